@@ -1,0 +1,277 @@
+// The device link: one object per main window, through which every exchange
+// with a modem goes. Member definitions are split by area:
+//   commands_link.cpp          port, search for a modem, framed commands, version, reset
+//   commands_codec.cpp         thin wrappers around the configuration block codec
+//   commands_memory.cpp        configuration and counter sequences
+//   commands_old_firmware.cpp  the unframed exchange of old firmware
+//   commands_firmware.cpp      erase, program, verify
+//   commands_link_test.cpp     link-test mode and test frames
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "comunication/codec.h"
+#include "comunication/frames.h"
+#include "comunication/intel_hex.h"
+#include "comunication/parameters.h"
+#include "comunication/serial_port.h"
+
+namespace ondaris {
+
+/// Time as the device link sees it. Every pause and every time-out goes through
+/// it, so tests over a fake port run on a fake clock and never sleep.
+struct Clock {
+    using time_point = std::chrono::steady_clock::time_point;
+    std::function<time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+
+    /// std::chrono::steady_clock and std::this_thread::sleep_for.
+    static Clock system();
+};
+
+using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
+
+/// What a new-firmware modem reports on connection (`GetVersion`).
+struct VersionRecord {
+    std::string bootloaderVer;                ///< "major.minor" of the bootloader
+    std::string appVer;                       ///< "major.minor.build" of the application
+    std::array<std::uint8_t, 2> boardType{};  ///< (255, 0) RTU, (0, 16) ETH, others RM/RD
+    int frequencyRadioType = 0;               ///< 0 VHF, 1 UHF (internal EEPROM byte 70)
+
+    bool operator==(const VersionRecord&) const = default;
+};
+
+/// Result of a search: false (nothing connected), true (old-firmware modem) or
+/// the version record of a new-firmware modem.
+using ConnectionResult = std::variant<bool, VersionRecord>;
+
+/// (result, error) of `OpenConnectionNewOld` / `OpenConnectionOldNew`. error
+/// holds the platform's text when the port could not be opened.
+struct SearchOutcome {
+    ConnectionResult result = false;
+    std::optional<std::string> error;
+
+    bool connected() const { return !std::holds_alternative<bool>(result) || std::get<bool>(result); }
+    bool oldFirmware() const { return std::holds_alternative<bool>(result) && std::get<bool>(result); }
+    const VersionRecord* version() const { return std::get_if<VersionRecord>(&result); }
+};
+
+/// Outcome of one framed exchange (`SendCommand`): null (nothing sent), false
+/// (no valid response) or the response's data bytes.
+struct CommandReply {
+    enum class Status {
+        notSent,    ///< the frame could not be built (internal EEPROM address above 1023, bad argument)
+        failed,     ///< no valid response within the time-out: none, short, late or a CRC mismatch
+        portError,  ///< the port refused the write (closed, unplugged); counts as failed
+        ok,
+    };
+    Status status = Status::failed;
+    Bytes data;  ///< response data when ok
+
+    bool ok() const { return status == Status::ok; }
+    bool notSent() const { return status == Status::notSent; }
+    /// false of the exchange: no valid response, for whatever reason.
+    bool failed() const { return status == Status::failed || status == Status::portError; }
+
+    static CommandReply success(Bytes bytes) { return {Status::ok, std::move(bytes)}; }
+    static CommandReply failure(Status why = Status::failed) { return {why, {}}; }
+};
+
+/// `GetCounterValue`: the counter, null on old firmware (it arrives with the
+/// configuration), or false when the read failed.
+struct CounterReading {
+    enum class Status { ok, notAvailable, failed };
+    Status status = Status::failed;
+    std::uint32_t value = 0;
+
+    bool ok() const { return status == Status::ok; }
+};
+
+/// What programming an image gives: the image's 16-bit sum and the end address
+/// of its last flash record, or the reason it stopped.
+struct ProgramResult {
+    bool ok = false;
+    std::uint16_t imageSum = 0;
+    std::uint32_t endAddress = 0;  ///< address after the last flash record (not the highest one)
+    int failedLine = 0;            ///< 1-based line where programming stopped, 0 when ok or the file is at fault
+    std::string reason;            ///< English, for the log and the command line
+};
+
+/// Progress of programming: lines already done and lines in the file. The
+/// window moves its gauge and repaints here; it is called once per line.
+using ProgressCallback = std::function<void(int line, int totalLines)>;
+
+class commands {
+public:
+    explicit commands(PortFactory portFactory = makeSystemSerialPort, Clock clock = Clock::system());
+    ~commands();
+    commands(const commands&) = delete;
+    commands& operator=(const commands&) = delete;
+
+    // ---- Port and search (commands_link.cpp) --------------------------------
+
+    /// Opens a new port object at `baudrate` (8N1, no flow control, 1 ms read
+    /// wait): (port, null), or (null, platform error text).
+    std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> initSerial(const std::string& nomeSeriale,
+                                                                                 int baudrate);
+
+    /// Search for a modem, new-firmware protocol first. serialType: 1 RS-232
+    /// (1 s break), 0 RS-485 (5 s break). sendCommandForSettings: send the
+    /// configuration break (false for the RTU models).
+    SearchOutcome OpenConnectionNewOld(const std::string& serialPort, int baudRate, int serialType, int model,
+                                       bool sendCommandForSettings);
+    /// Search for a modem, old-firmware protocol first. Same arguments.
+    SearchOutcome OpenConnectionOldNew(const std::string& serialPort, int baudRate, int serialType, int model,
+                                       bool sendCommandForSettings);
+
+    /// Not connected; the port goes back to `settedBaudRate` and is closed (the object stays).
+    void CloseConnection();
+    bool ConnectionIsOpen() const { return connessioneAperta_; }
+    /// Name of the port object, nothing when there is none.
+    std::optional<std::string> GetSerialName() const;
+    /// Current rate of the port object (0 when there is none).
+    int GetBaudRate() const;
+    /// Changes the rate of the port in place; false when there is no port.
+    bool SetSerialBaudRate(int rate);
+    /// Ports present, sorted as text.
+    static std::vector<std::string> SerialList();
+
+    /// One framed exchange: discard input, 10 ms pause, build, discard, write,
+    /// read the response byte by byte until its length is reached or 1 s passed.
+    CommandReply SendCommand(std::uint8_t command, const NumberArg& address, const NumberArg& length,
+                             const DataArg& data = std::monostate{},
+                             std::optional<std::uint8_t> device_command = std::nullopt, bool extendedAddress = false);
+
+    /// Versions of a new-firmware modem (three exchanges); stores `radioVhfUhf`.
+    std::optional<VersionRecord> GetVersion();
+    /// `RESET_DEVICE`; the answer is dropped.
+    void ResetDevice();
+    /// `RESET_DEVICE`, giving the exchange's outcome.
+    CommandReply ResetDeviceForUpdateFirmware();
+
+    /// Old-firmware probe at 19200 baud: up to 50 times the access sequence
+    /// twice, 70 ms, then look for ACK CR among the bytes that arrived.
+    bool probeOldFirmware(std::span<const std::uint8_t> accessSequence);
+
+    // ---- Codec (commands_codec.cpp), laid out for `modelRadio` and the protocol in use
+
+    /// The encoder's block (52 or 72 bytes) for a parameter set.
+    EncodeResult DictToString(const ParameterSet& dizionarioParametri) const;
+    /// Decodes into `parametriDict` and gives a copy of it; nothing (and the set
+    /// untouched) when the block is too short.
+    std::optional<ParameterSet> StringToDict(std::span<const std::uint8_t> data, std::optional<int> modbusNodes);
+    static double FtoFvco(double frequenza);
+    static double FvcoToF(std::uint32_t valoreVCO);
+    static Bytes RoutingTableToString(const RoutingTable& routingTableDict);
+    /// Default parameter set of a model (activeChannels 17 for the UHF family, 1 otherwise).
+    ParameterSet GetDefaultConfiguration(int modelType);
+
+    // ---- Configuration and counter (commands_memory.cpp) --------------------
+
+    /// The device-side parameter set filled from the modem, or nothing when the read failed.
+    std::optional<ParameterSet> GetConfiguration();
+    /// Writes a parameter set; false when any exchange failed (every exchange
+    /// is sent anyway) or when the set cannot be encoded (nothing sent then).
+    bool SetConfiguration(const ParameterSet& dizionarioParametri);
+    CounterReading GetCounterValue();
+    /// Writes the counter. The editor does not report failures; the result says
+    /// whether the new-firmware exchange was answered (always true on old firmware).
+    bool SetCounterValue(std::uint32_t nuovoValore);
+
+    // ---- Old firmware (commands_old_firmware.cpp) ----------------------------
+
+    /// Sends a command prefix, ACKs twice and gives the bytes collected (maybe none).
+    Bytes SendCommandOld(std::span<const std::uint8_t> command);
+
+    // ---- Firmware (commands_firmware.cpp) -----------------------------------
+
+    /// `ERASE_FLASH` from startAddress to the end of the application area, in 64-byte rows.
+    CommandReply EraseDevice(std::uint32_t startAddress);
+    /// Programs an Intel HEX file record by record; progress(line, total) after every line.
+    ProgramResult ProgramDeviceDirect(const std::string& fileName, const ProgressCallback& progress = {});
+    /// The same for a file's text already read.
+    ProgramResult ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress = {});
+    /// Count, address, type and data of one record line; nothing when it cannot be parsed.
+    static std::optional<HexRecord> _getHexDataFromLine(std::string_view line);
+    /// `WRITE_FLASH` of one record's bytes.
+    CommandReply _writeFlash(std::uint32_t startAddress, int dataLength, const Bytes& data);
+    /// `GET_CHECKSUM` over [startAddress, endAddress).
+    CommandReply VerifyDevice(std::uint32_t startAddress, std::uint32_t endAddress);
+    /// The modem's sum in a `GET_CHECKSUM` answer (unsigned little-endian); nothing for an empty answer.
+    static std::optional<std::uint32_t> checksumFromReply(const CommandReply& reply);
+    /// The sum and end address an image will program to, without sending anything
+    /// (what `VerifyDevice` must find afterwards); ok false when a line cannot be parsed
+    /// or there is no flash record.
+    static ProgramResult expectedImageChecksum(std::string_view hexText);
+    /// Adds one flash record's bytes to a running image sum (little-endian words, wrap at 65536).
+    static std::uint16_t addRecordToImageSum(std::uint16_t sum, std::span<const std::uint8_t> recordData);
+
+    // ---- Link test (commands_link_test.cpp) ---------------------------------
+
+    /// New firmware: reopen at the DTE rate, 1 s, write the request. Old firmware:
+    /// "LINK", 2 s, 9600 baud (baudRate unused). False when there is no open port.
+    bool SetLinkTestMode(int baudRate);
+    /// Writes a test frame and gives the reply up to and including FF FF, or nothing after 1 s.
+    std::optional<Bytes> SendLinkTestData(std::span<const std::uint8_t> frame);
+    /// One byte per character; nothing when a character is above 255.
+    static std::optional<Bytes> strToBytes(std::u32string_view text);
+    /// The same for UTF-8 text; nothing also for text that is not valid UTF-8.
+    static std::optional<Bytes> strToBytes(std::string_view utf8Text);
+
+    // ---- State --------------------------------------------------------------
+
+    bool oldFirmwareComunication() const { return oldFirmwareComunication_; }
+    std::optional<int> modelRadio() const { return modelRadio_; }
+    bool connessioneAperta() const { return connessioneAperta_; }
+    /// The rate asked for by the last open; nothing before the first.
+    std::optional<int> settedBaudRate() const { return settedBaudRate_; }
+    /// Device-side parameter set: every decode writes into it.
+    const ParameterSet& parametriDict() const { return parametriDict_; }
+    ParameterSet& parametriDict() { return parametriDict_; }
+    /// Current read wait of the port in ms (1 after an open, 10 once prepared for old firmware).
+    int readWaitMs() const { return readWaitMs_; }
+    /// The port object, or null. For the window's serial dialog and tests.
+    SerialPort* serialDevice() const { return serialDevice_.get(); }
+
+private:
+    void pause(int milliseconds);
+    /// Steps 1-2 of both searches; false (and the error set) when the port was refused.
+    bool openForSearch(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome);
+    void sendConfigurationBreak(int serialType, bool sendCommandForSettings);
+    /// Close, 19200 baud, 200 ms, open, 10 ms read wait (order as each search wants it).
+    void prepareForOldProtocol(bool readWaitBeforeOpen);
+    /// Close, 200 ms, configured rate, open, break, 200 ms, GetVersion.
+    std::optional<VersionRecord> retryAtConfiguredRate(int serialType, bool sendCommandForSettings);
+    CodecContext codecContext() const;
+    bool portUsable() const;
+    /// A write the port refused: the link is no longer connected.
+    void notePortFailure();
+
+    std::optional<ParameterSet> getConfigurationOld();
+    bool setConfigurationOld(const ParameterSet& dizionarioParametri);
+    void setCounterValueOld(std::uint32_t nuovoValore);
+    void setLinkTestModeOld();
+
+    PortFactory portFactory_;
+    Clock clock_;
+    std::unique_ptr<SerialPort> serialDevice_;
+    std::optional<int> settedBaudRate_;
+    bool oldFirmwareComunication_ = false;
+    std::optional<int> modelRadio_;
+    bool connessioneAperta_ = false;
+    ParameterSet parametriDict_;
+    int readWaitMs_ = 1;
+};
+
+}  // namespace ondaris
