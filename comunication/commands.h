@@ -249,14 +249,17 @@ private:
     /// Steps 1-2 of both searches; false (and the error set) when the port was refused.
     bool openForSearch(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome);
     void sendConfigurationBreak(int serialType, bool sendCommandForSettings);
-    /// Close, 19200 baud, 200 ms, open, 10 ms read wait (order as each search wants it).
-    void prepareForOldProtocol(bool readWaitBeforeOpen);
     /// Close, 200 ms, configured rate, open, break, 200 ms, GetVersion.
     std::optional<VersionRecord> retryAtConfiguredRate(int serialType, bool sendCommandForSettings);
     CodecContext codecContext() const;
     bool portUsable() const;
     /// A write the port refused: the link is no longer connected.
     void notePortFailure();
+
+    /// `modBus_routingTable` of a set, empty when absent or null.
+    static RoutingTable routingTableOf(const ParameterSet& dizionarioParametri);
+    /// A modem stores at most 255 rows (one-byte count) of one-byte fields.
+    static bool routingTableStorable(const RoutingTable& table);
 
     std::optional<ParameterSet> getConfigurationOld();
     bool setConfigurationOld(const ParameterSet& dizionarioParametri);

@@ -1,0 +1,123 @@
+// The unframed exchange of old-firmware modems (19200 baud, 10 ms read wait).
+#include <algorithm>
+
+#include "comunication/commands.h"
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris {
+
+namespace {
+
+constexpr int kFirstByteWaitMs = 50;     // the modem starts its reply within this
+constexpr int kRestOfReplyWaitMs = 100;  // the rest follows our ACK within this
+constexpr int kWriteAnswerWaitMs = 500;
+constexpr int kLinkRequestWaitMs = 2000;
+constexpr int kModeModBus = 2;
+
+// Reply to READ_CONFIG_OLD: node count, length (2), frame counters, block, two closing bytes.
+constexpr std::size_t kReplyHeaderSize = 4;
+constexpr std::size_t kReplyTrailerSize = 2;
+// Bytes 32-35 hold the counter: anything shorter is not a configuration.
+constexpr std::size_t kShortestOldBlock = 36;
+constexpr std::size_t kRoutingEntrySize = 11;
+
+}  // namespace
+
+Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
+    if (!portUsable()) return {};
+    serialDevice_->discardInput();
+    if (!serialDevice_->write(command)) {
+        notePortFailure();
+        return {};
+    }
+    pause(kFirstByteWaitMs);
+    Bytes reply;
+    if (const auto first = serialDevice_->readByte()) reply.push_back(*first);
+
+    const std::array<std::uint8_t, 1> ack = {wire::ACK};
+    if (!serialDevice_->write(ack)) {
+        notePortFailure();
+        return {};
+    }
+    pause(kRestOfReplyWaitMs);
+    const auto rest = serialDevice_->readAvailable();
+    reply.insert(reply.end(), rest.begin(), rest.end());
+    if (!serialDevice_->write(ack)) notePortFailure();
+    return reply;
+}
+
+std::optional<ParameterSet> commands::getConfigurationOld() {
+    const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
+    if (reply.size() < kReplyHeaderSize + kReplyTrailerSize) return std::nullopt;
+    const int nodes = reply[0];
+    const std::span<const std::uint8_t> block(reply.begin() + kReplyHeaderSize, reply.end() - kReplyTrailerSize);
+    if (block.size() < kShortestOldBlock) return std::nullopt;
+
+    // The routing entries only count in ModBus mode, which the block itself tells:
+    // look at it first, so that a reply announcing more entries than it carries fails.
+    ParameterSet probe = parametriDict_;
+    if (!decodeConfigurationBlock(block, std::nullopt, codecContext(), probe)) return std::nullopt;
+    if (probe.intOr("deviceMode", -1) == kModeModBus) {
+        const std::size_t entriesStart = static_cast<std::size_t>(isUhfModel(modelRadio_.value_or(0)) ? LEN_CONF_UHF
+                                                                                                       : LEN_CONF_VHF);
+        if (block.size() < entriesStart + kRoutingEntrySize * static_cast<std::size_t>(nodes)) return std::nullopt;
+    }
+
+    ParameterSet read = parametriDict_;
+    if (!decodeConfigurationBlock(block, nodes, codecContext(), read)) return std::nullopt;
+    parametriDict_ = std::move(read);
+    return parametriDict_;
+}
+
+bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
+    if (!portUsable()) return false;
+    const auto block = DictToString(dizionarioParametri);
+    if (!block.ok()) return false;
+    const bool modBus = dizionarioParametri.intOr("deviceMode", -1) == kModeModBus;
+    const RoutingTable table = modBus ? routingTableOf(dizionarioParametri) : RoutingTable{};
+    if (!routingTableStorable(table)) return false;
+
+    Bytes payload = block.block;
+    // The modem checks the block against this plain sum (at most 72 x 255, no overflow).
+    std::uint32_t sum = 0;
+    for (const auto byte : block.block) sum += byte;
+    payload.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+    payload.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
+    if (modBus) {
+        const Bytes entries = RoutingTableToString(table);
+        payload.insert(payload.end(), entries.begin(), entries.end());
+    }
+
+    if (!serialDevice_->write(buildOldWriteFrame(payload))) {
+        notePortFailure();
+        return false;
+    }
+    pause(kWriteAnswerWaitMs);
+    const auto answer = serialDevice_->readAvailable();
+    return std::find(answer.begin(), answer.end(), wire::ACK) != answer.end();
+}
+
+void commands::setCounterValueOld(std::uint32_t nuovoValore) {
+    if (!portUsable()) return;
+    if (!serialDevice_->write(buildOldCounterFrame(nuovoValore))) {
+        notePortFailure();
+        return;
+    }
+    pause(kWriteAnswerWaitMs);
+    // The modem answers, but old firmware gives nothing worth checking.
+    (void)serialDevice_->readAvailable();
+}
+
+void commands::setLinkTestModeOld() {
+    const auto request = wire::kOldLinkTestRequest;
+    const Bytes bytes(request.begin(), request.end());
+    if (!serialDevice_->write(bytes)) {
+        notePortFailure();
+        return;
+    }
+    pause(kLinkRequestWaitMs);
+    serialDevice_->setBaudRate(wire::kOldLinkTestBaud);
+}
+
+}  // namespace ondaris
