@@ -1,0 +1,59 @@
+#include "app_base/settings_location.h"
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "app_base/app_const.h"
+
+namespace ondaris {
+namespace {
+
+/// The directory is there (made now if needed) and a new file can be written in it.
+bool usableDirectory(const wxString& dir, int mkdirFlags) {
+    if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, mkdirFlags)) return false;
+    if (!wxFileName::IsDirWritable(dir)) return false;
+    const wxString file = settingsFilePath(dir);
+    return !wxFileName::FileExists(file) || wxFileName::IsFileWritable(file);
+}
+
+wxString executableDirectory() {
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+}
+
+wxString userSettingsDirectory() {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+#ifdef __UNIX__
+    // ~/.config rather than a new directory in the home directory itself.
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+#endif
+    return wxFileName(paths.GetUserConfigDir(), wxEmptyString).GetPath() + wxFileName::GetPathSeparator() +
+           kSettingsDirName;
+}
+
+}  // namespace
+
+wxString settingsDirectory() {
+    wxString fromEnvironment;
+    if (wxGetEnv(kSettingsDirEnv, &fromEnvironment) && !fromEnvironment.empty()) {
+        usableDirectory(fromEnvironment, wxPATH_MKDIR_FULL);
+        return fromEnvironment;
+    }
+    const wxString besideProgram = executableDirectory() + wxFileName::GetPathSeparator() + kSettingsDirName;
+    if (usableDirectory(besideProgram, 0)) return besideProgram;
+
+    const wxString perUser = userSettingsDirectory();
+    usableDirectory(perUser, wxPATH_MKDIR_FULL);
+    return perUser;
+}
+
+wxString settingsFilePath(const wxString& directory) {
+    return directory + wxFileName::GetPathSeparator() + kSettingsFileName;
+}
+
+std::unique_ptr<wxFileConfig> openSettingsFile(const wxString& directory) {
+    return std::make_unique<wxFileConfig>(kSettingsAppName, kSettingsVendorName, settingsFilePath(directory),
+                                          wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+}
+
+}  // namespace ondaris

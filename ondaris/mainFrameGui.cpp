@@ -1,0 +1,463 @@
+// Construction of the main window, model choice, the panels of a model, the
+// connect/disconnect workflow, the status bar and its timer, About, logo click
+// and Exit.
+#include "ondaris/mainFrameGui.h"
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/tooltip.h>
+#include <wx/uilocale.h>
+#include <wx/utils.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "app_base/app_const.h"
+#include "listaModelli/listaModelli.h"
+#include "res/resources.h"
+
+namespace ondaris {
+
+namespace {
+
+/// Tool tips of the whole program stay up this long.
+constexpr int kToolTipDisplayMs = 12000;
+/// The status timer removes an operation's suffix from status field 0 after this long.
+constexpr int kStatusSuffixMs = 5000;
+
+/// A whole decimal number, or nothing for text that is not exactly one.
+std::optional<long> parseInteger(const wxString& text) {
+    long value = 0;
+    if (text.empty() || !text.ToLong(&value)) return std::nullopt;
+    return value;
+}
+
+wxString modelTitle(const wxString& modelName) { return wxString::Format("Ondaris 2.0 - %s", modelName); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ helpers
+
+wxString radioKindText(const VersionRecord& version) {
+    wxString kind;
+    if (version.boardType[0] == 255 && version.boardType[1] == 0)
+        kind = "Radio: RTU";
+    else if (version.boardType[0] == 0 && version.boardType[1] == 16)
+        kind = "Radio: ETH";
+    else
+        kind = "Radio: RM/RD";
+    kind += version.frequencyRadioType == 0 ? "-VHF" : "-UHF";
+    return kind;
+}
+
+wxString userDecimalSeparator() {
+#if defined(__WINDOWS__) || defined(__WXOSX__)
+    // The user's regional settings, whatever language the interface speaks.
+    const wxUILocale userLocale(wxUILocale::GetSystemLocaleId());
+    const wxString separator = userLocale.GetInfo(wxLOCALE_DECIMAL_POINT, wxLOCALE_CAT_NUMBER);
+    return separator.empty() ? wxString(".") : separator;
+#else
+    // POSIX: LC_ALL / LC_NUMERIC / LANG of the user's environment. The process
+    // keeps numbers in the "C" convention otherwise, so the user's setting is
+    // applied only while it is read.
+    const std::string kept = std::setlocale(LC_NUMERIC, nullptr);
+    wxString separator = ".";
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const wxString fromLocale = wxLocale::GetInfo(wxLOCALE_DECIMAL_POINT, wxLOCALE_CAT_NUMBER);
+        if (!fromLocale.empty()) separator = fromLocale;
+    }
+    std::setlocale(LC_NUMERIC, kept.c_str());
+    return separator;
+#endif
+}
+
+char listDelimiterFor(const wxString& decimalSeparator) { return decimalSeparator == "," ? ';' : ','; }
+
+wxColour mainFrameGui::normalStatusColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
+wxColour mainFrameGui::busyStatusColour() { return wxColour(255, 255, 0); }
+wxColour mainFrameGui::failureStatusColour() { return wxColour(255, 0, 0); }
+wxColour mainFrameGui::successStatusColour() { return wxColour(0, 255, 0); }
+
+// ------------------------------------------------------------- construction
+
+mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
+    // 1. Records and the settings store.
+    radioModel = RadioModelRecord{};
+    radioInformation.clear();
+    gestioneParametri = std::make_unique<gestioneParametriSistema>();
+
+    // 2. Icon and page logos.
+    wxIcon icon;
+    icon.CopyFromBitmap(iconBitmap());
+    SetIcon(icon);
+    const wxBitmap logo = logoBitmap();
+    for (wxGenericStaticBitmap* pageLogo : {logoBasic, logoAdvanced, logoAdditionalOptions, logoFirmwareUpdate, logoLinkTest})
+        if (pageLogo) pageLogo->SetBitmap(logo);
+
+    // 3. Language marks.
+    SelectLanguageMenu();
+
+    // 4. The device link, for the window's whole life.
+    comunicationModule = std::make_unique<commands>();
+
+    // 5. The model drop-down, with no selection.
+    modelChoice->Clear();
+    for (const auto& [code, number] : listaModelli) modelChoice->Append(wxString::FromUTF8(modelDisplayText(number)));
+    modelChoice->SetSelection(wxNOT_FOUND);
+
+    // 6. The "Model Selection" submenu.
+    InitRadioModemMenuList();
+
+    // 7. Firmware, link-test and mode pages leave the notebook until they are asked for.
+    for (int i = 0; i < 3; ++i)
+        if (settingsBook->GetPageCount() > 2) settingsBook->RemovePage(2);
+
+    // 8. Band limits, link-test flags, project.
+    UHF_maxF.reset();
+    UHF_minF.reset();
+    linkTest_timerRunning = false;
+    linkTest_firsRunning = true;
+    projectRoot = wxTreeItemId();
+
+    // 9. CSV delimiter from the user's regional settings.
+    list_delimiter = listDelimiterFor(userDecimalSeparator());
+
+    // 10. Tool tips.
+    wxToolTip::SetAutoPop(kToolTipDisplayMs);
+}
+
+mainFrameGui::~mainFrameGui() {
+    timerVisualizzazioneOperazione.Stop();
+    linkTest_timer.Stop();
+}
+
+void mainFrameGui::InitRadioModemMenuList() {
+    for (const auto& [code, number] : listaModelli) {
+        modelSelection->AppendRadioItem(number, wxString::FromUTF8(modelDisplayText(number)));
+        Bind(wxEVT_MENU, &mainFrameGui::SelectRadioModem, this, number);
+    }
+}
+
+// ------------------------------------------------------------- model choice
+
+void mainFrameGui::OnSelectRadioModem(wxCommandEvent& /*event*/) {
+    if (connectionBusy_) return;
+    const wxString text = modelChoice->GetStringSelection();
+    const auto number = modelFromDisplayText(std::string(text.utf8_str()));
+    if (!number) return;
+
+    radioModel.internalModelNumber = *number;
+    radioModel.modelName = text;
+    if (wxMenuItem* item = modelSelection->FindItem(*number)) item->Check(true);
+
+    wxCommandEvent rebuild;
+    OnCanalizationChoice(rebuild);
+    OnMainFrequencyChoice(rebuild);
+    ShowRadioPanel();
+}
+
+void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
+    if (connectionBusy_) return;
+    wxMenuItem* item = modelSelection->FindItem(event.GetId());
+    if (!item) return;
+
+    radioModel.internalModelNumber = event.GetId();
+    radioModel.modelName = item->GetItemLabelText();
+
+    wxCommandEvent rebuild;
+    OnCanalizationChoice(rebuild);
+    OnMainFrequencyChoice(rebuild);
+    // The record already names the new model, so the disconnect decides its reset
+    // and its title by the model just chosen.
+    if (comunicationModule->ConnectionIsOpen()) {
+        wxCommandEvent disconnect;
+        ConnectToRadio(disconnect);
+    }
+    ShowRadioPanel();
+}
+
+void mainFrameGui::ShowRadioPanel() {
+    const int model = radioModel.internalModelNumber;
+    const bool newFirmware = radioInformation.bootloaderVer.has_value();
+
+    // 1. Panels of the frequency family.
+    panelBasicType->Show();
+    const bool vhf = isVhfModel(model);
+    const bool uhf = isUhfModel(model);
+    VHF_panel->Show(vhf);
+    VHF_advancedPanel->Show(vhf);
+    UHF_panel->Show(uhf);
+    UHF_advancedPanel->Show(uhf);
+    modoOperativoPanel->Show();
+
+    // 2. Only new firmware reports events received from a slave.
+    mirrorEventReceiveFromSlavePanel->Show(newFirmware);
+
+    // 3. Relay, analog and counter options of the RTU models.
+    if (isRtuModel(model)) {
+        counterPanel->Enable(false);
+        RTU_panel->Show();
+        safetyOptionsRTUPanel->Show(newFirmware);
+        safetyOptionsPanel->Show(!newFirmware);
+        letWindowRepaint();
+        advancedCommonPanel->Layout();
+    } else {
+        safetyOptionsRTUPanel->Hide();
+        safetyOptionsPanel->Show();
+        RTU_panel->Hide();
+    }
+
+    // 4. Common options of the Advanced page.
+    advancedCommonPanel->Show();
+
+    // 5. The data port of some models is always RS-485.
+    if (isRs485OnlyModel(model)) {
+        DTE_serialType->Hide();
+        DTE_flowControl->Hide();
+        DTE_serialType->SetSelection(1);
+    } else {
+        DTE_serialType->Show();
+        DTE_flowControl->Show();
+    }
+
+    // 6. Serial settings; the model drop-down is gone from now on.
+    serialPanel->Show();
+    emptyBasicPanel->Hide();
+
+    // 7.-8. Title and Set Defaults.
+    SetTitle(modelTitle(radioModel.modelName));
+    setDefaults->Enable();
+
+    // 9. The low-energy relay option exists on new firmware only.
+    lowEnergyReleEnable->Show(newFirmware);
+
+    // 10. Layout of both pages.
+    basicPanel->Layout();
+    advancedPanel->Layout();
+
+    // 11. The operating-mode rules disable it again for the non-radiomodem modes.
+    linkTest->Enable(true);
+}
+
+// ------------------------------------------------------------- connection
+
+bool mainFrameGui::isConnected() const { return connectButton->GetLabel() == _("Disconnect"); }
+
+void mainFrameGui::setConnectButtonLabel(bool connected) {
+    connectButton->SetLabel(connected ? _("Disconnect") : _("Connect"));
+    connectButton->GetParent()->Layout();
+}
+
+std::optional<StoredSerialSettings> mainFrameGui::storedSerialSettings() const {
+    StoredSerialSettings settings;
+    settings.port = std::string(gestioneParametri->GetParameter("SerialPort").utf8_str());
+    const auto baudRate = parseInteger(gestioneParametri->GetParameter("BaudRate"));
+    const auto serialType = parseInteger(gestioneParametri->GetParameter("SerialType"));
+    if (settings.port.empty() || !baudRate || *baudRate <= 0 || !serialType) return std::nullopt;
+    settings.baudRate = static_cast<int>(*baudRate);
+    settings.serialType = static_cast<int>(*serialType);
+    const auto searchSequence = parseInteger(gestioneParametri->GetParameter("SearchSequence"));
+    settings.searchSequence = searchSequence ? static_cast<int>(*searchSequence) : 0;
+    return settings;
+}
+
+void mainFrameGui::messageBox(const wxString& message, const wxString& caption, long icon) {
+    wxMessageBox(message, caption, wxOK | icon, this);
+}
+
+void mainFrameGui::setStatusBackground(const wxColour& colour) {
+    statusBar->SetBackgroundColour(colour);
+    statusBar->Refresh();
+}
+
+void mainFrameGui::letWindowRepaint() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> temporary;
+    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = temporary.get();
+    }
+    if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+}
+
+void mainFrameGui::ConnectToRadio(wxCommandEvent& /*event*/) {
+    if (connectionBusy_) return;
+    firmwareUpdate->Enable(false);
+    if (isConnected())
+        disconnectFromRadio();
+    else
+        connectToRadio();
+}
+
+void mainFrameGui::showConnectionFailure() {
+    statusBar->SetStatusText(_("Not Connected"), 0);
+    for (int field = 1; field < 4; ++field) statusBar->SetStatusText(wxEmptyString, field);
+    setStatusBackground(normalStatusColour());
+    radioInformation.clear();
+}
+
+void mainFrameGui::showConnected(const wxString& bootloaderText, const wxString& firmwareText,
+                                 const wxString& radioText) {
+    statusBar->SetStatusText(_("Connected"), 0);
+    statusBar->SetStatusText(bootloaderText, 1);
+    statusBar->SetStatusText(firmwareText, 2);
+    statusBar->SetStatusText(radioText, 3);
+    setStatusBackground(normalStatusColour());
+}
+
+void mainFrameGui::connectToRadio() {
+    if (radioModel.modelName.empty()) {
+        messageBox(_("Select a radio modem."), _("An error occurred"), wxICON_ERROR);
+        return;
+    }
+
+    const std::optional<StoredSerialSettings> settings = storedSerialSettings();
+    if (!settings) {
+        // Nothing to search with: the serial dialog's OK has never stored a port.
+        showConnectionFailure();
+        messageBox(_("Choose a serial port in Option > Serial Configuration."), _("An error occurred"), wxICON_ERROR);
+        linkTest_firsRunning = true;
+        return;
+    }
+
+    const int model = radioModel.internalModelNumber;
+    // The RTU models are put into configuration mode by hand, so no break is sent to them.
+    const bool sendCommandForSettings = !isRtuModel(model);
+    if (!sendCommandForSettings)
+        messageBox(_("Did you entered the configuration mode on modem?"), _("Remember"), wxICON_WARNING);
+
+    SearchOutcome outcome;
+    {
+        // The search blocks for seconds. Input is refused meanwhile: a second
+        // Connect, a model change or a menu command must not run under it.
+        connectionBusy_ = true;
+        wxWindowDisabler blockInput;
+        wxBusyCursor busy;
+
+        setStatusBackground(busyStatusColour());
+        statusBar->SetStatusText(_("Connecting..."), 0);
+        statusBar->Layout();
+        if (wxTheApp) wxTheApp->Yield(true);
+
+        if (settings->searchSequence == 1)
+            outcome = comunicationModule->OpenConnectionNewOld(settings->port, settings->baudRate, settings->serialType,
+                                                               model, sendCommandForSettings);
+        else
+            outcome = comunicationModule->OpenConnectionOldNew(settings->port, settings->baudRate, settings->serialType,
+                                                               model, sendCommandForSettings);
+
+        // Clicks and keys that queued up during the search reach a disabled
+        // window here and are dropped.
+        if (wxTheApp) wxTheApp->Yield(true);
+        connectionBusy_ = false;
+    }
+
+    const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
+    if (!outcome.connected()) {
+        showConnectionFailure();
+        const wxString message = outcome.error ? wxString::FromUTF8(*outcome.error)
+                                               : _("Radiomodem not connected or wrong model selected!");
+        messageBox(message, _("An error occurred"), wxICON_ERROR);
+    } else if (outcome.oldFirmware()) {
+        const wxString notAvailable = _("Not available");
+        showConnected("Bootloader Ver: " + notAvailable, "Firmware Ver: " + notAvailable, "Radio: " + notAvailable);
+        setConnectButtonLabel(true);
+        radioInformation.clear();
+        ShowRadioPanel();
+        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, radioModel.modelName));
+        readConfButton->Enable();
+        writeConfButton->Enable();
+    } else {
+        const VersionRecord& version = *outcome.version();
+        statusBar->SetStatusText(_("Connected"), 0);
+        statusBar->SetStatusText("Bootloader Ver: " + wxString::FromUTF8(version.bootloaderVer), 1);
+        statusBar->SetStatusText("Firmware Ver: " + wxString::FromUTF8(version.appVer), 2);
+        setStatusBackground(normalStatusColour());
+        firmwareUpdateCurrentVersion->SetValue(wxString::FromUTF8(version.appVer));
+        const wxString radioText = radioKindText(version);
+
+        radioInformation.bootloaderVer = version.bootloaderVer;
+        radioInformation.firmwareVer = version.appVer;
+        radioInformation.radioType = version.frequencyRadioType;
+
+        const bool mismatch = (isVhfModel(model) && version.frequencyRadioType == 1) ||
+                              (isUhfModel(model) && version.frequencyRadioType == 0);
+        if (mismatch)
+            messageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
+                       wxICON_ERROR);
+
+        statusBar->SetStatusText(radioText, 3);
+        setConnectButtonLabel(true);
+        ShowRadioPanel();
+        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, radioModel.modelName));
+        readConfButton->Enable();
+        writeConfButton->Enable();
+        firmwareUpdate->Enable(true);
+
+        for (size_t page = 0; page < settingsBook->GetPageCount(); ++page) {
+            if (settingsBook->GetPageText(page) == _("Firmware Update")) {
+                if (!filePickerFirmware->GetPath().empty()) updateFirmwareButton->Enable();
+                break;
+            }
+        }
+    }
+    linkTest_firsRunning = true;
+}
+
+void mainFrameGui::disconnectFromRadio() {
+    // An RTU modem with new firmware stays in configuration mode until it is reset.
+    if (isRtuModel(radioModel.internalModelNumber) && radioInformation.bootloaderVer) comunicationModule->ResetDevice();
+    comunicationModule->CloseConnection();
+
+    setConnectButtonLabel(false);
+    SetTitle(modelTitle(radioModel.modelName));
+    readConfButton->Disable();
+    writeConfButton->Disable();
+    setStatusBackground(normalStatusColour());
+    statusBar->SetStatusText(_("Not Connected"), 0);
+    for (int field = 1; field < 4; ++field) statusBar->SetStatusText(wxEmptyString, field);
+    updateFirmwareButton->Disable();
+    linkTest_firsRunning = true;
+}
+
+// ------------------------------------------------------------ pages, timers
+
+void mainFrameGui::OnPageChange(wxAuiNotebookEvent& event) {
+    const bool advanced = settingsBook->GetSelection() == 1 && advancedCommonPanel->IsShown();
+    addToProjectButton->Show(advanced);
+    Layout();
+    event.Skip();
+}
+
+void mainFrameGui::TimerOperazioneDone(wxTimerEvent& /*event*/) {
+    timerVisualizzazioneOperazione.Stop();
+    wxString text = statusBar->GetStatusText(0);
+    const int dash = text.Find('-');
+    if (dash != wxNOT_FOUND) text.Truncate(static_cast<size_t>(dash));
+    text.Trim(true);
+    statusBar->SetStatusText(text, 0);
+}
+
+// --------------------------------------------------- About, logo, Exit
+
+wxAboutDialogInfo mainFrameGui::aboutInfo() const {
+    wxAboutDialogInfo info;
+    info.SetName(_("Ondaris 2.0"));
+    info.SetVersion(versioneSW);
+    info.SetDescription(wxGetTranslation(kAboutDescription));
+    info.SetWebSite(kMakerWebsite, kMakerWebsiteLabel);
+    info.SetIcon(GetIcon());
+    return info;
+}
+
+void mainFrameGui::OnAboutMenuClick(wxCommandEvent& /*event*/) { wxAboutBox(aboutInfo(), this); }
+
+void mainFrameGui::OnImageClick(wxMouseEvent& /*event*/) { wxLaunchDefaultBrowser(kMakerWebsite); }
+
+void mainFrameGui::Menu_OnExit(wxCommandEvent& /*event*/) { Close(); }
+
+}  // namespace ondaris

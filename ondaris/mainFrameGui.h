@@ -1,0 +1,242 @@
+// Behaviour of the main window. The layout (controls, ids, bindings to virtual
+// handlers that only skip) is mainFrame; this class overrides the handlers and
+// holds the window's state. Its member definitions are split by area:
+//   mainFrameGui.cpp      construction, model choice, panels, connect/disconnect,
+//                         status bar and timers, About, logo click, Exit
+//   language.cpp          language menu marks, language switch, serial dialog
+//   editor_*.cpp          configuration editor (Basic, Advanced and mode pages)
+//   config_files.cpp, projects.cpp, routing_csv.cpp   files and projects
+//   firmware_page.cpp     firmware update
+//   link_test_page.cpp    link test
+#pragma once
+
+#include <wx/aboutdlg.h>
+#include <wx/colour.h>
+#include <wx/string.h>
+#include <wx/treebase.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "comunication/commands.h"
+#include "gui/mainFrame.h"
+#include "ondaris/gestioneParametriSistema.h"
+
+namespace ondaris {
+
+/// The model the user chose; an empty modelName means none has been chosen yet.
+struct RadioModelRecord {
+    wxString modelName;           ///< the model list text, e.g. "K85-A [ RM - 169 MHz ]"
+    int internalModelNumber = 0;  ///< catalogue number (10 = K85-A ... 15 = K88-T)
+};
+
+/// What the last connected modem reported. All empty after an old-firmware
+/// connection or a failed attempt; a disconnect leaves it as it is. "New
+/// firmware", throughout the editor, means that bootloaderVer is present.
+struct RadioInformationRecord {
+    std::optional<std::string> bootloaderVer;
+    std::optional<std::string> firmwareVer;
+    std::optional<int> radioType;  ///< 0 VHF, 1 UHF
+
+    void clear() { *this = RadioInformationRecord{}; }
+};
+
+/// Serial settings as stored by the serial dialog, read for a connection.
+struct StoredSerialSettings {
+    std::string port;
+    int baudRate = 0;
+    int serialType = 1;      ///< 1 RS-232, 0 RS-485
+    int searchSequence = 1;  ///< 1 new firmware first, anything else old firmware first
+};
+
+class mainFrameGui : public mainFrame {
+public:
+    /// parent is always null: the main window is a top-level window.
+    explicit mainFrameGui(wxWindow* parent);
+    ~mainFrameGui() override;
+
+    // ---------------------------------------------------- window state
+    RadioModelRecord radioModel;
+    RadioInformationRecord radioInformation;
+    std::unique_ptr<gestioneParametriSistema> gestioneParametri;
+    std::unique_ptr<commands> comunicationModule;
+    std::optional<double> UHF_maxF;
+    std::optional<double> UHF_minF;
+    bool linkTest_timerRunning = false;
+    bool linkTest_firsRunning = true;
+    wxTreeItemId projectRoot;  ///< not ok while there is no project
+    /// Field delimiter of routing-table CSV files: ';' where the user's regional
+    /// settings write decimals with ',', otherwise ','.
+    char list_delimiter = ',';
+
+    // ------------------------------------------- model, panels, connection
+    /// One radio item per offered model in "Model Selection" (id = model number).
+    void InitRadioModemMenuList();
+    /// Shows the editor panels of the selected model's family and options.
+    void ShowRadioPanel();
+    /// Connected while connectButton reads "Disconnect" (translated).
+    bool isConnected() const;
+    /// True while a connection search runs; handlers that would start another
+    /// exchange or change the model do nothing then.
+    bool connectionBusy() const { return connectionBusy_; }
+
+    /// Serial settings from the settings file, or nothing when the serial
+    /// dialog's OK has never stored a usable set.
+    std::optional<StoredSerialSettings> storedSerialSettings() const;
+
+    // ------------------------------------------------------- status bar
+    /// Background of the whole status bar (yellow, red, green or the normal colour).
+    void setStatusBackground(const wxColour& colour);
+    /// The status bar's normal background: the system menu colour.
+    static wxColour normalStatusColour();
+    static wxColour busyStatusColour();     ///< yellow
+    static wxColour failureStatusColour();  ///< red
+    static wxColour successStatusColour();  ///< green
+
+    /// What the About box shows (name, version, description, the maker's page).
+    wxAboutDialogInfo aboutInfo() const;
+
+    // ---------------------------------------------------------- language
+    /// Marks "English" or "Italiano" from the stored `Language`.
+    void SelectLanguageMenu();
+    enum class AfterLanguageChange { showNewWindow, endProgram };
+    /// Stores the language, makes it current and replaces this window by a new
+    /// one (nothing is sent to a connected modem). With endProgram no new window
+    /// is built: the command-line option stores the language and ends.
+    void ChangeLanguage(const wxString& lang, AfterLanguageChange after = AfterLanguageChange::showNewWindow);
+
+    // ----------------------------------- handlers of this window's shell
+    void Menu_OnExit(wxCommandEvent& event) override;
+    void ShowSerialMain(wxCommandEvent& event) override;
+    void SelectRadioModem(wxCommandEvent& event) override;
+    void SelectEnglish(wxCommandEvent& event) override;
+    void SelectItalian(wxCommandEvent& event) override;
+    void OnAboutMenuClick(wxCommandEvent& event) override;
+    void OnPageChange(wxAuiNotebookEvent& event) override;
+    void OnImageClick(wxMouseEvent& event) override;
+    void OnSelectRadioModem(wxCommandEvent& event) override;
+    void TimerOperazioneDone(wxTimerEvent& event) override;
+    /// Connects when disconnected, disconnects when connected.
+    void ConnectToRadio(wxCommandEvent& event) override;
+
+    // --- configuration editor (editor_*.cpp) ---
+    /// Sets every control from a parameter set and re-runs the editor's rules in
+    /// their fixed order. Keys that are missing, or hold what no control can
+    /// show, leave their controls as they were; the user is told which ones and
+    /// the result is false.
+    bool ShowConfigurationFromDict(const dizionarioParametri& dizionarioParametri, wxCommandEvent& event);
+    /// A new parameter set from the controls, holding exactly the keys of the
+    /// model and mode at hand, in the order files keep them.
+    dizionarioParametri SaveConfigurationToDict(wxCommandEvent& event);
+    /// Whether every value that SaveConfigurationToDict would collect can go to a
+    /// modem or a file. On the first that cannot, the user is told which field
+    /// it is, its page is selected, and the result is false.
+    bool CheckConfigurationValues();
+    /// CheckConfigurationValues, then SaveConfigurationToDict; nothing after a
+    /// refusal. Writing, saving a file and updating a project go through this.
+    std::optional<dizionarioParametri> CollectCheckedConfiguration(wxCommandEvent& event);
+    /// An independent copy of radioModel.
+    RadioModelRecord SaveRadioModelToDict() const;
+    void ReadConfiguration(wxCommandEvent& event) override;
+    /// Read Configuration; with fromLinkTest the link-test page is opened at the end.
+    void ReadConfiguration(wxCommandEvent& event, bool fromLinkTest);
+    void WriteConfiguration(wxCommandEvent& event) override;
+    void OnSetDefault(wxCommandEvent& event) override;
+    /// True while a read, a write or a counter change talks to the modem, or a
+    /// connection search runs: nothing else may start an exchange then.
+    bool editorExchangeRunning() const { return editorBusy_ || connectionBusy(); }
+
+    void OnCanalizationChoice(wxCommandEvent& event) override;
+    void OnMainFrequencyChoice(wxCommandEvent& event) override;
+    void OnAgilitySelection(wxCommandEvent& event) override;
+    void UHF_bandSelectorOnSelection(wxCommandEvent& event) override;
+    void OnCanalizationChoiceUHF(wxCommandEvent& event) override;
+    void UHF_plusCH(wxCommandEvent& event) override;
+    void UHF_minusCH(wxCommandEvent& event) override;
+    void UHF_OnLinkRxTx(wxCommandEvent& event) override;
+    void On_UHF_EnableCH2(wxCommandEvent& event) override;
+    void On_UHF_EnableCH3(wxCommandEvent& event) override;
+    /// Paints CH1, CH2 and CH3 red where two channels in use are equal or one step apart (step in MHz).
+    void UHF_CheckFrequencyForSameFrequency(double step);
+
+    void SerialTypeChange(wxCommandEvent& event) override;
+    void OnTimeDTXChange(wxCommandEvent& event) override;
+    void OnDigipeatersButton(wxCommandEvent& event) override;
+    void OnRxAddressForTxSelection(wxCommandEvent& event) override;
+    void OnAddressFromDTESelection(wxCommandEvent& event) override;
+    void OnBroadcastingSelection(wxCommandEvent& event) override;
+    void OnACKSelection(wxCommandEvent& event) override;
+    void OnAESSelection(wxCommandEvent& event) override;
+    void OnChangeValuePwSavOff(wxCommandEvent& event) override;
+    void OnSafetyValueChange(wxCommandEvent& event) override;
+    void OnSafetyValueChangeRL1(wxCommandEvent& event) override;
+    void OnSafetyValueChangeRL2(wxCommandEvent& event) override;
+    void OnSafetyValueChangeAnalog(wxCommandEvent& event) override;
+    void OnAnalogOut1Change(wxCommandEvent& event) override;
+    void OnAnalogOut2Change(wxCommandEvent& event) override;
+    void OnChangeValueCounter(wxCommandEvent& event) override;
+    void OnLowEnergyEnableChange(wxCommandEvent& event) override;
+    void OnNodeAddressChange(wxCommandEvent& event) override;
+    void OnStartingAddressChange(wxCommandEvent& event) override;
+    void OnQuantityChange(wxCommandEvent& event) override;
+    void OnNodeBootTimeChange(wxCommandEvent& event) override;
+    void OnModbusTimeoutChange(wxCommandEvent& event) override;
+    void OnChangeValueByte(wxCommandEvent& event) override;
+
+    void OnRadioSelectionMode(wxCommandEvent& event) override;
+    void OnMasterSlaveModeSelection(wxCommandEvent& event) override;
+    void OnAddNode(wxCommandEvent& event) override;
+    void OnDeleteNode(wxCommandEvent& event) override;
+    void OnClearTable(wxCommandEvent& event) override;
+    void OnCounterValueChange(wxCommandEvent& event) override;
+    /// Fills the routing grid from a routing table, one row per node record in the table's order.
+    void SetRoutingTableRow(const RoutingTable& routingTable);
+    /// The routing grid as a routing table: row number (from 0) to node record.
+    RoutingTable GetRoutingTableDict() const;
+
+private:
+    /// Binds what the layout leaves to the behaviour (the routing grid's cell
+    /// check); runs once, while the window is built.
+    bool editorBindEvents();
+    bool editorBusy_ = false;
+    bool editorBound_ = editorBindEvents();
+
+public:
+
+    // --- files and projects ---
+
+    // --- firmware page ---
+
+    // --- link test page ---
+    /// Link-test tick (timer id ID_LINKTEST_TIMER). It does not skip, so these
+    /// ticks never reach the status handler.
+    void linkTest_OnTimer(wxTimerEvent& event) override { (void)event; }
+
+private:
+    void connectToRadio();
+    void disconnectFromRadio();
+    /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
+    void showConnectionFailure();
+    /// Status, title and buttons of a connected window.
+    void showConnected(const wxString& bootloaderText, const wxString& firmwareText, const wxString& radioText);
+    /// Processes pending window events (repaint, layout) without user input:
+    /// clicks and keys stay queued and run after the current handler.
+    void letWindowRepaint();
+    void setConnectButtonLabel(bool connected);
+    void messageBox(const wxString& message, const wxString& caption, long icon);
+
+    bool connectionBusy_ = false;
+};
+
+/// Text of the radio kind from a version record: "Radio: RTU", "Radio: ETH" or
+/// "Radio: RM/RD", followed by "-VHF" (radio type 0) or "-UHF".
+wxString radioKindText(const VersionRecord& version);
+
+/// The user's regional decimal separator (not the interface language's).
+wxString userDecimalSeparator();
+
+/// The CSV field delimiter for a decimal separator: ';' for ',', else ','.
+char listDelimiterFor(const wxString& decimalSeparator);
+
+}  // namespace ondaris
