@@ -1,0 +1,788 @@
+// The editor's controls and the parameter set: showing a set in the window,
+// collecting a new one from it, checking the values before they leave the
+// window, and the Read, Write and Set Defaults buttons.
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <functional>
+
+#include "files/config_checks.h"
+#include "listaModelli/listaModelli.h"
+#include "ondaris/editor_rules.h"
+#include "ondaris/editor_widgets.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
+
+// ---- Plain fields: one table for showing and collecting ----------------------
+
+enum class Bind {
+    number,  ///< text field <-> whole number
+    check,   ///< check box <-> flag
+    index,   ///< choice or radio box <-> index
+    hours,   ///< Hours / Minutes radio buttons <-> time-base flag (true: Hours)
+};
+
+struct Binding {
+    std::string_view key;
+    Bind kind;
+    wxWindow* control;
+    wxRadioButton* minutes = nullptr;  ///< Bind::hours only
+};
+
+/// Plain bindings of the window: a key, its control and how the two convert.
+/// Keys whose control depends on the model, the mode or the shown panel are
+/// handled beside this table.
+std::vector<Binding> plainBindings(mainFrameGui& w) {
+    std::vector<Binding> table = {
+        {"baudDte", Bind::index, w.DTE_baudRate},
+        {"parity", Bind::index, w.DTE_parity},
+        {"use485", Bind::index, w.DTE_serialType},
+        {"flowControl", Bind::check, w.DTE_flowControl},
+        {"timeDTX", Bind::number, w.DTE_TimeDTX},
+        {"deviceMode", Bind::index, w.modeSelection},
+        {"systemCode", Bind::number, w.systemCode},
+        {"deviceAddress", Bind::number, w.radioAddress},
+        {"targetAddress", Bind::number, w.radioTarget},
+        {"rxAddressForTx", Bind::check, w.rxAddressForTxCheckBox},
+        {"addressFromDTE", Bind::check, w.addressFromDTECheckBox},
+        {"broadcasting", Bind::check, w.broadcastingCheckBox},
+        {"addressToDTE", Bind::check, w.addressToDTECheckBox},
+        {"K3Mode", Bind::check, w.k3ModeCheckBox},
+        {"ACK", Bind::check, w.ackCheckBox},
+        {"repetitionNumber", Bind::number, w.retryNumberBox},
+        {"NAKtoDTE", Bind::check, w.nakToDTECheckBox},
+        {"pwsavoff", Bind::number, w.pwSavOff},
+        {"pwsava", Bind::number, w.pwSava},
+        {"AES", Bind::check, w.aesCheckBox},
+        {"safeOutTimer2", Bind::number, w.safetyValue2},
+        {"safe_Tbase2", Bind::hours, w.safetyHoursRadioBox2, w.safetyMinutesRadioBox2},
+        {"safe_polarity2", Bind::index, w.safetyReleStatus2},
+        {"safeOutTimerAnalog", Bind::number, w.safetyValueAnalog},
+        {"safe_TbaseAnalog", Bind::hours, w.safetyHoursRadioBoxA, w.safetyMinutesRadioBoxA},
+        {"safeAnalogOut1", Bind::number, w.analogOut1},
+        {"safeAnalogOut2", Bind::number, w.analogOut2},
+        {"powerLevel", Bind::index, w.powerLevel},
+        {"LBT", Bind::check, w.LBT_CheckBox},
+        {"slaveMaster", Bind::index, w.masterSlaveBox},
+        {"internalNodeAddress", Bind::number, w.internalNodeBox},
+        {"cycleUpdate", Bind::number, w.cycleUpdateBox},
+        {"cycleUpdateStep", Bind::index, w.cycleUpdateTimeGranularity},
+        {"unitQuantity", Bind::number, w.masterUnitQuantityBox},
+        {"addressExternalNode", Bind::number, w.externalNodeAddress},
+        {"startReadingAddress", Bind::number, w.startingAddress},
+        {"numberReadingAddress", Bind::number, w.numberReadingAddress},
+        {"modBusTimeOut", Bind::number, w.modBusTimeOut},
+        {"externalNodeCommand", Bind::index, w.externalNodeCommandChoice},
+        {"lowEnergyEnableRL1", Bind::check, w.lowEnergyReleEnable},
+        {"analogOnOff", Bind::index, w.analogSupplyRadioBox},
+        {"ledOnOff", Bind::index, w.ledLogicRadioBox},
+        {"counter", Bind::number, w.counterBoxValue},
+    };
+    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
+                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
+    const auto fields = w.digipeaterFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) table.push_back({digipeaterKeys[i], Bind::number, fields[i]});
+    return table;
+}
+
+wxItemContainerImmutable* asChoice(wxWindow* control) { return dynamic_cast<wxItemContainerImmutable*>(control); }
+
+/// Puts a value into a control as its binding says. Text fields raise their
+/// text notification (and so run their numeric rule); the others raise none.
+void putValue(const Binding& binding, const Value& value) {
+    switch (binding.kind) {
+        case Bind::number:
+            static_cast<wxTextCtrl*>(binding.control)
+                ->SetValue(wxString::Format("%lld", static_cast<long long>(value.toInt().value_or(0))));
+            break;
+        case Bind::check: static_cast<wxCheckBox*>(binding.control)->SetValue(value.truthy()); break;
+        case Bind::index: asChoice(binding.control)->SetSelection(static_cast<int>(value.toInt().value_or(0))); break;
+        case Bind::hours:
+            if (value.truthy())
+                static_cast<wxRadioButton*>(binding.control)->SetValue(true);
+            else
+                binding.minutes->SetValue(true);
+            break;
+    }
+}
+
+Value takeValue(const Binding& binding) {
+    switch (binding.kind) {
+        case Bind::number:
+            return editor::parseWholeNumber(static_cast<wxTextCtrl*>(binding.control)->GetValue().utf8_string())
+                .value_or(0);
+        case Bind::check: return static_cast<wxCheckBox*>(binding.control)->GetValue();
+        case Bind::index: return asChoice(binding.control)->GetSelection();
+        case Bind::hours: return static_cast<wxRadioButton*>(binding.control)->GetValue();
+    }
+    return Value();
+}
+
+/// What showing needs: the set, which of its keys cannot be shown, and the bindings.
+class Shower {
+public:
+    Shower(mainFrameGui& w, const ParameterSet& set, std::vector<std::string> unusable)
+        : set_(set), unusable_(std::move(unusable)), bindings_(plainBindings(w)) {}
+
+    /// The key's value when it is there and can be shown.
+    const Value* usable(std::string_view key) const {
+        for (const auto& bad : unusable_)
+            if (bad == key) return nullptr;
+        return set_.find(key);
+    }
+
+    /// Shows a plain key; a missing key takes `fallback` when it has one and
+    /// otherwise leaves the control as it is.
+    void show(std::string_view key, std::optional<Value> fallback = std::nullopt) const {
+        const Value* value = usable(key);
+        if (!value && set_.contains(key)) return;  // there, but nothing a control can show
+        if (!value && !fallback) return;
+        for (const auto& binding : bindings_)
+            if (binding.key == key) putValue(binding, value ? *value : *fallback);
+    }
+
+    /// A key as an integer, `fallback` when it is missing or unusable.
+    std::int64_t integer(std::string_view key, std::int64_t fallback) const {
+        const Value* value = usable(key);
+        return value ? value->toInt().value_or(fallback) : fallback;
+    }
+    bool flag(std::string_view key, bool fallback = false) const {
+        const Value* value = usable(key);
+        return value ? value->truthy() : fallback;
+    }
+
+    const std::vector<std::string>& unusable() const { return unusable_; }
+
+private:
+    const ParameterSet& set_;
+    std::vector<std::string> unusable_;
+    std::vector<Binding> bindings_;
+};
+
+class Collector {
+public:
+    explicit Collector(mainFrameGui& w) : bindings_(plainBindings(w)) {}
+
+    void take(std::initializer_list<std::string_view> keys) {
+        for (auto key : keys)
+            for (const auto& binding : bindings_)
+                if (binding.key == key) set.set(key, takeValue(binding));
+    }
+    void put(std::string_view key, Value value) { set.set(key, std::move(value)); }
+    std::int64_t number(const wxTextCtrl* field) const {
+        return editor::parseWholeNumber(field->GetValue().utf8_string()).value_or(0);
+    }
+
+    ParameterSet set;
+
+private:
+    std::vector<Binding> bindings_;
+};
+
+double frequencyOf(const wxTextCtrl* field) {
+    return editor::toMHz(editor::parseFrequency(field->GetValue().utf8_string()).value_or(0));
+}
+
+wxString frequencyText(const Value& value) { return editor::formatFrequency(editor::toUnits(*value.toReal())); }
+
+/// The relay-1 timer is collected from the panel that is shown: the "Rele 1"
+/// page of the RTU notebook, or the plain safety panel.
+bool relayOneOnRtuPage(const mainFrameGui& w) {
+    return isRtuModel(w.radioModel.internalModelNumber) && w.safetyOptionsRTUPanel->IsShown();
+}
+
+int currentMode(const mainFrameGui& w) {
+    const int mode = w.modeSelection->GetSelection();
+    return mode == wxNOT_FOUND ? radiomodem : mode;
+}
+
+}  // namespace
+
+// ---- Showing -----------------------------------------------------------------
+
+bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxCommandEvent& event) {
+    const int model = radioModel.internalModelNumber;
+    const bool uhf = isUhfModel(model);
+    const bool rtu = isRtuModel(model);
+    const Shower shown(*this, set, editor::unusableKeysForShow(set, model, currentMode(*this)));
+    const std::int64_t channels = shown.integer("activeChannels", 0);
+    const bool channelsKnown = shown.usable("activeChannels") != nullptr;
+
+    // 1. UHF channels. The link rule runs before the transmit frequency is set,
+    //    so a separate transmit frequency is shown as stored.
+    if (uhf) {
+        if (const Value* band = shown.usable("bandInUse")) UHF_bandSelector->SetSelection(static_cast<int>(*band->toInt()));
+        if (const Value* bw = shown.usable("canalization")) canalizationChoice_UHF->SetSelection(static_cast<int>(*bw->toInt()));
+        if (const Value* rx = shown.usable("freq_A_rx")) freq_CH1->SetValue(frequencyText(*rx));
+        if (channelsKnown) UHF_link->SetValue((channels & 16) != 0);
+        UHF_OnLinkRxTx(event);
+        if (const Value* tx = shown.usable("freq_A_tx")) freq_CH1_tx->SetValue(frequencyText(*tx));
+        if (channelsKnown) {
+            UHF_EnableCH2->SetValue((channels & 2) != 0);
+            if (const Value* ch2 = shown.usable("freq_B_rx"); ch2 && (channels & 2)) freq_CH2->SetValue(frequencyText(*ch2));
+        }
+        On_UHF_EnableCH2(event);
+        if (channelsKnown) {
+            UHF_EnableCH3->SetValue((channels & 4) != 0);
+            if (const Value* ch3 = shown.usable("freq_C_rx"); ch3 && (channels & 4)) freq_CH3->SetValue(frequencyText(*ch3));
+        }
+        On_UHF_EnableCH3(event);
+        // The first + or - after showing steps from the shown frequency, within
+        // the shown band, instead of putting the channels back to the band's start.
+        recomputeUhfBandLimits(*this);
+    } else {
+        // 2. VHF channels: the lowest set bit is the main channel, the others agility channels.
+        if (const Value* bw = shown.usable("canalization")) canalizationChoice->SetSelection(static_cast<int>(*bw->toInt()));
+        OnCanalizationChoice(event);
+        if (channelsKnown) {
+            const auto boxes = agilityBoxes();
+            bool first = true;
+            for (int bit : editor::setChannelBits(channels)) {
+                if (first) {
+                    frequencyChoice->SetSelection(bit);
+                    OnMainFrequencyChoice(event);
+                    first = false;
+                } else {
+                    boxes[static_cast<std::size_t>(bit)]->SetValue(true);
+                }
+            }
+        }
+    }
+
+    // 3. Serial port.
+    shown.show("baudDte");
+    shown.show("parity");
+    shown.show("use485");
+    SerialTypeChange(event);
+    shown.show("flowControl");
+    shown.show("timeDTX");
+
+    // 4. Mode; its rule forces several options that the next steps put back.
+    shown.show("deviceMode");
+    OnRadioSelectionMode(event);
+
+    // 5.-12. Addressing, acknowledge, power save, AES.
+    shown.show("systemCode");
+    shown.show("deviceAddress");
+    shown.show("targetAddress");
+    shown.show("broadcasting");
+    shown.show("rxAddressForTx");
+    OnRxAddressForTxSelection(event);
+    shown.show("addressFromDTE");
+    OnAddressFromDTESelection(event);
+    OnBroadcastingSelection(event);
+    shown.show("addressToDTE");
+    shown.show("K3Mode");
+    shown.show("ACK");
+    OnACKSelection(event);
+    shown.show("repetitionNumber");
+    shown.show("NAKtoDTE");
+    shown.show("pwsavoff");
+    OnChangeValuePwSavOff(event);
+    shown.show("pwsava");
+    shown.show("AES");
+    OnAESSelection(event);
+    if (const Value* key = shown.usable("AES_KEY")) aesKey->SetValue(bytesToText(key->text()));
+
+    // Relay 1 shows in two views: the plain panel and the "Rele 1" page.
+    const wxString relayOneTime = wxString::Format("%lld", static_cast<long long>(shown.integer("safeOutTimer", 0)));
+    const auto showRelayOneBase = [&](wxRadioButton* hours, wxRadioButton* minutes) {
+        if (shown.usable("safe_Tbase")) (shown.flag("safe_Tbase") ? hours : minutes)->SetValue(true);
+    };
+    const auto showRelayOneState = [&](wxRadioBox* state) {
+        if (const Value* polarity = shown.usable("safe_polarity")) state->SetSelection(static_cast<int>(*polarity->toInt()));
+    };
+
+    // 13. RTU models: relay 1, relay 2 and the analog outputs.
+    if (rtu) {
+        safetyValue1->SetValue(relayOneTime);
+        OnSafetyValueChangeRL1(event);
+        showRelayOneBase(safetyHoursRadioBox1, safetyMinutesRadioBox1);
+        showRelayOneState(safetyReleStatus1);
+        shown.show("safeOutTimer2");
+        OnSafetyValueChangeRL2(event);
+        shown.show("safe_Tbase2");
+        shown.show("safe_polarity2", 0);
+        shown.show("safeOutTimerAnalog", 0);
+        shown.show("safe_TbaseAnalog", false);
+        shown.show("safeAnalogOut1", 0);
+        shown.show("safeAnalogOut2", 0);
+    }
+
+    // 14. All models: the plain safety panel.
+    safetyValue->SetValue(relayOneTime);
+    OnSafetyValueChange(event);
+    showRelayOneBase(safetyHoursRadioBox, safetyMinutesRadioBox);
+    showRelayOneState(safetyReleStatus);
+
+    // 15. RF power and LBT.
+    shown.show("powerLevel");
+    shown.show("LBT");
+
+    // 16. ModBus routing table, only when the set carries one.
+    if (const Value* table = shown.usable("modBus_routingTable"); table && table->isRoutingTable()) {
+        SetRoutingTableRow(table->routingTable());
+        shown.show("internalNodeAddress");
+        if (const Value* boot = shown.usable("externalNodeBootTime"))
+            externalNodeBootTimeBox->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+    }
+
+    // 17. Master or Slave, in the three special modes.
+    if (currentMode(*this) < radiomodem) {
+        shown.show("slaveMaster");
+        OnMasterSlaveModeSelection(event);
+    }
+
+    // 18. Cycle update and low-energy options.
+    shown.show("cycleUpdate", 60);
+    shown.show("cycleUpdateStep", 0);
+    shown.show("unitQuantity");
+    shown.show("addressExternalNode");
+    shown.show("startReadingAddress");
+    shown.show("numberReadingAddress");
+    if (const Value* boot = shown.usable("externalNodeBootTime"))
+        externalNodeBootTime->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+    shown.show("modBusTimeOut");
+    shown.show("externalNodeCommand", 2);
+
+    // 19. "Turn on Rele 1 when radio is on" exists with new firmware only.
+    if (hasNewFirmware(*this)) {
+        lowEnergyReleEnable->Show();
+        shown.show("lowEnergyEnableRL1", false);
+    } else {
+        lowEnergyReleEnable->Hide();
+    }
+
+    // 20. Mirror mode's copy of the boot time.
+    if (const Value* boot = shown.usable("externalNodeBootTime"))
+        externalBootTime_Mirror->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+
+    // 21. Events from the Slave: a Master receives them, a Slave sends them.
+    const bool event_ = shown.flag("receiveEventFromSlave", false);
+    if (shown.flag("slaveMaster", false)) {
+        mirrorEventReceiveFromSlave->SetValue(event_);
+        mirrorSlaveSendEvent->SetValue(false);
+    } else {
+        mirrorSlaveSendEvent->SetValue(event_);
+        mirrorEventReceiveFromSlave->SetValue(false);
+    }
+
+    // 22. Digipeaters; any in use opens their panel (showing never closes it).
+    bool anyDigipeater = false;
+    for (const char* key : {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4", "digipeater_5",
+                            "digipeater_6", "digipeater_7", "digipeater_8"}) {
+        shown.show(key, 0);
+        anyDigipeater = anyDigipeater || shown.integer(key, 0) > 0;
+    }
+    if (anyDigipeater) {
+        digipeatersButton->SetValue(true);
+        OnDigipeatersButton(event);
+    }
+
+    // 23. RTU models: analog supply, LED logic, counter.
+    if (rtu) {
+        shown.show("analogOnOff", 1);
+        shown.show("ledOnOff", 1);
+        shown.show("counter", 0);
+    }
+
+    // 24.
+    advancedPanel->Layout();
+    basicPanel->Layout();
+
+    if (shown.unusable().empty()) return true;
+    wxString keys;
+    for (const auto& key : shown.unusable()) keys += "\n" + wxString::FromUTF8(key);
+    wxMessageBox(_("The configuration is incomplete: these settings are missing or hold values that cannot be "
+                   "shown, and were left as they were:") +
+                     keys,
+                 _("An error occurred"), wxOK | wxICON_ERROR, this);
+    return false;
+}
+
+// ---- Collecting --------------------------------------------------------------
+
+dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event) {
+    (void)event;
+    const int model = radioModel.internalModelNumber;
+    const bool rtu = isRtuModel(model);
+    const int mode = currentMode(*this);
+    Collector c(*this);
+
+    // A cell being edited counts with what it holds now.
+    if (routingTable->IsCellEditControlEnabled()) {
+        routingTable->SaveEditControlValue();
+        routingTable->DisableCellEditControl();
+    }
+
+    if (isVhfModel(model)) {
+        c.put("canalization", canalizationChoice->GetSelection());
+        std::int64_t channels = 0;
+        const auto boxes = agilityBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i]->GetValue()) channels |= std::int64_t{1} << i;
+        c.put("activeChannels", channels);
+    } else if (isUhfModel(model)) {
+        const bool link = UHF_link->GetValue();
+        c.put("canalization", canalizationChoice_UHF->GetSelection());
+        c.put("activeChannels", editor::uhfActiveChannels(link, UHF_EnableCH2->GetValue(), UHF_EnableCH3->GetValue()));
+        c.put("bandInUse", UHF_bandSelector->GetSelection());
+        c.put("freq_A_rx", frequencyOf(freq_CH1));
+        c.put("freq_A_tx", frequencyOf(link ? freq_CH1 : freq_CH1_tx));
+        c.put("freq_B_rx", frequencyOf(freq_CH2));
+        c.put("freq_B_tx", frequencyOf(freq_CH2));
+        c.put("freq_C_rx", frequencyOf(freq_CH3));
+        c.put("freq_C_tx", frequencyOf(freq_CH3));
+    }
+
+    c.take({"baudDte", "parity"});
+    if (rtu) {
+        // The RTU models have an RS-485 data port and nothing else.
+        c.put("use485", 1);
+        c.put("flowControl", false);
+    } else {
+        c.take({"use485", "flowControl"});
+    }
+    c.take({"timeDTX", "deviceMode", "systemCode", "deviceAddress", "targetAddress", "rxAddressForTx", "addressFromDTE",
+            "broadcasting", "addressToDTE", "K3Mode", "ACK", "repetitionNumber", "NAKtoDTE", "pwsavoff", "pwsava",
+            "AES"});
+    c.put("AES_KEY", textToBytes(aesKey->GetValue()));
+
+    if (relayOneOnRtuPage(*this)) {
+        c.put("safeOutTimer", c.number(safetyValue1));
+        c.put("safe_Tbase", safetyHoursRadioBox1->GetValue());
+        c.put("safe_polarity", safetyReleStatus1->GetSelection());
+    } else {
+        c.put("safeOutTimer", c.number(safetyValue));
+        c.put("safe_Tbase", safetyHoursRadioBox->GetValue());
+        c.put("safe_polarity", safetyReleStatus->GetSelection());
+    }
+    if (rtu)
+        c.take({"safeOutTimer2", "safe_Tbase2", "safe_polarity2", "safeOutTimerAnalog", "safe_TbaseAnalog",
+                "safeAnalogOut1", "safeAnalogOut2"});
+
+    c.take({"powerLevel", "LBT", "digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4", "digipeater_5",
+            "digipeater_6", "digipeater_7", "digipeater_8"});
+    if (mode == radiomodem)
+        c.put("slaveMaster", 1);
+    else
+        c.take({"slaveMaster"});
+
+    if (mode == modBus) {
+        c.put("modBus_routingTable", GetRoutingTableDict());
+        c.take({"internalNodeAddress"});
+        c.put("externalNodeBootTime", c.number(externalNodeBootTimeBox));
+    } else {
+        c.take({"cycleUpdate", "cycleUpdateStep", "unitQuantity", "addressExternalNode", "startReadingAddress",
+                "numberReadingAddress"});
+        c.put("externalNodeBootTime", c.number(externalNodeBootTime));
+        if (mode == mirror) c.put("externalNodeBootTime", c.number(externalBootTime_Mirror));
+        c.take({"modBusTimeOut", "lowEnergyEnableRL1"});
+        if (mode == mirror)
+            c.put("receiveEventFromSlave", masterSlaveBox->GetSelection() == 1 ? mirrorEventReceiveFromSlave->GetValue()
+                                                                               : mirrorSlaveSendEvent->GetValue());
+        else
+            c.put("receiveEventFromSlave", false);
+    }
+    c.put("diagnosticData", mode == lowEnergy);
+    if (mode == lowEnergy) c.take({"externalNodeCommand"});
+    if (rtu) c.take({"analogOnOff", "ledOnOff"});
+    return std::move(c.set);
+}
+
+RadioModelRecord mainFrameGui::SaveRadioModelToDict() const { return radioModel; }
+
+// ---- Checking before a write, a save or a project update ----------------------
+
+namespace {
+
+/// A field that must hold a whole number when collected, with the words that name it.
+struct CheckedField {
+    wxTextCtrl* field;
+    std::int64_t max;
+    wxString name;
+};
+
+/// A label as a name in a message: translated, without its trailing colon.
+wxString labelName(const char* label) {
+    wxString name = wxGetTranslation(label);
+    name.Trim();
+    if (name.EndsWith(":")) name.RemoveLast();
+    return name.Trim();
+}
+
+wxString inGroup(std::initializer_list<const char*> path) {
+    wxString name;
+    for (const char* part : path) name += (name.empty() ? "" : " > ") + labelName(part);
+    return name;
+}
+
+std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
+    const int model = w.radioModel.internalModelNumber;
+    const bool rtu = isRtuModel(model);
+    const int mode = currentMode(w);
+    std::vector<CheckedField> fields = {
+        {w.DTE_TimeDTX, 255, labelName("Time DTX : ")},
+        {w.systemCode, 255, labelName("System Code :")},
+        {w.radioAddress, 255, labelName("Radio Address :")},
+        {w.radioTarget, 255, labelName("Radio Target :")},
+        {w.retryNumberBox, 255, labelName("Retry number")},
+        {w.pwSavOff, 200, labelName("PwSavOff :")},
+        {w.pwSava, 255, labelName("PwSava :")},
+    };
+    if (relayOneOnRtuPage(w))
+        fields.push_back({w.safetyValue1, 255, inGroup({"Safety options", "Rele 1", "Time :"})});
+    else
+        fields.push_back({w.safetyValue, 255, inGroup({"Safety options", "Time :"})});
+    if (rtu) {
+        fields.push_back({w.safetyValue2, 255, inGroup({"Safety options", "Rele 2", "Time :"})});
+        fields.push_back({w.safetyValueAnalog, 255, inGroup({"Safety options", "Analog", "Time :"})});
+        fields.push_back({w.analogOut1, 20, inGroup({"Safety options", "Analog", "Out 1:"})});
+        fields.push_back({w.analogOut2, 20, inGroup({"Safety options", "Analog", "Out 2:"})});
+    }
+    static const char* const digipeaterLabels[8] = {"Digipeater 1 :", "Digipeater 2 :", "Digipeater 3 :",
+                                                    "Digipeater 4 :", "Digipeater 5 :", "Digipeater 6 :",
+                                                    "Digipeater 7 :", "Digipeater 8 :"};
+    const auto digipeaters = w.digipeaterFields();
+    for (std::size_t i = 0; i < digipeaters.size(); ++i)
+        fields.push_back({digipeaters[i], 255, labelName(digipeaterLabels[i])});
+    if (mode == modBus) {
+        fields.push_back({w.internalNodeBox, 255, labelName("Internal Node Address :")});
+        fields.push_back({w.externalNodeBootTimeBox, 255, labelName("External node boot time :")});
+    } else {
+        fields.push_back({w.cycleUpdateBox, 255, labelName("Cycle Update Time :")});
+        fields.push_back({w.masterUnitQuantityBox, 255, labelName("Master unit quantity :")});
+        fields.push_back({w.externalNodeAddress, 255, labelName("Node Address :")});
+        fields.push_back({w.startingAddress, 65535, labelName("Starting address :")});
+        fields.push_back({w.numberReadingAddress, 96, labelName("Quantity :")});
+        if (mode == mirror)
+            fields.push_back({w.externalBootTime_Mirror, 255, labelName("External sensor boot time : ")});
+        else
+            fields.push_back({w.externalNodeBootTime, 255, labelName("Node boot time : ")});
+        fields.push_back({w.modBusTimeOut, 255, labelName("Modbus timeout :")});
+    }
+    return fields;
+}
+
+const char* const kRoutingColumnLabels[11] = {"Node",       "Target",     "System Code", "Repeater 1",
+                                              "Repeater 2", "Repeater 3", "Repeater 4",  "Repeater 5",
+                                              "Repeater 6", "Repeater 7", "Repeater 8"};
+
+}  // namespace
+
+bool selectPageOf(mainFrameGui& w, wxWindow* control) {
+    // The digipeater fields live in a panel that may be closed: open it.
+    for (wxTextCtrl* field : w.digipeaterFields()) {
+        if (field == control && !w.digipeatersPanel->IsShown()) {
+            w.digipeatersButton->SetValue(true);
+            wxCommandEvent none;
+            w.OnDigipeatersButton(none);
+        }
+    }
+    // The relay/analog notebook: the page that holds the control.
+    for (std::size_t page = 0; page < w.safetyOptionsRTUPanel->GetPageCount(); ++page) {
+        wxWindow* holder = w.safetyOptionsRTUPanel->GetPage(page);
+        for (wxWindow* parent = control; parent; parent = parent->GetParent())
+            if (parent == holder) w.safetyOptionsRTUPanel->SetSelection(page);
+    }
+    for (std::size_t page = 0; page < w.settingsBook->GetPageCount(); ++page) {
+        wxWindow* holder = w.settingsBook->GetPage(page);
+        for (wxWindow* parent = control; parent; parent = parent->GetParent()) {
+            if (parent == holder) {
+                w.settingsBook->SetSelection(page);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool mainFrameGui::CheckConfigurationValues() {
+    const auto refuse = [this](wxWindow* control, const wxString& message) {
+        selectPageOf(*this, control);
+        if (control->IsShownOnScreen() && control->IsEnabled()) control->SetFocus();
+        wxMessageBox(message, _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return false;
+    };
+
+    if (routingTable->IsCellEditControlEnabled()) {
+        routingTable->SaveEditControlValue();
+        routingTable->DisableCellEditControl();
+    }
+
+    if (isUhfModel(radioModel.internalModelNumber) && UHF_bandSelector->GetSelection() == wxNOT_FOUND)
+        return refuse(UHF_bandSelector, wxString::Format(_("Choose a band in \"%s\"."), labelName("Band Selector :")));
+
+    for (const auto& checked : collectedNumberFields(*this)) {
+        const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), checked.max);
+        if (problem == editor::NumberProblem::none) continue;
+        checked.field->SelectAll();
+        return refuse(checked.field, wxString::Format(_("\"%s\" must hold a whole number from 0 to %lld."),
+                                                      checked.name, static_cast<long long>(checked.max)));
+    }
+
+    if (aesCheckBox->GetValue()) {
+        const wxString key = aesKey->GetValue();
+        std::u32string characters;
+        for (wxUniChar c : key) characters += static_cast<char32_t>(c.GetValue());
+        if (!editor::aesKeyIsValid(characters))
+            return refuse(aesKey, _("The AES key must have exactly 16 characters, letters, digits and signs of the "
+                                    "Western European alphabet (codes 0-255)."));
+    }
+
+    if (currentMode(*this) == modBus) {
+        const int rows = routingTable->GetNumberRows();
+        if (static_cast<std::size_t>(rows) > editor::kMaxRoutingRows)
+            return refuse(routingTable, wxString::Format(_("The routing table has %d rows, but a modem stores at most %d."),
+                                                         rows, static_cast<int>(editor::kMaxRoutingRows)));
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < 11; ++column) {
+                const auto problem = editor::checkWholeNumber(routingTable->GetCellValue(row, column).utf8_string(), 255);
+                if (problem == editor::NumberProblem::none) continue;
+                routingTable->SetGridCursor(row, column);
+                routingTable->MakeCellVisible(row, column);
+                return refuse(routingTable,
+                              wxString::Format(_("Routing table, row %d, column \"%s\": the cell must hold a whole "
+                                                 "number from 0 to 255."),
+                                               row + 1, wxGetTranslation(kRoutingColumnLabels[column])));
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<dizionarioParametri> mainFrameGui::CollectCheckedConfiguration(wxCommandEvent& event) {
+    if (!CheckConfigurationValues()) return std::nullopt;
+    auto set = SaveConfigurationToDict(event);
+    // The fields are fine; this catches anything else that the modem could not take.
+    const auto problems = checkConfigurationValues(set, radioModel.internalModelNumber);
+    if (!problems.empty()) {
+        wxString text;
+        for (const auto& problem : problems) text += "\n" + wxString::FromUTF8(describeProblem(problem));
+        wxMessageBox(_("These settings cannot be written:") + text, _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return std::nullopt;
+    }
+    return set;
+}
+
+// ---- Read, Write, Set Defaults ---------------------------------------------------
+
+namespace {
+
+/// Status field 0 keeps the connection state and takes the operation's suffix.
+void setStatusSuffix(mainFrameGui& w, const wxString& suffix, const wxColour& colour) {
+    wxString text = w.statusBar->GetStatusText(0);
+    const int dash = text.Find('-');
+    if (dash != wxNOT_FOUND) text.Truncate(static_cast<std::size_t>(dash));
+    text.Trim();
+    w.statusBar->SetStatusText(text + suffix, 0);
+    w.setStatusBackground(colour);
+}
+
+/// Keeps `busy` set for the duration of an exchange, whatever way it ends.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyFlag() { busy_ = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& busy_;
+};
+
+}  // namespace
+
+void mainFrameGui::ReadConfiguration(wxCommandEvent& event) { ReadConfiguration(event, false); }
+
+void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
+    if (editorExchangeRunning()) return;
+    const BusyFlag busy(editorBusy_);
+
+    const int remembered = settingsBook->GetSelection();
+    settingsBook->SetSelection(0);
+    letWindowRepaint();
+
+    timerVisualizzazioneOperazione.Stop();
+    setStatusSuffix(*this, _(" - Reading configuration"), busyStatusColour());
+
+    auto configuration = comunicationModule->GetConfiguration();
+    if (!configuration) {
+        wxMilliSleep(100);
+        configuration = comunicationModule->GetConfiguration();
+    }
+    if (!configuration) {
+        setStatusSuffix(*this, _(" - ERROR"), failureStatusColour());
+        wxMessageBox(_("Error while reading the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
+                     this);
+        return;
+    }
+
+    ShowConfigurationFromDict(*configuration, event);
+    basicPanel->Layout();
+    DTE_serialType->Refresh();
+    advancedPanel->Layout();
+    letWindowRepaint();
+
+    setStatusSuffix(*this, _(" - Reading Done"), successStatusColour());
+    timerVisualizzazioneOperazione.StartOnce(5000);
+
+    // Does the modem belong to the chosen model? Here new firmware is told by
+    // the radio type, which a new-firmware modem reports on connection.
+    const int model = radioModel.internalModelNumber;
+    const bool newFirmware = radioInformation.radioType.has_value();
+    const std::int64_t length = configuration->intOr("lenDataConf", 0);
+    bool mismatch = false;
+    if (isUhfModel(model)) {
+        mismatch = configuration->intOr("bandInUse", 0) == -1 || (!newFirmware && length < LEN_CONF_UHF);
+        if (!mismatch) UHF_CheckFrequencyForSameFrequency(canalizationChoice_UHF->GetSelection() == 0 ? 0.025 : 0.05);
+    } else if (isVhfModel(model) && !newFirmware) {
+        const Value* table = configuration->find("modBus_routingTable");
+        if (table && table->isRoutingTable())
+            mismatch = length != LEN_CONF_VHF + 11 * static_cast<std::int64_t>(table->routingTable().size());
+        else
+            mismatch = length != LEN_CONF_VHF;
+    }
+    if (mismatch)
+        wxMessageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
+                     wxOK | wxICON_ERROR, this);
+
+    if (fromLinkTest) Menu_OnLinkTest(event);
+
+    const int pages = static_cast<int>(settingsBook->GetPageCount());
+    settingsBook->SetSelection(static_cast<std::size_t>(remembered >= 0 && remembered < pages ? remembered : 0));
+}
+
+void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
+    if (editorExchangeRunning()) return;
+    // Values that cannot go to the modem are named before anything is sent.
+    const auto configuration = CollectCheckedConfiguration(event);
+    if (!configuration) return;
+    const BusyFlag busy(editorBusy_);
+
+    timerVisualizzazioneOperazione.Stop();
+    setStatusSuffix(*this, _(" - Writing configuration"), busyStatusColour());
+    if (!comunicationModule->SetConfiguration(*configuration)) {
+        setStatusSuffix(*this, _(" - ERROR"), failureStatusColour());
+        wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
+                     this);
+        return;
+    }
+    setStatusSuffix(*this, _(" - Writing Done"), successStatusColour());
+    timerVisualizzazioneOperazione.StartOnce(5000);
+}
+
+void mainFrameGui::OnSetDefault(wxCommandEvent& event) {
+    if (editorExchangeRunning()) return;
+    settingsBook->SetSelection(0);
+    ShowConfigurationFromDict(comunicationModule->GetDefaultConfiguration(radioModel.internalModelNumber), event);
+    advancedPanel->Layout();
+}
+
+}  // namespace ondaris

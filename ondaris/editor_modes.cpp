@@ -1,0 +1,291 @@
+// Operating modes: the mode rule with its page, the Master/Slave rule, the
+// ModBus routing grid and the counter's "Change" button.
+#include <wx/grid.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "listaModelli/listaModelli.h"
+#include "ondaris/editor_rules.h"
+#include "ondaris/editor_widgets.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
+
+constexpr int kRoutingColumns = 11;
+/// What "Add Node" puts in a new row: node 1, target 2, system code 1, no repeaters.
+constexpr const char* kNewNodeCells[kRoutingColumns] = {"1", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0"};
+
+/// Page title of a mode that has a page of its own (translated).
+wxString modePageTitle(int mode) {
+    switch (mode) {
+        case mirror: return _("Mirror");
+        case lowEnergy: return _("Low Energy");
+        case modBus: return _("ModBus");
+        default: return wxString();
+    }
+}
+
+/// The node-record fields in the grid's column order (Node, Target, System Code, Repeater 1-8).
+std::int64_t& fieldOfColumn(NodeRecord& record, int column) {
+    switch (column) {
+        case 0: return record.idNodo;
+        case 1: return record.idTarget;
+        case 2: return record.systemId;
+        default: return record.digipeater[static_cast<std::size_t>(column - 3)];
+    }
+}
+
+std::int64_t fieldOfColumn(const NodeRecord& record, int column) {
+    return fieldOfColumn(const_cast<NodeRecord&>(record), column);
+}
+
+}  // namespace
+
+// ---- The mode rule -----------------------------------------------------------
+
+void mainFrameGui::OnRadioSelectionMode(wxCommandEvent& event) {
+    const int mode = modeSelection->GetSelection();
+    if (mode == wxNOT_FOUND) return;
+
+    // The mode line of the Basic page repeats the mode and the role.
+    modoOperativoLabel->SetLabel(modeSelection->GetString(static_cast<unsigned>(mode)));
+    masterSlaveLabel->SetLabel(mode < radiomodem ? masterSlaveBox->GetStringSelection() : wxString());
+
+    // Only "Basic" and "Advanced" stay: the mode page and the tool pages go.
+    for (int page = static_cast<int>(settingsBook->GetPageCount()) - 1; page >= 1; --page)
+        if (settingsBook->GetPageText(static_cast<std::size_t>(page)) != _("Advanced"))
+            settingsBook->RemovePage(static_cast<std::size_t>(page));
+
+    // Common reset.
+    serialPanel->Enable();
+    optionsPanel->Enable();
+    ackPanel->Enable();
+    powerSavePanel->Enable();
+    safetyOptionsPanel->Enable();
+    cycleUpdatePanel->Hide();
+    LBT_CheckBox->Enable();
+    modBusPanel->Hide();
+    lowEnergyPanel->Hide();
+    generalOptions->Hide();
+    mirrorExtBootTimePanel->Hide();
+    counterPanel->Disable();
+    mirrorEventReceiveFromSlave->Hide();
+    DTE_serialType->Enable();
+    linkTest->Enable(false);
+
+    if (mode != radiomodem) settingsBook->AddPage(additionalOptions, modePageTitle(mode), false);
+    addressFromDTECheckBox->SetValue(false);
+    if (mode != radiomodem) {
+        generalOptions->Show();
+        optionsPanel->Disable();
+        broadcastingCheckBox->SetValue(false);
+        ackPanel->Disable();
+    }
+
+    switch (mode) {
+        case mirror:
+            serialPanel->Disable();
+            radioTarget->Enable();
+            LBT_CheckBox->Disable();
+            if (isRtuModel(radioModel.internalModelNumber)) mirrorExtBootTimePanel->Show();
+            ackCheckBox->SetValue(true);
+            retryNumberBox->SetValue("5");
+            powerSavePanel->Disable();
+            cycleUpdatePanel->Show();
+            mirrorEventReceiveFromSlave->Show();
+            break;
+        case lowEnergy:
+            radioTarget->Enable();
+            LBT_CheckBox->Disable();
+            ackCheckBox->SetValue(false);
+            retryNumberBox->SetValue("5");
+            powerSavePanel->Disable();
+            safetyOptionsPanel->Disable();
+            // The modem sleeps between cycles: no safety timer may switch the outputs.
+            safetyValue->SetValue("0");
+            OnSafetyValueChange(event);
+            safetyValue1->SetValue("0");
+            OnSafetyValueChangeRL1(event);
+            safetyValue2->SetValue("0");
+            OnSafetyValueChangeRL2(event);
+            safetyValueAnalog->SetValue("0");
+            OnSafetyValueChangeAnalog(event);
+            cycleUpdatePanel->Show();
+            lowEnergyPanel->Show();
+            externalNodeCommandChoice->Enable(hasNewFirmware(*this));
+            if (!hasNewFirmware(*this)) {
+                DTE_serialType->SetSelection(1);  // RS-485
+                DTE_serialType->Disable();
+            }
+            break;
+        case modBus:
+            ackCheckBox->SetValue(false);
+            retryNumberBox->SetValue("0");
+            modBusPanel->Show();
+            counterPanel->Enable();
+            break;
+        default:  // Radiomodem
+            broadcastingCheckBox->SetValue(true);
+            ackCheckBox->SetValue(false);
+            ackCheckBox->Disable();
+            retryNumberBox->SetValue("0");
+            nakToDTECheckBox->Disable();
+            linkTest->Enable(true);
+            break;
+    }
+    if (mode != radiomodem) {
+        OnMasterSlaveModeSelection(event);
+        settingsBook->SetSelection(1);  // Advanced
+    }
+
+    counterPanel->Refresh();
+    advancedCommonPanel->Layout();
+    additionalOptions->Layout();
+}
+
+// ---- Master or Slave ---------------------------------------------------------
+
+void mainFrameGui::OnMasterSlaveModeSelection(wxCommandEvent& event) {
+    (void)event;
+    const int mode = modeSelection->GetSelection();
+    const bool master = masterSlaveBox->GetSelection() == 1;
+    const bool newFirmware = hasNewFirmware(*this);
+
+    if (mode == mirror) {
+        if (newFirmware) {
+            mirrorSlavePanel->Show();
+            additionalOptions->Layout();
+        }
+    } else {
+        mirrorSlavePanel->Hide();
+    }
+
+    if (master) {
+        modbusRoutingPanel->Show();
+        modbusRoutingPanel->Layout();
+        lowEnergyPanel->Enable();
+        cycleUpdatePanel->Enable();
+        rxAddressForTxCheckBox->SetValue(false);
+        if (newFirmware) {
+            if (mode == mirror) {
+                mirrorSlaveSendEvent->SetValue(false);
+                mirrorSlaveSendEvent->Disable();
+            } else {
+                mirrorSlavePanel->Hide();
+            }
+        }
+    } else {
+        // A Slave answers its Master: no routing of its own, no cycle of its own.
+        modbusRoutingPanel->Hide();
+        lowEnergyPanel->Disable();
+        cycleUpdatePanel->Disable();
+        if (mode == modBus || mode == lowEnergy) rxAddressForTxCheckBox->SetValue(true);
+        if (mode == mirror) {
+            if (newFirmware) {
+                mirrorSlaveSendEvent->Enable();
+                mirrorEventReceiveFromSlave->SetValue(false);
+            } else {
+                mirrorSlavePanel->Hide();
+            }
+        }
+    }
+
+    if (mode >= 0 && mode < radiomodem) {
+        masterSlaveLabel->SetLabel(masterSlaveBox->GetStringSelection());
+        modoOperativoPanel->Layout();
+    }
+    modBusPanel->Layout();
+    additionalOptions->Layout();
+}
+
+// ---- Routing grid ------------------------------------------------------------
+
+void mainFrameGui::OnAddNode(wxCommandEvent& event) {
+    (void)event;
+    routingTable->AppendRows(1);
+    const int row = routingTable->GetNumberRows() - 1;
+    for (int column = 0; column < kRoutingColumns; ++column)
+        routingTable->SetCellValue(row, column, kNewNodeCells[column]);
+}
+
+void mainFrameGui::OnDeleteNode(wxCommandEvent& event) {
+    (void)event;
+    const wxArrayInt rows = routingTable->GetSelectedRows();
+    if (rows.IsEmpty()) return;
+    routingTable->DeleteRows(rows[0], 1);
+}
+
+void mainFrameGui::OnClearTable(wxCommandEvent& event) {
+    (void)event;
+    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
+    if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
+}
+
+void mainFrameGui::SetRoutingTableRow(const RoutingTable& table) {
+    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
+    if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
+    for (const auto& [number, record] : table.rows) {
+        (void)number;
+        routingTable->AppendRows(1);
+        const int row = routingTable->GetNumberRows() - 1;
+        for (int column = 0; column < kRoutingColumns; ++column)
+            routingTable->SetCellValue(row, column, wxString::Format("%lld", static_cast<long long>(fieldOfColumn(record, column))));
+    }
+}
+
+RoutingTable mainFrameGui::GetRoutingTableDict() const {
+    RoutingTable table;
+    for (int row = 0; row < routingTable->GetNumberRows(); ++row) {
+        NodeRecord record;
+        for (int column = 0; column < kRoutingColumns; ++column)
+            fieldOfColumn(record, column) =
+                editor::parseWholeNumber(routingTable->GetCellValue(row, column).utf8_string()).value_or(0);
+        table.rows.emplace_back(row, record);
+    }
+    return table;
+}
+
+bool mainFrameGui::editorBindEvents() {
+    // A routing cell is one byte on the modem: anything but a whole number
+    // 0-255 is refused while it is typed, and the cell keeps its old value.
+    routingTable->Bind(wxEVT_GRID_CELL_CHANGING, [](wxGridEvent& event) {
+        if (editor::checkWholeNumber(event.GetString().utf8_string(), 255) != editor::NumberProblem::none) {
+            wxBell();
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
+    return true;
+}
+
+// ---- The counter -------------------------------------------------------------
+
+void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
+    (void)event;
+    if (editorExchangeRunning()) return;
+    if (!comunicationModule->ConnectionIsOpen()) {
+        wxMessageBox(_("You need to be connected to change the value."), _("Information"), wxOK | wxICON_INFORMATION,
+                     this);
+        return;
+    }
+    const auto number = editor::parseWholeNumber(counterBoxValue->GetValue().utf8_string());
+    if (!number || *number < 0 || *number > 4294967295) {
+        wxMessageBox(wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), _("Counter"), "4294967295"),
+                     _("An error occurred"), wxOK | wxICON_ERROR, this);
+        counterBoxValue->SetFocus();
+        return;
+    }
+    wxMessageDialog ask(this, _("Are you sure you want to change the value?"), _("Are you sure?"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    if (ask.ShowModal() != wxID_YES) return;
+    editorBusy_ = true;
+    comunicationModule->SetCounterValue(static_cast<std::uint32_t>(*number));
+    editorBusy_ = false;
+}
+
+}  // namespace ondaris

@@ -1,0 +1,37 @@
+// Helpers shared by the editor's translation units (editor_*.cpp) of the main
+// window: small operations on controls that several rules need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/string.h>
+#include <wx/textctrl.h>
+
+namespace ondaris {
+
+class mainFrameGui;
+
+/// The numeric-field rule on one text field: a non-number becomes "0", a number
+/// above `limit` becomes the limit (replacing the text raises the field's text
+/// notification again). Gives the number the field's follow-up acts on.
+std::int64_t applyNumericRule(wxTextCtrl* field, std::int64_t limit);
+
+/// Recomputes UHF_minF and UHF_maxF for the selected band and bandwidth without
+/// touching the channel fields (a shown configuration keeps its frequencies).
+void recomputeUhfBandLimits(mainFrameGui& w);
+
+/// A key's bytes shown one character per byte (codes 0-255).
+wxString bytesToText(const std::string& bytes);
+/// A text field's characters as one byte each; characters above 255 become '?'.
+std::string textToBytes(const wxString& text);
+
+/// Brings the page that holds `control` to the front: the notebook page, and
+/// the page of the relay/analog safety notebook when the control sits on one.
+/// False when the page is not in the notebook (a mode page of another mode).
+bool selectPageOf(mainFrameGui& w, wxWindow* control);
+
+/// True when the connected modem (or the last one) runs new firmware.
+bool hasNewFirmware(const mainFrameGui& w);
+
+}  // namespace ondaris
