@@ -1,0 +1,379 @@
+// ondaris-modem-sim: a simulated modem on a pseudo-terminal.
+//
+//   ondaris-modem-sim --model K88-A --firmware new|old --link PATH [options]
+//
+// The simulator opens a pseudo-terminal, puts a symlink to it at PATH, prints
+// PATH on one line of standard output once it is ready, and then behaves as
+// the modem: open PATH with the program (or add it to ONDARIS_EXTRA_PORTS so
+// that it shows in the port list). SIGINT or SIGTERM stop it; the symlink is
+// removed on the way out.
+//
+// It answers only at the rate the modem would use, read from the line
+// settings the program has put on the pseudo-terminal: framed commands at the
+// configured rate (--baud, 115200 by default), the old-firmware protocol at
+// 19200, test frames at the data-port rate of its configuration (new firmware,
+// after RESET_DEVICE and the link-test request) or at 9600 (old firmware,
+// after "LINK"). Answers are paced as on a real line at that rate (ten bits a
+// byte for the request and the answer) unless --no-wire-time is given.
+//
+// A pseudo-terminal carries no break condition, so the simulator cannot see
+// the break that puts a new-firmware modem into configuration mode. It stands
+// in for it this way: a new-firmware modem starts in configuration mode, and
+// in any other mode a valid command frame at the configured rate puts it back
+// there (as the program's break before its first command would) and is
+// answered.
+//
+// Memory: internal EEPROM, external EEPROM, program flash and the
+// configuration flash with the version bytes, preloaded with the factory
+// configuration of the model. With --state FILE the memory is loaded from FILE
+// when it exists and written back after every change, before the answer to the
+// command that changed it goes out (layout in sim_state.h).
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "comunication/serial_termios.h"
+#include "listaModelli/listaModelli.h"
+#include "tools/modem-sim/modem.h"
+
+namespace {
+
+using ondaris::sim::Fault;
+using ondaris::sim::Settings;
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+constexpr const char* kUsage =
+    "usage: ondaris-modem-sim --model MODEL --firmware new|old --link PATH [options]\n"
+    "  --model MODEL         K85-A, K85-T, K88-A, K88-B, K88-T (or a model number 0-16)\n"
+    "  --firmware new|old    framed protocol (new) or the old unframed protocol\n"
+    "  --link PATH           symlink to the pseudo-terminal, the port the program opens\n"
+    "  --baud N              configured rate of the framed protocol (default 115200)\n"
+    "  --state FILE          load memory from FILE if present, write it after every change\n"
+    "  --modbus-nodes N      factory configuration in ModBus mode with N routing nodes\n"
+    "  --rssi REMOTE,LOCAL   signal strengths of link-test replies in dBm (default -77.25,-60)\n"
+    "  --fault SPEC          spoil chosen answers (repeatable):\n"
+    "                          drop:CMD[:N]  delay:CMD:MS[:N]  truncate:CMD[:N]  corrupt-crc:CMD[:N]\n"
+    "                          corrupt-flash[:N]  (the N-th WRITE_FLASH stores a flipped bit)\n"
+    "                        CMD is a command name (GET_VERSION, READ_INT_EEPROM, ...) or code,\n"
+    "                        OLD_READ, OLD_WRITE, OLD_COUNTER, ACCESS, LINK_TEST or ANY;\n"
+    "                        N limits the fault to the first N such answers (default: all)\n"
+    "  --silent-after N      answer nothing after N answers\n"
+    "  --no-wire-time        answer at once instead of at the pace of the line\n"
+    "  --verbose             trace every exchange on standard error\n";
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto cut = text.find(separator, start);
+        parts.push_back(text.substr(start, cut - start));
+        if (cut == std::string::npos) return parts;
+        start = cut + 1;
+    }
+}
+
+bool parseInt(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool parseFault(const std::string& spec, Settings& settings) {
+    const auto parts = split(spec, ':');
+    long number = 0;
+    if (parts[0] == "corrupt-flash") {
+        if (parts.size() > 2) return false;
+        settings.corruptFlashWrite = 1;
+        if (parts.size() == 2) {
+            if (!parseInt(parts[1], number) || number < 1) return false;
+            settings.corruptFlashWrite = static_cast<int>(number);
+        }
+        return true;
+    }
+    Fault fault;
+    if (parts[0] == "drop") fault.kind = Fault::Kind::drop;
+    else if (parts[0] == "delay") fault.kind = Fault::Kind::delay;
+    else if (parts[0] == "truncate") fault.kind = Fault::Kind::truncate;
+    else if (parts[0] == "corrupt-crc") fault.kind = Fault::Kind::corruptCrc;
+    else return false;
+    if (parts.size() < 2) return false;
+    const auto target = ondaris::sim::answerKindFromName(parts[1]);
+    if (!target) return false;
+    fault.target = *target;
+    std::size_t next = 2;
+    if (fault.kind == Fault::Kind::delay) {
+        if (parts.size() < 3 || !parseInt(parts[2], number) || number < 0) return false;
+        fault.delayMs = static_cast<int>(number);
+        next = 3;
+    }
+    if (parts.size() > next + 1) return false;
+    if (parts.size() == next + 1) {
+        if (!parseInt(parts[next], number) || number < 1) return false;
+        fault.remaining = static_cast<int>(number);
+    }
+    settings.faults.push_back(fault);
+    return true;
+}
+
+struct Options {
+    Settings settings;
+    std::string link;
+    std::string stateFile;
+};
+
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+    bool haveModel = false, haveFirmware = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        long number = 0;
+        if (arg == "--model") {
+            if (!value(text)) return false;
+            if (auto model = ondaris::modelFromDisplayTextNoCase(text)) {
+                options.settings.model = *model;
+            } else if (parseInt(text, number) && ondaris::isValidModel(static_cast<int>(number))) {
+                options.settings.model = static_cast<int>(number);
+            } else {
+                error = "unknown model " + text;
+                return false;
+            }
+            haveModel = true;
+        } else if (arg == "--firmware") {
+            if (!value(text)) return false;
+            if (text != "new" && text != "old") {
+                error = "--firmware takes new or old";
+                return false;
+            }
+            options.settings.oldFirmware = text == "old";
+            haveFirmware = true;
+        } else if (arg == "--link") {
+            if (!value(options.link)) return false;
+        } else if (arg == "--baud") {
+            if (!value(text)) return false;
+            if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0) {
+                error = "not a standard baud rate: " + text;
+                return false;
+            }
+            options.settings.baud = static_cast<int>(number);
+        } else if (arg == "--state") {
+            if (!value(options.stateFile)) return false;
+        } else if (arg == "--modbus-nodes") {
+            if (!value(text)) return false;
+            if (!parseInt(text, number) || number < 0 || number > 255) {
+                error = "--modbus-nodes takes 0-255";
+                return false;
+            }
+            options.settings.modbusNodes = static_cast<int>(number);
+        } else if (arg == "--rssi") {
+            if (!value(text)) return false;
+            const auto parts = split(text, ',');
+            char* end1 = nullptr;
+            char* end2 = nullptr;
+            const double remote = parts.size() == 2 ? std::strtod(parts[0].c_str(), &end1) : 0;
+            const double local = parts.size() == 2 ? std::strtod(parts[1].c_str(), &end2) : 0;
+            if (parts.size() != 2 || !end1 || *end1 || !end2 || *end2) {
+                error = "--rssi takes REMOTE,LOCAL in dBm";
+                return false;
+            }
+            options.settings.remoteRssi16 = static_cast<int>(remote * 16);
+            options.settings.localRssi16 = static_cast<int>(local * 16);
+        } else if (arg == "--fault") {
+            if (!value(text)) return false;
+            if (!parseFault(text, options.settings)) {
+                error = "bad fault " + text;
+                return false;
+            }
+        } else if (arg == "--silent-after") {
+            if (!value(text)) return false;
+            if (!parseInt(text, number) || number < 0) {
+                error = "--silent-after takes a count";
+                return false;
+            }
+            options.settings.silentAfter = number;
+        } else if (arg == "--no-wire-time") {
+            options.settings.wireTime = false;
+        } else if (arg == "--verbose") {
+            options.settings.verbose = true;
+        } else if (arg == "--help" || arg == "-h") {
+            error.clear();
+            return false;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (!haveModel || !haveFirmware || options.link.empty()) {
+        error = "--model, --firmware and --link are required";
+        return false;
+    }
+    return true;
+}
+
+int lineBaud(int slave) {
+    termios tio{};
+    if (::tcgetattr(slave, &tio) != 0) return 0;
+    speed_t speed = ::cfgetispeed(&tio);
+    if (speed == B0) speed = ::cfgetospeed(&tio);
+    return ondaris::detail::baudForTermiosSpeed(speed);
+}
+
+void writeAll(int fd, const ondaris::Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Nobody reads the port and its buffer is full: the bytes are lost, as on a wire.
+            std::fprintf(stderr, "ondaris-modem-sim: %zu answer bytes lost\n", bytes.size() - done);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        if (!error.empty()) std::fprintf(stderr, "ondaris-modem-sim: %s\n", error.c_str());
+        std::fputs(kUsage, error.empty() ? stdout : stderr);
+        return error.empty() ? 0 : 2;
+    }
+    Settings& settings = options.settings;
+
+    ondaris::sim::MemoryImage memory;
+    if (auto loaded = options.stateFile.empty() ? std::nullopt : ondaris::sim::loadState(options.stateFile))
+        memory = std::move(*loaded);
+    else
+        memory = ondaris::sim::factoryMemory(settings);
+
+    int master = -1, slave = -1;
+    char ptyName[256] = {};
+    if (::openpty(&master, &slave, ptyName, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "ondaris-modem-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The simulator keeps the terminal side open as well, so that the line
+    // settings survive while the program closes and reopens the port. Raw,
+    // so that nothing is echoed back before the program sets its own mode.
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, ondaris::detail::termiosSpeedFor(settings.baud));
+    ::tcsetattr(slave, TCSANOW, &tio);
+
+    struct stat existing {};
+    if (::lstat(options.link.c_str(), &existing) == 0) {
+        if (!S_ISLNK(existing.st_mode)) {
+            std::fprintf(stderr, "ondaris-modem-sim: %s exists and is not a symlink\n", options.link.c_str());
+            return 1;
+        }
+        ::unlink(options.link.c_str());
+    }
+    if (::symlink(ptyName, options.link.c_str()) != 0) {
+        std::fprintf(stderr, "ondaris-modem-sim: cannot create %s: %s\n", options.link.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    sigset_t blocked, waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    ondaris::sim::SimulatedModem modem(settings, std::move(memory));
+    const auto saveIfChanged = [&](bool force) {
+        if ((modem.takeMemoryChanged() || force) && !options.stateFile.empty() &&
+            !ondaris::sim::saveState(options.stateFile, modem.memory()))
+            std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.stateFile.c_str());
+    };
+    saveIfChanged(true);
+
+    std::fprintf(stderr, "ondaris-modem-sim: %s, %s firmware, %d baud, on %s\n",
+                 ondaris::modelDisplayText(settings.model).c_str(), settings.oldFirmware ? "old" : "new",
+                 settings.baud, ptyName);
+    std::printf("%s\n", options.link.c_str());
+    std::fflush(stdout);
+
+    std::uint8_t buffer[4096];
+    while (!g_stop) {
+        auto now = ondaris::sim::SimClock::now();
+        modem.tick(now);
+        saveIfChanged(false);
+        for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
+
+        timespec timeout{1, 0};
+        if (const auto next = modem.nextEvent()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count();
+            if (wait < 1'000'000'000) {
+                timeout.tv_sec = 0;
+                timeout.tv_nsec = wait > 0 ? static_cast<long>(wait) : 0;
+            }
+        }
+        pollfd pfd{master, POLLIN, 0};
+        const int ready = ::ppoll(&pfd, 1, &timeout, &waiting);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "ondaris-modem-sim: poll: %s\n", std::strerror(errno));
+            break;
+        }
+        if (ready == 0) continue;
+        if (pfd.revents & POLLIN) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                // The rate is read when the bytes arrive: the program sets it before it writes.
+                const int baud = lineBaud(slave);
+                now = ondaris::sim::SimClock::now();
+                modem.receive(std::span(buffer, static_cast<std::size_t>(n)), baud, now);
+                saveIfChanged(false);
+                for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
+            }
+        } else if (pfd.revents & (POLLHUP | POLLERR)) {
+            // Cannot happen while the simulator holds the terminal side; do not spin if it does.
+            ::usleep(10000);
+        }
+    }
+
+    char target[256] = {};
+    const ssize_t length = ::readlink(options.link.c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == ptyName) ::unlink(options.link.c_str());
+    saveIfChanged(false);
+    ::close(slave);
+    ::close(master);
+    return 0;
+}
