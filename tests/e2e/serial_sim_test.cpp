@@ -1,0 +1,220 @@
+// The serial backends and the simulated modem, without the device link: raw
+// frames over the pseudo-terminal.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "comunication/frames.h"
+#include "comunication/protocol.h"
+#include "comunication/serial_port.h"
+#include "sim_fixture.h"
+
+namespace ondaris::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+Bytes wireFrame(std::uint8_t command, std::int64_t address, std::int64_t length, DataArg data = std::monostate{}) {
+    auto body = BuildCommand(command, address, length, data);
+    EXPECT_TRUE(body.has_value());
+    return frameForWire(body.value_or(Bytes{}));
+}
+
+/// Writes a frame and reads the response as the device link does; the data,
+/// or nothing when no valid response came within the time-out.
+std::optional<Bytes> framedExchange(SerialPort& port, const Bytes& frame, std::chrono::milliseconds timeout = 1000ms) {
+    port.discardInput();
+    if (!port.write(frame)) return std::nullopt;
+    const auto written = SteadyClock::now();
+    ResponseReader reader;
+    while (!reader.complete() && SteadyClock::now() - written <= timeout)
+        if (const auto byte = port.readByte()) reader.feed(*byte);
+    return reader.result();
+}
+
+std::unique_ptr<SerialPort> openPort(const std::string& name, int baud, int waitMs = 1) {
+    auto port = makeSystemSerialPort();
+    const auto error = port->open(name, baud, waitMs);
+    EXPECT_FALSE(error.has_value()) << *error;
+    return port;
+}
+
+class SerialSimTest : public SimTest {};
+
+TEST_F(SerialSimTest, FramedCommandsAreAnsweredOnlyAtTheConfiguredRate) {
+    startSim(SimOptions{}.withBaud(57600));
+    auto port = openPort(sim.link(), 57600);
+    const Bytes getVersion = wireFrame(wire::GET_VERSION, 0, 0);
+
+    const auto version = framedExchange(*port, getVersion);
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->size(), 6u);
+
+    for (const int wrongRate : {115200, 19200, 9600}) {
+        ASSERT_TRUE(port->setBaudRate(wrongRate));
+        EXPECT_FALSE(framedExchange(*port, getVersion, 300ms).has_value()) << "answered at " << wrongRate;
+    }
+    // Closing and reopening at the configured rate finds the modem again.
+    port->close();
+    ASSERT_TRUE(port->setBaudRate(57600));
+    ASSERT_FALSE(port->reopen().has_value());
+    EXPECT_EQ(framedExchange(*port, getVersion), version);
+}
+
+TEST_F(SerialSimTest, WritesWithoutTheWriteEnablePatternAreRefused) {
+    startSim();
+    auto port = openPort(sim.link(), 115200);
+    const int address = 300;
+    const std::uint8_t before = sim.memory().internalEeprom[address];
+    const std::uint8_t value = static_cast<std::uint8_t>(before ^ 0x5A);
+
+    auto body = BuildCommand(wire::WRITE_INT_EEPROM, std::int64_t{address}, std::int64_t{1}, std::int64_t{value});
+    ASSERT_TRUE(body.has_value());
+    Bytes unguarded = *body;
+    unguarded[3] = unguarded[4] = 0x00;  // guard field
+
+    EXPECT_FALSE(framedExchange(*port, frameForWire(unguarded), 400ms).has_value());
+    EXPECT_EQ(sim.memory().internalEeprom[address], before);
+
+    const auto written = framedExchange(*port, frameForWire(*body));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(written->empty());
+    EXPECT_EQ(sim.memory().internalEeprom[address], value);
+    EXPECT_EQ(framedExchange(*port, wireFrame(wire::READ_INT_EEPROM, address, 1)), Bytes{value});
+}
+
+TEST_F(SerialSimTest, ResetMakesTheModemDeafForAMomentThenAFrameIsAnsweredAgain) {
+    startSim();
+    auto port = openPort(sim.link(), 115200);
+    ASSERT_TRUE(framedExchange(*port, wireFrame(wire::RESET_DEVICE, 0, 0)).has_value());
+    EXPECT_FALSE(framedExchange(*port, wireFrame(wire::GET_VERSION, 0, 0), 100ms).has_value());
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(framedExchange(*port, wireFrame(wire::GET_VERSION, 0, 0)).has_value());
+}
+
+TEST_F(SerialSimTest, AHeldBreakLastsItsTimeAndLeavesThePortWorking) {
+    startSim();
+    auto port = openPort(sim.link(), 115200);
+    const auto start = SteadyClock::now();
+    port->sendBreak(250ms);
+    const auto held = SteadyClock::now() - start;
+    EXPECT_GE(held, 250ms);
+    EXPECT_LT(held, 450ms);
+    EXPECT_TRUE(framedExchange(*port, wireFrame(wire::GET_VERSION, 0, 0)).has_value());
+}
+
+TEST_F(SerialSimTest, OldFirmwareAnswersItsAccessSequenceOnlyAt19200) {
+    startSim(SimOptions{}.withModel("K88-A").old());
+    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(13);
+    Bytes twice(sequence.begin(), sequence.end());
+    twice.insert(twice.end(), sequence.begin(), sequence.end());
+    const auto answerAt = [&](int baud) {
+        auto port = openPort(sim.link(), baud, 10);
+        EXPECT_TRUE(port->write(twice));
+        std::this_thread::sleep_for(70ms);
+        return port->readAvailable();
+    };
+    EXPECT_TRUE(answerAt(115200).empty());
+    EXPECT_TRUE(answerAt(9600).empty());
+    EXPECT_EQ(answerAt(19200), (Bytes{wire::ACK, wire::CR}));
+}
+
+TEST_F(SerialSimTest, ReadingAQuietLineWaitsInThePollNotInALoop) {
+    startSim();
+    auto port = openPort(sim.link(), 115200, 10);
+    const auto cpuBefore = processCpuTime();
+    const auto start = SteadyClock::now();
+    int bytes = 0;
+    for (int i = 0; i < 50; ++i) bytes += port->readByte().has_value();
+    const auto wall = SteadyClock::now() - start;
+    const auto cpu = processCpuTime() - cpuBefore;
+    EXPECT_EQ(bytes, 0);
+    EXPECT_GE(wall, 500ms);  // 50 reads of 10 ms each
+    EXPECT_LT(cpu * 10, wall) << "more than 10% CPU while waiting";
+}
+
+// One fault on the first answer to GET_VERSION, the second answer sound.
+struct FaultCase {
+    const char* fault;
+    std::chrono::milliseconds lateAtLeast;
+};
+
+class SimFaultTest : public SimTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SimFaultTest, SpoilsTheChosenAnswerOnly) {
+    startSim(SimOptions{}.with({"--fault", GetParam().fault}));
+    auto port = openPort(sim.link(), 115200);
+    const Bytes getVersion = wireFrame(wire::GET_VERSION, 0, 0);
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(framedExchange(*port, getVersion).has_value());
+    EXPECT_GE(SteadyClock::now() - start, GetParam().lateAtLeast);
+    if (GetParam().lateAtLeast > 1000ms) std::this_thread::sleep_for(400ms);  // let the late answer pass
+    EXPECT_TRUE(framedExchange(*port, getVersion).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimFaultTest,
+                         ::testing::Values(FaultCase{"drop:GET_VERSION:1", 1000ms},
+                                           FaultCase{"truncate:GET_VERSION:1", 1000ms},
+                                           FaultCase{"corrupt-crc:0:1", 0ms},
+                                           FaultCase{"delay:GET_VERSION:1200:1", 1000ms}));
+
+TEST_F(SerialSimTest, GoesSilentAfterTheGivenNumberOfAnswers) {
+    startSim(SimOptions{}.with({"--silent-after", "2"}));
+    auto port = openPort(sim.link(), 115200);
+    const Bytes getVersion = wireFrame(wire::GET_VERSION, 0, 0);
+    EXPECT_TRUE(framedExchange(*port, getVersion).has_value());
+    EXPECT_TRUE(framedExchange(*port, getVersion).has_value());
+    EXPECT_FALSE(framedExchange(*port, getVersion, 400ms).has_value());
+}
+
+class SimStopTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SimStopTest, StopsOnTheSignalAndRemovesItsSymlink) {
+    SimulatedModemProcess process;
+    ASSERT_FALSE(process.start({}).has_value());
+    const std::string link = process.link();
+    ::kill(process.pid(), GetParam());
+    for (int i = 0; i < 200 && std::filesystem::is_symlink(link); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(process.stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SimStopTest, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsText) {
+    const std::string notATerminal = std::filesystem::temp_directory_path() / "ondaris-e2e-not-a-tty";
+    std::ofstream(notATerminal) << "x";
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{"/dev/ondaris-no-such-port", ENOENT}, {notATerminal, ENOTTY}};
+    for (const auto& c : cases) {
+        auto port = makeSystemSerialPort();
+        const auto error = port->open(c.path, 115200, 1);
+        ASSERT_TRUE(error.has_value()) << c.path;
+        EXPECT_EQ(*error, std::strerror(c.error)) << c.path;
+        EXPECT_FALSE(port->isOpen());
+    }
+    std::filesystem::remove(notATerminal);
+}
+
+TEST_F(SerialSimTest, PortListAddsTheExistingExtraPathsOnceAndSorted) {
+    startSim();
+    const char* saved = std::getenv("ONDARIS_EXTRA_PORTS");
+    const std::string savedValue = saved ? saved : "";
+    const std::string extra = sim.link() + ":/dev/ondaris-no-such-port:" + sim.link();
+    ::setenv("ONDARIS_EXTRA_PORTS", extra.c_str(), 1);
+    const auto names = SerialList();
+    if (saved)
+        ::setenv("ONDARIS_EXTRA_PORTS", savedValue.c_str(), 1);
+    else
+        ::unsetenv("ONDARIS_EXTRA_PORTS");
+
+    EXPECT_EQ(std::count(names.begin(), names.end(), sim.link()), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "/dev/ondaris-no-such-port"), 0);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
