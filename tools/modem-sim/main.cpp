@@ -64,11 +64,13 @@ constexpr const char* kUsage =
     "  --modbus-nodes N      factory configuration in ModBus mode with N routing nodes\n"
     "  --rssi REMOTE,LOCAL   signal strengths of link-test replies in dBm (default -77.25,-60)\n"
     "  --fault SPEC          spoil chosen answers (repeatable):\n"
-    "                          drop:CMD[:N]  delay:CMD:MS[:N]  truncate:CMD[:N]  corrupt-crc:CMD[:N]\n"
+    "                          drop:CMD[:N[:FROM]]  delay:CMD:MS[:N[:FROM]]\n"
+    "                          truncate:CMD[:N[:FROM]]  corrupt-crc:CMD[:N[:FROM]]\n"
     "                          corrupt-flash[:N]  (the N-th WRITE_FLASH stores a flipped bit)\n"
     "                        CMD is a command name (GET_VERSION, READ_INT_EEPROM, ...) or code,\n"
     "                        OLD_READ, OLD_WRITE, OLD_COUNTER, ACCESS, LINK_TEST or ANY;\n"
-    "                        N limits the fault to the first N such answers (default: all)\n"
+    "                        N limits the fault to N such answers (default: all), starting\n"
+    "                        with the FROM-th one (default: the first)\n"
     "  --silent-after N      answer nothing after N answers\n"
     "  --no-wire-time        answer at once instead of at the pace of the line\n"
     "  --verbose             trace every exchange on standard error\n";
@@ -120,10 +122,14 @@ bool parseFault(const std::string& spec, Settings& settings) {
         fault.delayMs = static_cast<int>(number);
         next = 3;
     }
-    if (parts.size() > next + 1) return false;
-    if (parts.size() == next + 1) {
+    if (parts.size() > next + 2) return false;
+    if (parts.size() >= next + 1) {
         if (!parseInt(parts[next], number) || number < 1) return false;
         fault.remaining = static_cast<int>(number);
+    }
+    if (parts.size() == next + 2) {
+        if (!parseInt(parts[next + 1], number) || number < 1) return false;
+        fault.skip = static_cast<int>(number) - 1;
     }
     settings.faults.push_back(fault);
     return true;

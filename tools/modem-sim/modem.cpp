@@ -390,6 +390,10 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
     int delayMs = extraDelayMs;
     for (auto& fault : settings_.faults) {
         if ((fault.target != kind && fault.target != kAnyAnswer) || fault.remaining == 0) continue;
+        if (fault.skip > 0) {
+            --fault.skip;
+            continue;
+        }
         if (fault.remaining > 0) --fault.remaining;
         switch (fault.kind) {
         case Fault::Kind::drop: log("fault: answer dropped"); return;

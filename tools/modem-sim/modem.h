@@ -37,6 +37,7 @@ struct Fault {
     Kind kind = Kind::drop;
     int target = kAnyAnswer;
     int remaining = -1;  ///< answers still to spoil; -1 for every one
+    int skip = 0;        ///< matching answers to let through before the first spoiled one
     int delayMs = 0;
 };
 

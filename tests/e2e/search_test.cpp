@@ -1,0 +1,115 @@
+// Both search orders against simulated modems of both generations.
+#include <cerrno>
+#include <cstring>
+
+#include "comunication/protocol.h"
+#include "device_link_helpers.h"
+
+namespace ondaris::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Order { newFirst, oldFirst };
+
+SearchOutcome search(commands& link, Order order, const std::string& port, int model, bool sendBreak,
+                     int baud = 115200) {
+    return order == Order::newFirst ? link.OpenConnectionNewOld(port, baud, 1, model, sendBreak)
+                                    : link.OpenConnectionOldNew(port, baud, 1, model, sendBreak);
+}
+
+struct SearchCase {
+    const char* name;
+    const char* model;
+    bool oldFirmware;
+    Order order;
+    bool sendBreak;
+};
+
+std::string caseName(const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; }
+
+class SearchTest : public SimTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchTest, FindsTheModemWithTheRightProtocol) {
+    const auto& c = GetParam();
+    SimOptions options = SimOptions{}.withModel(c.model);
+    if (c.oldFirmware) options.old();
+    startSim(options);
+    const int model = modelNumber(c.model);
+
+    commands link;
+    const auto outcome = search(link, c.order, sim.link(), model, c.sendBreak);
+    ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
+    ASSERT_TRUE(outcome.connected());
+    EXPECT_TRUE(link.ConnectionIsOpen());
+    EXPECT_EQ(link.oldFirmwareComunication(), c.oldFirmware);
+    EXPECT_EQ(link.GetSerialName(), sim.link());
+
+    if (c.oldFirmware) {
+        EXPECT_TRUE(outcome.oldFirmware());
+        EXPECT_EQ(link.GetBaudRate(), wire::kOldProtocolBaud);
+        EXPECT_EQ(link.readWaitMs(), 10);
+    } else {
+        const VersionRecord* version = outcome.version();
+        ASSERT_NE(version, nullptr);
+        const auto memory = sim.memory();
+        EXPECT_EQ(version->appVer, appVersionOf(memory));
+        EXPECT_EQ(version->frequencyRadioType, isUhfModel(model) ? 1 : 0);
+        EXPECT_EQ(link.parametriDict().intOr("radioVhfUhf", -1), version->frequencyRadioType);
+        const std::array<std::uint8_t, 2> rtu = {255, 0};
+        EXPECT_EQ(version->boardType == rtu, isRtuModel(model));
+        EXPECT_EQ(link.GetBaudRate(), 115200);
+    }
+    link.CloseConnection();
+    EXPECT_FALSE(link.ConnectionIsOpen());
+    EXPECT_EQ(link.GetBaudRate(), 115200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SearchTest,
+    ::testing::Values(SearchCase{"NewFirmwareNewFirst", "K88-A", false, Order::newFirst, true},
+                      SearchCase{"NewFirmwareOldFirst", "K88-A", false, Order::oldFirst, true},
+                      SearchCase{"NewFirmwareRtuWithoutBreak", "K88-T", false, Order::newFirst, false},
+                      SearchCase{"OldFirmwareNewFirst", "K85-A", true, Order::newFirst, true},
+                      SearchCase{"OldFirmwareOldFirst", "K88-B", true, Order::oldFirst, true},
+                      SearchCase{"NoSequenceNewFirst", "K85-T", true, Order::newFirst, false},
+                      SearchCase{"NoSequenceOldFirst", "K88-T", true, Order::oldFirst, false}),
+    caseName);
+
+// A modem with an access sequence that answers nothing at all: the search
+// fails and leaves the port as the outcome table says.
+class SilentModemSearchTest : public SimTest, public ::testing::WithParamInterface<Order> {};
+
+TEST_P(SilentModemSearchTest, FailsAndLeavesThePortAtTheDocumentedRate) {
+    startSim(SimOptions{}.with({"--silent-after", "0"}));
+    commands link;
+    const int configuredRate = 57600;
+    const auto outcome = search(link, GetParam(), sim.link(), K88_A, false, configuredRate);
+    EXPECT_FALSE(outcome.connected());
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_FALSE(link.ConnectionIsOpen());
+    ASSERT_NE(link.serialDevice(), nullptr);
+    EXPECT_TRUE(link.serialDevice()->isOpen());
+    // New first ends at 115200; old first at the configured rate.
+    EXPECT_EQ(link.GetBaudRate(), GetParam() == Order::newFirst ? 115200 : configuredRate);
+    if (GetParam() == Order::oldFirst) {
+        EXPECT_TRUE(link.oldFirmwareComunication());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest, ::testing::Values(Order::newFirst, Order::oldFirst));
+
+TEST(SearchWithoutPort, APortThatCannotBeOpenedGivesThePlatformsError) {
+    commands link;
+    for (const Order order : {Order::newFirst, Order::oldFirst}) {
+        const auto outcome = search(link, order, "/dev/ondaris-no-such-port", K88_A, true);
+        EXPECT_FALSE(outcome.connected());
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(*outcome.error, std::strerror(ENOENT));
+        EXPECT_FALSE(link.ConnectionIsOpen());
+        EXPECT_FALSE(link.GetSerialName().has_value());
+    }
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
