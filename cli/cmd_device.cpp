@@ -1,0 +1,228 @@
+// ports, info, read, write, counter.
+#include <iostream>
+#include <thread>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "cli/session.h"
+#include "files/atomic_file.h"
+#include "files/config_checks.h"
+#include "files/config_document.h"
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+/// The configuration to write, taken from a file: the single radio, or the named
+/// radio of a project. Nothing, with the error printed, when the file cannot be used.
+struct FileConfiguration {
+    ParameterSet parameters;
+    int model = 0;
+    std::string modelName;
+};
+
+std::optional<Loaded<ConfigurationDocument>> loadConfigurationFile(const Options& options, const std::string& path) {
+    std::string bytes;
+    if (auto read = readWholeFile(path, bytes); !read) {
+        printError(options, "cannot open file '" + path + "': " + read.error);
+        return std::nullopt;
+    }
+    auto loaded = decodeConfigurationFile(bytes);
+    if (!loaded) {
+        printError(options, "cannot open file '" + path + "': " + loaded.error);
+        return std::nullopt;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+int runPorts(const Options& options) {
+    const auto ports = commands::SerialList();
+    if (options.json) {
+        printJson(Json(ports));
+    } else {
+        for (const auto& port : ports) std::cout << port << "\n";
+    }
+    return kSuccess;
+}
+
+int runInfo(const Options& options) {
+    DeviceSession session(options);
+    if (!session.connect()) return kFailure;
+    const RadioInformationRecord info = session.radioInformation();
+    const auto notAvailable = [](const std::optional<std::string>& text) { return text.value_or("Not available"); };
+    if (options.json) {
+        Json json = Json::object();
+        json["port"] = *options.port;
+        json["model"] = modelText(session.model());
+        json["firmware"] = session.newFirmware() ? "new" : "old";
+        json["bootloaderVer"] = optionalText(info.bootloaderVer);
+        json["firmwareVer"] = optionalText(info.firmwareVer);
+        json["radioType"] = info.radioType ? Json(*info.radioType) : Json(nullptr);
+        if (const VersionRecord* version = session.outcome().version())
+            json["boardType"] = Json::array({version->boardType[0], version->boardType[1]});
+        else
+            json["boardType"] = nullptr;
+        json["radio"] = session.radioKindText();
+        printJson(json);
+    } else {
+        std::cout << "Port: " << *options.port << "\n"
+                  << "Firmware: " << (session.newFirmware() ? "new" : "old") << "\n"
+                  << "Bootloader Ver: " << notAvailable(info.bootloaderVer) << "\n"
+                  << "Firmware Ver: " << notAvailable(info.firmwareVer) << "\n"
+                  << session.radioKindText() << std::endl;
+    }
+    // What was found is printed either way; a modem of the other family is still a failure.
+    if (auto mismatch = session.familyMismatch()) {
+        printError(options, *mismatch);
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+int runRead(const Options& options) {
+    DeviceSession session(options);
+    if (!session.connectChecked()) return kFailure;
+    const auto parameters = session.readConfiguration();
+    if (!parameters) return kFailure;
+    const RadioInformationRecord info = session.radioInformation();
+    const RadioModelRecord model{modelText(session.model()), session.model()};
+    session.disconnect();
+
+    if (options.output) {
+        const PickleWriteResult bytes = encodeSingleRadioFile(*parameters, model, info);
+        if (!bytes) {
+            printError(options, "cannot save current data in file '" + *options.output + "': " + bytes.error);
+            return kFailure;
+        }
+        if (auto written = writeFileAtomically(*options.output, *bytes.bytes); !written) {
+            printError(options, "cannot save current data in file '" + *options.output + "': " + written.error);
+            return kFailure;
+        }
+    }
+    if (options.json) {
+        printJson(documentToJson(singleRadioToDocument(*parameters, model, info)));
+    } else {
+        std::cout << formatParameterSet(*parameters) << std::flush;
+    }
+    return kSuccess;
+}
+
+int runWrite(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    const auto loaded = loadConfigurationFile(options, path);
+    if (!loaded) return kFailure;
+
+    FileConfiguration chosen;
+    if (const auto* single = std::get_if<SingleRadioDocument>(&*loaded->value)) {
+        if (options.radio) {
+            printError(options, "--radio is for project files; '" + path + "' holds a single radio");
+            return kUsage;
+        }
+        chosen = {single->configurazione, single->model, single->modello.modelName};
+    } else {
+        const auto& project = std::get<ProjectDocument>(*loaded->value);
+        std::string names;
+        for (const auto& radio : project.radios) names += (names.empty() ? "'" : ", '") + radio.name + "'";
+        if (names.empty()) names = "none";
+        if (!options.radio) {
+            printError(options, "'" + path + "' is a project; choose a radio with --radio NAME (radios: " + names + ")");
+            return kUsage;
+        }
+        const ProjectRadio* radio = nullptr;
+        for (const auto& candidate : project.radios)
+            if (candidate.name == *options.radio) radio = &candidate;
+        if (!radio) {
+            printError(options, "the project '" + path + "' has no radio '" + *options.radio + "' (radios: " + names +
+                                    ")");
+            return kFailure;
+        }
+        chosen = {radio->configurazione, radio->model, radio->modello.modelName};
+    }
+
+    if (chosen.model != *options.model) {
+        printError(options, "'" + path + "' is for " + modelText(chosen.model) + ", but --model is " +
+                                std::string(displayCode(*options.model)) + "; nothing was sent");
+        return kFailure;
+    }
+    const auto problems = checkConfigurationValues(chosen.parameters, chosen.model);
+    if (!problems.empty()) {
+        for (const auto& problem : problems) printError(options, path + ": " + describeProblem(problem));
+        printError(options, std::to_string(problems.size()) + (problems.size() == 1 ? " bad value" : " bad values") +
+                                " in '" + path + "'; nothing was sent");
+        return kFailure;
+    }
+
+    DeviceSession session(options);
+    if (!session.connectChecked()) return kFailure;
+    if (!session.link().SetConfiguration(chosen.parameters)) {
+        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        return kFailure;
+    }
+    session.disconnect();
+    if (options.json) {
+        Json json = Json::object();
+        json["written"] = true;
+        json["file"] = path;
+        json["radio"] = options.radio ? Json(*options.radio) : Json(nullptr);
+        json["model"] = modelText(chosen.model);
+        printJson(json);
+    } else {
+        std::cout << "Configuration of '" << path << "'" << (options.radio ? " (radio '" + *options.radio + "')" : "")
+                  << " written" << std::endl;
+    }
+    return kSuccess;
+}
+
+int runCounter(const Options& options) {
+    DeviceSession session(options);
+    if (!session.connectChecked()) return kFailure;
+    commands& link = session.link();
+
+    // New firmware reads the counter alone; old firmware sends it with the configuration.
+    const auto readCounter = [&]() -> std::optional<std::uint32_t> {
+        const CounterReading reading = link.GetCounterValue();
+        if (reading.ok()) return reading.value;
+        if (reading.status == CounterReading::Status::failed) {
+            printError(options, "error while reading the counter: the modem gave no valid answer");
+            return std::nullopt;
+        }
+        const auto parameters = session.readConfiguration();
+        if (!parameters) return std::nullopt;
+        const std::int64_t counter = parameters->intOr("counter", -1);
+        if (counter < 0 || counter > 0xFFFFFFFFLL) {
+            printError(options, "the configuration read holds no counter");
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(counter);
+    };
+
+    if (options.counterValue) {
+        if (!link.SetCounterValue(*options.counterValue)) {
+            printError(options, "error while writing the counter: the modem gave no valid answer");
+            return kFailure;
+        }
+    }
+    const auto value = readCounter();
+    if (!value) return kFailure;
+    session.disconnect();
+    if (options.counterValue && *value != *options.counterValue) {
+        printError(options, "the modem holds " + std::to_string(*value) + " after writing " +
+                                std::to_string(*options.counterValue));
+        return kFailure;
+    }
+    if (options.json) {
+        Json json = Json::object();
+        json["counter"] = *value;
+        printJson(json);
+    } else {
+        std::cout << "counter = " << *value << std::endl;
+    }
+    return kSuccess;
+}
+
+}  // namespace ondaris::cli

@@ -1,0 +1,106 @@
+// show and check: configuration and project files, without a modem.
+#include <iostream>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "files/atomic_file.h"
+#include "files/config_checks.h"
+#include "files/config_document.h"
+#include "files/pickle.h"
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+/// The file's document, or nothing with the reader's reason printed.
+std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
+    std::string bytes;
+    if (auto read = readWholeFile(path, bytes); !read) {
+        printError(options, "cannot open file '" + path + "': " + read.error);
+        return std::nullopt;
+    }
+    PickleReadResult result = decodePickle(bytes);
+    if (!result) {
+        printError(options, "cannot open file '" + path + "': " + result.error + " (at byte " +
+                                std::to_string(result.errorOffset) + ")");
+        return std::nullopt;
+    }
+    return std::move(result.document);
+}
+
+struct Finding {
+    std::string radio;  ///< empty for a single-radio file
+    std::string key;
+    std::string message;
+};
+
+}  // namespace
+
+int runShow(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    const auto document = readDocument(options, path);
+    if (!document) return kFailure;
+    if (options.json)
+        printJson(documentToJson(*document));
+    else
+        std::cout << formatDocument(*document) << std::flush;
+    return kSuccess;
+}
+
+int runCheck(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    const auto document = readDocument(options, path);
+    if (!document) return kFailure;
+
+    std::vector<Finding> findings;
+    std::string summary;
+    const auto loaded = configurationFromDocument(*document);
+    const auto checkRadio = [&](const std::string& radio, const ParameterSet& parameters, int model) {
+        if (options.model && model != *options.model)
+            findings.push_back({radio, "modello", "the radio is a " + std::string(displayCode(model)) +
+                                                      ", not a " + std::string(displayCode(*options.model))});
+        for (const auto& problem : checkConfigurationValues(parameters, model))
+            findings.push_back({radio, problem.key, problem.message});
+    };
+    if (!loaded) {
+        // The document is not a configuration the window would open.
+        findings.push_back({"", "", loaded.error});
+    } else if (const auto* single = std::get_if<SingleRadioDocument>(&*loaded.value)) {
+        summary = "single radio, " + modelDisplayText(single->model);
+        checkRadio("", single->configurazione, single->model);
+    } else {
+        const auto& project = std::get<ProjectDocument>(*loaded.value);
+        summary = "project '" + project.projectName + "', " + std::to_string(project.radios.size()) +
+                  (project.radios.size() == 1 ? " radio" : " radios");
+        for (const auto& radio : project.radios) checkRadio(radio.name, radio.configurazione, radio.model);
+    }
+
+    if (options.json) {
+        Json json = Json::object();
+        json["file"] = path;
+        json["ok"] = findings.empty();
+        json["summary"] = summary.empty() ? Json(nullptr) : Json(summary);
+        Json problems = Json::array();
+        for (const auto& finding : findings) {
+            Json problem = Json::object();
+            problem["radio"] = finding.radio.empty() ? Json(nullptr) : Json(finding.radio);
+            problem["key"] = finding.key.empty() ? Json(nullptr) : Json(finding.key);
+            problem["message"] = finding.message;
+            problems.push_back(std::move(problem));
+        }
+        json["problems"] = std::move(problems);
+        printJson(json);
+    } else if (findings.empty()) {
+        std::cout << path << ": fine (" << summary << ")" << std::endl;
+    }
+    for (const auto& finding : findings) {
+        std::string line = path + ": ";
+        if (!finding.radio.empty()) line += "radio '" + finding.radio + "': ";
+        if (!finding.key.empty()) line += finding.key + ": ";
+        printError(options, line + finding.message);
+    }
+    return findings.empty() ? kSuccess : kFailure;
+}
+
+}  // namespace ondaris::cli

@@ -1,0 +1,179 @@
+// flash: the firmware update of the window's Firmware Update page, checked first.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "cli/session.h"
+#include "comunication/intel_hex.h"
+#include "comunication/protocol.h"
+#include "files/atomic_file.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+/// The version a firmware file carries: the first three data bytes of its fourth
+/// line from the end are minor, major and build. Nothing when that line is unreadable.
+std::optional<std::string> fileVersion(std::string_view text) {
+    const auto lines = splitHexLines(text);
+    if (lines.size() < 4) return std::nullopt;
+    const std::string& line = lines[lines.size() - 4];
+    if (line.size() < 15) return std::nullopt;
+    const auto byteAt = [&](std::size_t at) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = at; i < at + 2; ++i) {
+            const char c = line[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    const auto minor = byteAt(9), major = byteAt(11), build = byteAt(13);
+    if (!minor || !major || !build) return std::nullopt;
+    return std::to_string(*major) + "." + std::to_string(*minor) + "." + std::to_string(*build);
+}
+
+/// Progress on stderr: a bar redrawn in place on a terminal, a line every 10 % otherwise.
+class Progress {
+public:
+    Progress() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+    void update(int done, int total) {
+        const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 100;
+        if (terminal_) {
+            if (percent == shown_) return;
+            constexpr int kWidth = 40;
+            const int filled = percent * kWidth / 100;
+            std::fprintf(stderr, "\rprogramming [%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                         std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), percent);
+            std::fflush(stderr);
+        } else {
+            const int step = percent / 10 * 10;
+            if (step <= shown_) return;
+            std::fprintf(stderr, "programming %d%%\n", step);
+            shown_ = step;
+            return;
+        }
+        shown_ = percent;
+    }
+
+    void finish() {
+        if (terminal_ && shown_ >= 0) std::fprintf(stderr, "\n");
+    }
+
+private:
+    bool terminal_;
+    int shown_ = -1;
+};
+
+std::string hex16(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+bool confirmed(const std::string& question) {
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+}  // namespace
+
+int runFlash(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    std::string text;
+    if (auto read = readWholeFile(path, text); !read) {
+        printError(options, "cannot open file '" + path + "': " + read.error);
+        return kFailure;
+    }
+    // The whole file is checked before the modem is touched: a file that cannot be
+    // programmed must never leave a modem erased.
+    const HexFileCheck check = checkFirmwareFile(text);
+    if (!check.ok) {
+        printError(options, "'" + path + "' cannot be programmed: " +
+                                (check.badLine > 0 ? "line " + std::to_string(check.badLine) + ": " : "") +
+                                check.reason + "; nothing was erased");
+        return kFailure;
+    }
+    const auto version = fileVersion(text);
+
+    DeviceSession session(options);
+    if (!session.connectChecked()) return kFailure;
+    if (!session.newFirmware()) {
+        printError(options, "a firmware update needs a modem with new firmware; this one answered the old protocol");
+        return kFailure;
+    }
+    const std::string currentVersion = session.radioInformation().firmwareVer.value_or("unknown");
+    const std::string newVersion = version.value_or("unknown");
+    if (!options.json)
+        std::cout << "Current Version: " << currentVersion << "\nFile Version: " << newVersion << std::endl;
+    if (!options.yes && !confirmed("Erase the modem's firmware " + currentVersion + " and program '" + path +
+                                   "' (" + newVersion + ")?")) {
+        printError(options, "firmware update cancelled; nothing was erased");
+        return kFailure;
+    }
+
+    commands& link = session.link();
+    std::cerr << "Erasing the device" << std::endl;
+    // The erase answer is not examined (the final sum decides), but a port that is
+    // gone ends the update here.
+    if (link.EraseDevice(wire::kFlashApplicationStart).status == CommandReply::Status::portError) {
+        printError(options, "the serial port failed during the erase");
+        return kFailure;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    std::cerr << "Programming the device" << std::endl;
+    Progress progress;
+    const ProgramResult programmed =
+        link.ProgramDeviceFromText(text, [&](int line, int total) { progress.update(line, total); });
+    progress.finish();
+    if (!programmed.ok) {
+        printError(options, "problem while loading the firmware file: " +
+                                (programmed.failedLine > 0 ? "line " + std::to_string(programmed.failedLine) + ": "
+                                                           : "") +
+                                programmed.reason);
+        return kFailure;
+    }
+
+    std::cerr << "Verifying" << std::endl;
+    const CommandReply reply = link.VerifyDevice(wire::kFlashApplicationStart, programmed.endAddress);
+    const auto modemSum = commands::checksumFromReply(reply);
+    session.disconnect();
+    const bool verified = modemSum && *modemSum == programmed.imageSum;
+    if (options.json) {
+        Json json = Json::object();
+        json["file"] = path;
+        json["fileVersion"] = version ? Json(*version) : Json(nullptr);
+        json["previousVersion"] = currentVersion;
+        json["imageSum"] = programmed.imageSum;
+        json["modemSum"] = modemSum ? Json(*modemSum) : Json(nullptr);
+        json["endAddress"] = programmed.endAddress;
+        json["verified"] = verified;
+        printJson(json);
+    }
+    if (!modemSum) {
+        printError(options, "Firmware NOT correctly loaded: the modem did not answer the verification");
+        return kFailure;
+    }
+    if (!verified) {
+        printError(options, "Firmware NOT correctly loaded: the modem's sum is " + hex16(*modemSum) +
+                                ", the image's " + hex16(programmed.imageSum));
+        return kFailure;
+    }
+    if (!options.json)
+        std::cout << "Firmware correctly loaded (sum " << hex16(programmed.imageSum) << ")" << std::endl;
+    return kSuccess;
+}
+
+}  // namespace ondaris::cli

@@ -1,0 +1,231 @@
+// linktest: the window's Link Test page without the window.
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "cli/session.h"
+#include "comunication/protocol.h"
+#include "files/config_document.h"
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void requestStop(int) { gStopRequested = 1; }
+
+/// Rates of the modem's data port, by the index `baudDte` holds.
+constexpr std::array<int, 7> kDteRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
+/// The window never starts a test with a shorter interval.
+constexpr int kMinimumIntervalMs = 500;
+/// Characters of the text that go into every frame, before the frame number.
+constexpr std::size_t kTextCharacters = 33;
+
+struct FrameResult {
+    int number = 0;
+    bool answered = false;
+    std::optional<int> localRssi16, remoteRssi16;
+    std::string text;  ///< UTF-8
+};
+
+/// Signal strengths over the answered frames of one side.
+struct RssiStatistics {
+    std::optional<int> min, max;
+    double sum = 0;
+    int count = 0;
+
+    void add(std::optional<int> value) {
+        if (!value) return;
+        min = min ? std::min(*min, *value) : *value;
+        max = max ? std::max(*max, *value) : *value;
+        sum += *value;
+        ++count;
+    }
+    double meanDbm() const { return count ? sum / count / 16.0 : 0.0; }
+};
+
+Bytes buildFrame(const Options& options, const std::string& textBytes, int number) {
+    Bytes frame;
+    frame.push_back(static_cast<std::uint8_t>(options.systemCode));
+    frame.push_back(0x0A);
+    Bytes digipeaters;
+    for (int address : options.digipeaters)
+        if (address > 0) digipeaters.push_back(static_cast<std::uint8_t>(address));
+    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
+    frame.insert(frame.end(), digipeaters.begin(), digipeaters.end());
+    frame.push_back(static_cast<std::uint8_t>(options.target));
+    const std::string text = textBytes.substr(0, kTextCharacters) + std::to_string(number);
+    frame.insert(frame.end(), text.begin(), text.end());
+    frame.insert(frame.end(), wire::kLinkTestEndMarker.begin(), wire::kLinkTestEndMarker.end());
+    return frame;
+}
+
+FrameResult readReply(int number, const std::optional<Bytes>& reply) {
+    FrameResult result;
+    result.number = number;
+    if (!reply) return result;
+    result.answered = true;
+    const Bytes& r = *reply;
+    // A reply too short for its header still counts as an answer, without signal strengths.
+    if (r.size() >= 9) {
+        const auto int16At = [&](std::size_t i) { return static_cast<int>(static_cast<std::int16_t>(r[i] | (r[i + 1] << 8))); };
+        result.remoteRssi16 = int16At(1);
+        result.localRssi16 = int16At(5);
+        const std::string text(r.begin() + 7, r.end() - 2);
+        result.text = isValidUtf8(text) ? text : latin1ToUtf8(text);
+    }
+    return result;
+}
+
+std::string percentText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string statisticsLine(std::string_view side, const RssiStatistics& stats) {
+    std::string line = std::string(side) + " RSSI min/mean/max: ";
+    if (!stats.count) return line + "n/a";
+    return line + rssiText(*stats.min) + " / " + percentText(stats.meanDbm()) + " / " + rssiText(*stats.max) + " dBm";
+}
+
+Json statisticsJson(const RssiStatistics& stats) {
+    if (!stats.count) return nullptr;
+    Json json = Json::object();
+    json["min"] = *stats.min / 16.0;
+    json["mean"] = stats.meanDbm();
+    json["max"] = *stats.max / 16.0;
+    return json;
+}
+
+/// Puts the modem into link-test mode as the window's first start does. False with the error printed.
+bool enterLinkTestMode(const Options& options, DeviceSession& session) {
+    commands& link = session.link();
+    if (session.newFirmware()) {
+        // The request goes to the data port at its own rate, which only the configuration tells.
+        const auto parameters = session.readConfiguration();
+        if (!parameters) return false;
+        const std::int64_t index = parameters->intOr("baudDte", -1);
+        if (index < 0 || index >= static_cast<std::int64_t>(kDteRates.size())) {
+            printError(options, "the modem's data-port rate (index " + std::to_string(index) + ") is not known");
+            return false;
+        }
+        link.ResetDevice();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!link.SetLinkTestMode(kDteRates[static_cast<std::size_t>(index)])) {
+            printError(options, "cannot switch to link-test mode: the serial port failed");
+            return false;
+        }
+        return true;
+    }
+    if (isRtuModel(session.model())) {
+        printNotice(options, "put the RTU modem into link-test mode as the manual describes; the test runs at 9600 baud");
+        if (!link.SetSerialBaudRate(wire::kOldLinkTestBaud)) {
+            printError(options, "cannot set 9600 baud on the serial port");
+            return false;
+        }
+        return true;
+    }
+    if (!link.SetLinkTestMode(0)) {
+        printError(options, "cannot switch to link-test mode: the serial port failed");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runLinkTest(const Options& options) {
+    const auto textBytes = utf8ToLatin1(options.text);  // checked when the options were read
+    int intervalMs = options.intervalMs;
+    if (intervalMs < kMinimumIntervalMs) {
+        printNotice(options, "an interval below " + std::to_string(kMinimumIntervalMs) + " ms is raised to " +
+                                 std::to_string(kMinimumIntervalMs) + " ms");
+        intervalMs = kMinimumIntervalMs;
+    }
+
+    DeviceSession session(options);
+    if (!session.connectChecked()) return kFailure;
+    if (!enterLinkTestMode(options, session)) return kFailure;
+
+    gStopRequested = 0;
+    const auto previousHandler = std::signal(SIGINT, requestStop);
+    commands& link = session.link();
+    std::vector<FrameResult> frames;
+    RssiStatistics local, remote;
+    bool portFailed = false;
+    for (int number = 1; number <= options.count && !gStopRequested; ++number) {
+        const Bytes frame = buildFrame(options, textBytes.value_or(""), number);
+        FrameResult result = readReply(number, link.SendLinkTestData(frame));
+        if (!result.answered && !link.ConnectionIsOpen()) {
+            portFailed = true;
+            break;
+        }
+        local.add(result.localRssi16);
+        remote.add(result.remoteRssi16);
+        if (!options.json) {
+            std::string line = "frame " + std::to_string(number) + ": ";
+            if (!result.answered) line += "no answer";
+            else if (!result.localRssi16) line += "answered, no signal strengths";
+            else
+                line += "answered, local RSSI " + rssiText(*result.localRssi16) + " dBm, remote RSSI " +
+                        rssiText(*result.remoteRssi16) + " dBm, text " + quotedText(result.text);
+            std::cout << line << std::endl;
+        }
+        frames.push_back(std::move(result));
+        if (number == options.count) break;
+        // The interval runs from the end of one exchange to the next frame, as in the window.
+        for (int waited = 0; waited < intervalMs && !gStopRequested; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, intervalMs - waited)));
+    }
+    std::signal(SIGINT, previousHandler);
+    session.disconnect();
+
+    const int sent = static_cast<int>(frames.size());
+    const int received = static_cast<int>(std::count_if(frames.begin(), frames.end(), [](const auto& f) {
+        return f.answered;
+    }));
+    const double loss = sent ? 100.0 * (sent - received) / sent : 0.0;
+    if (options.json) {
+        Json json = Json::object();
+        json["sent"] = sent;
+        json["received"] = received;
+        json["lossPercent"] = loss;
+        json["localRssi"] = statisticsJson(local);
+        json["remoteRssi"] = statisticsJson(remote);
+        Json list = Json::array();
+        for (const auto& f : frames) {
+            Json item = Json::object();
+            item["number"] = f.number;
+            item["answered"] = f.answered;
+            item["localRssi"] = f.localRssi16 ? Json(*f.localRssi16 / 16.0) : Json(nullptr);
+            item["remoteRssi"] = f.remoteRssi16 ? Json(*f.remoteRssi16 / 16.0) : Json(nullptr);
+            item["text"] = f.answered ? Json(f.text) : Json(nullptr);
+            list.push_back(std::move(item));
+        }
+        json["frames"] = std::move(list);
+        printJson(json);
+    } else {
+        std::cout << "sent " << sent << ", received " << received << ", loss " << percentText(loss) << "%\n"
+                  << statisticsLine("local", local) << "\n"
+                  << statisticsLine("remote", remote) << std::endl;
+    }
+    if (portFailed) {
+        printError(options, "the serial port failed after " + std::to_string(sent) + " frames");
+        return kFailure;
+    }
+    if (sent > 0 && received == 0) {
+        printError(options, "no frame was answered: the remote modem did not reply");
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+}  // namespace ondaris::cli

@@ -1,0 +1,37 @@
+// ondaris-cli entry point: parse, dispatch, exit status.
+#include <exception>
+#include <iostream>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+    using namespace ondaris::cli;
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParseResult parsed = parseCommandLine(arguments);
+    if (parsed.error) {
+        printError(parsed.error->subcommand, parsed.error->message);
+        return kUsage;
+    }
+    const Options& options = *parsed.options;
+    if (options.help) {
+        std::cout << helpText(options.subcommand);
+        return kSuccess;
+    }
+    try {
+        if (options.subcommand == "ports") return runPorts(options);
+        if (options.subcommand == "info") return runInfo(options);
+        if (options.subcommand == "read") return runRead(options);
+        if (options.subcommand == "write") return runWrite(options);
+        if (options.subcommand == "counter") return runCounter(options);
+        if (options.subcommand == "flash") return runFlash(options);
+        if (options.subcommand == "linktest") return runLinkTest(options);
+        if (options.subcommand == "show") return runShow(options);
+        if (options.subcommand == "check") return runCheck(options);
+    } catch (const std::exception& e) {
+        // Nothing below is meant to throw; if something does, it is still one line and status 1.
+        printError(options, std::string("unexpected failure: ") + e.what());
+        return kFailure;
+    }
+    printError("", "unknown subcommand '" + options.subcommand + "'");
+    return kUsage;
+}

@@ -1,0 +1,166 @@
+#include "cli/output.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace ondaris::cli {
+
+namespace {
+
+bool hasIntegerKey(const DocMap& map) {
+    for (const auto& [key, value] : map)
+        if (std::holds_alternative<std::int64_t>(key)) return true;
+    return false;
+}
+
+// A text key that reads unambiguously without quotes.
+bool plainKey(const std::string& key) {
+    if (key.empty()) return false;
+    for (unsigned char c : key)
+        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+    return true;
+}
+
+std::string keyText(const DocKey& key) {
+    if (const auto* number = std::get_if<std::int64_t>(&key)) return std::to_string(*number);
+    const auto& text = std::get<std::string>(key);
+    return plainKey(text) ? text : quotedText(text);
+}
+
+std::string scalarText(const DocValue& value) {
+    if (value.isNull()) return "null";
+    if (value.isBool()) return value.boolean() ? "true" : "false";
+    if (value.isInt()) return std::to_string(value.integer());
+    if (value.isReal()) return realText(value.real());
+    if (value.isText()) return quotedText(value.text());
+    return "";
+}
+
+std::string inlineMap(const DocMap& map) {
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : map) {
+        if (!first) text += ", ";
+        first = false;
+        text += keyText(key) + ": " + (value.isMap() ? inlineMap(value.map()) : scalarText(value));
+    }
+    return text + "}";
+}
+
+void formatMap(const DocMap& map, int depth, std::string& out) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    for (const auto& [key, value] : map) {
+        out += indent + keyText(key) + ":";
+        if (!value.isMap()) {
+            out += " " + scalarText(value) + "\n";
+        } else if (value.map().empty() || std::holds_alternative<std::int64_t>(key)) {
+            out += " " + inlineMap(value.map()) + "\n";
+        } else {
+            out += "\n";
+            formatMap(value.map(), depth + 1, out);
+        }
+    }
+}
+
+bool printableAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "hex";
+    for (unsigned char c : bytes) {
+        text += ' ';
+        text += kHex[c >> 4];
+        text += kHex[c & 0xF];
+    }
+    return text;
+}
+
+std::string parameterValueText(const Value& value) {
+    if (value.isNull()) return "null";
+    if (value.isBool()) return value.truthy() ? "true" : "false";
+    if (value.isInt()) return std::to_string(*value.toInt());
+    if (value.isReal()) return realText(*value.toReal());
+    if (value.isText()) return printableAscii(value.text()) ? quotedText(value.text()) : hexBytes(value.text());
+    const RoutingTable& table = value.routingTable();
+    std::string text = std::to_string(table.size()) + (table.size() == 1 ? " row" : " rows");
+    for (const auto& [row, node] : table.rows) {
+        text += "\n  row " + std::to_string(row) + ": idNodo " + std::to_string(node.idNodo) + ", systemId " +
+                std::to_string(node.systemId) + ", digipeaters";
+        for (auto digipeater : node.digipeater) text += " " + std::to_string(digipeater);
+        text += ", idTarget " + std::to_string(node.idTarget);
+    }
+    return text;
+}
+
+}  // namespace
+
+Json documentToJson(const DocMap& map) {
+    if (hasIntegerKey(map)) {
+        Json pairs = Json::array();
+        for (const auto& [key, value] : map) {
+            Json jsonKey = std::holds_alternative<std::int64_t>(key) ? Json(std::get<std::int64_t>(key))
+                                                                     : Json(std::get<std::string>(key));
+            pairs.push_back(Json::array({std::move(jsonKey), documentToJson(value)}));
+        }
+        return pairs;
+    }
+    Json object = Json::object();
+    for (const auto& [key, value] : map) object[std::get<std::string>(key)] = documentToJson(value);
+    return object;
+}
+
+Json documentToJson(const DocValue& value) {
+    if (value.isNull()) return nullptr;
+    if (value.isBool()) return value.boolean();
+    if (value.isInt()) return value.integer();
+    if (value.isReal()) return std::isfinite(value.real()) ? Json(value.real()) : Json(nullptr);
+    if (value.isText()) return value.text();
+    return documentToJson(value.map());
+}
+
+std::string formatDocument(const DocMap& map) {
+    std::string out;
+    formatMap(map, 0, out);
+    return out;
+}
+
+std::string formatParameterSet(const ParameterSet& parameters) {
+    std::string out;
+    for (const auto& [key, value] : parameters) out += key + " = " + parameterValueText(value) + "\n";
+    return out;
+}
+
+std::string quotedText(std::string_view utf8) {
+    return Json(std::string(utf8)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string realText(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    std::string result(text, written.ptr);
+    if (result.find_first_of(".e") == std::string::npos) result += ".0";
+    return result;
+}
+
+std::string rssiText(int sixteenths) {
+    // A sixteenth is exact in binary, so printf's rounding of the exact value
+    // (halves to even under the default rounding mode) is the window's.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", sixteenths / 16.0);
+    return text;
+}
+
+void printJson(const Json& json) {
+    std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
+}
+
+}  // namespace ondaris::cli

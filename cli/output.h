@@ -1,0 +1,48 @@
+// Output of ondaris-cli: documents and parameter sets as readable text and as
+// JSON (nlohmann::ordered_json keeps the order of the file).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "comunication/parameters.h"
+#include "files/document.h"
+
+namespace ondaris::cli {
+
+using Json = nlohmann::ordered_json;
+
+/// A document value as JSON. A map whose keys are all texts becomes an object;
+/// a map with an integer key (routing-table rows) becomes an array of
+/// [key, value] pairs, so that every key keeps its kind and its place; texts are
+/// strings (the AES key is a text whose characters U+0000-U+00FF are its bytes);
+/// a real that is not finite becomes null.
+Json documentToJson(const DocValue& value);
+Json documentToJson(const DocMap& map);
+
+/// A document as an indented tree, one entry a line ("key: value"); maps under
+/// integer keys (routing rows) on one line each.
+std::string formatDocument(const DocMap& map);
+
+/// A parameter set as "key = value" lines, in the set's order. Texts of printable
+/// ASCII are quoted, other texts (a key read from a modem) shown as hex bytes;
+/// a routing table as its row count followed by one indented line per row.
+std::string formatParameterSet(const ParameterSet& parameters);
+
+/// A text as a JSON string literal (quotes and escapes), bad UTF-8 replaced.
+std::string quotedText(std::string_view utf8);
+
+/// A real in its shortest form that reads back the same, with ".0" when whole.
+std::string realText(double value);
+
+/// Signal strength in sixteenths of a dBm as the window shows it: one decimal,
+/// halves to the even digit ("-77.2" for -77.25).
+std::string rssiText(int sixteenths);
+
+/// Writes a JSON value to stdout, indented, with a final line end.
+void printJson(const Json& json);
+
+}  // namespace ondaris::cli

@@ -1,0 +1,123 @@
+#include "cli/session.h"
+
+#include <thread>
+
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+std::string familyName(bool uhf) { return uhf ? "an 868 MHz (UHF)" : "a 169 MHz (VHF)"; }
+
+}  // namespace
+
+std::string modelText(int model) { return modelDisplayText(model); }
+
+DeviceSession::DeviceSession(const Options& options) : options_(options), model_(options.model.value_or(0)) {}
+
+DeviceSession::~DeviceSession() { disconnect(); }
+
+bool DeviceSession::connect() {
+    const bool rtu = isRtuModel(model_);
+    if (rtu)
+        printNotice(options_, std::string(displayCode(model_)) +
+                                  " is an RTU model: put the modem into configuration mode by hand; no configuration "
+                                  "break is sent");
+    const int serialType = options_.rs485 ? 0 : 1;
+    const std::string port = options_.port.value_or("");
+    outcome_ = options_.oldFirst ? link_.OpenConnectionOldNew(port, options_.baud, serialType, model_, !rtu)
+                                 : link_.OpenConnectionNewOld(port, options_.baud, serialType, model_, !rtu);
+    if (outcome_.error) {
+        printError(options_, "cannot open " + port + ": " + *outcome_.error);
+        return false;
+    }
+    if (!outcome_.connected()) {
+        // The port may have been left open by the search; put it back as the window would.
+        link_.CloseConnection();
+        printError(options_, "no modem answered on " + port +
+                                 ": radiomodem not connected or wrong model selected (--model " +
+                                 std::string(displayCode(model_)) + ")");
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+void DeviceSession::disconnect() {
+    if (!connected_) return;
+    connected_ = false;
+    if (isRtuModel(model_) && newFirmware()) link_.ResetDevice();
+    link_.CloseConnection();
+}
+
+std::optional<std::string> DeviceSession::familyMismatch() const {
+    const VersionRecord* version = outcome_.version();
+    if (!version) return std::nullopt;
+    const bool modemUhf = version->frequencyRadioType != 0;
+    if ((isVhfModel(model_) && modemUhf) || (isUhfModel(model_) && !modemUhf))
+        return "the selected model does not match with the connected one: the modem is " + familyName(modemUhf) +
+               " radio, --model " + std::string(displayCode(model_)) + " is " + familyName(!modemUhf) + " model";
+    return std::nullopt;
+}
+
+bool DeviceSession::connectChecked() {
+    if (!connect()) return false;
+    if (auto mismatch = familyMismatch()) {
+        printError(options_, *mismatch);
+        disconnect();
+        return false;
+    }
+    return true;
+}
+
+std::optional<ParameterSet> DeviceSession::readConfiguration() {
+    auto parameters = link_.GetConfiguration();
+    if (!parameters) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        parameters = link_.GetConfiguration();
+    }
+    if (!parameters) {
+        printError(options_, "error while reading the configuration: the modem gave no valid answer");
+        return std::nullopt;
+    }
+    // The window's check after a read: a block that does not fit the model.
+    bool mismatch = false;
+    const std::int64_t length = parameters->intOr("lenDataConf", 0);
+    if (isUhfModel(model_)) {
+        mismatch = parameters->intOr("bandInUse", 0) == -1 || (!newFirmware() && length < LEN_CONF_UHF);
+    } else if (isVhfModel(model_) && !newFirmware()) {
+        const Value* table = parameters->find("modBus_routingTable");
+        const std::int64_t rows =
+            table && table->isRoutingTable() ? static_cast<std::int64_t>(table->routingTable().size()) : 0;
+        const bool hasTable = table && table->isRoutingTable();
+        mismatch = length != LEN_CONF_VHF + (hasTable ? 11 * rows : 0);
+    }
+    if (mismatch) {
+        printError(options_, "the selected model does not match with the connected one: the configuration read "
+                             "does not fit " + std::string(displayCode(model_)));
+        return std::nullopt;
+    }
+    return parameters;
+}
+
+RadioInformationRecord DeviceSession::radioInformation() const {
+    RadioInformationRecord info;
+    if (const VersionRecord* version = outcome_.version()) {
+        info.bootloaderVer = version->bootloaderVer;
+        info.firmwareVer = version->appVer;
+        info.radioType = version->frequencyRadioType;
+    }
+    return info;
+}
+
+std::string DeviceSession::radioKindText() const {
+    const VersionRecord* version = outcome_.version();
+    if (!version) return "Radio: Not available";
+    std::string text = "Radio: RM/RD";
+    if (version->boardType == std::array<std::uint8_t, 2>{255, 0}) text = "Radio: RTU";
+    else if (version->boardType == std::array<std::uint8_t, 2>{0, 16}) text = "Radio: ETH";
+    return text + (version->frequencyRadioType == 0 ? "-VHF" : "-UHF");
+}
+
+}  // namespace ondaris::cli

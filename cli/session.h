@@ -1,0 +1,59 @@
+// A connection to a modem for one subcommand: the window's connect workflow on
+// the way in, its disconnect workflow on the way out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/cli.h"
+#include "comunication/commands.h"
+#include "files/config_document.h"
+
+namespace ondaris::cli {
+
+class DeviceSession {
+public:
+    explicit DeviceSession(const Options& options);
+    /// Disconnects when still connected.
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    /// Runs the search. False, with the error printed, when the port was refused
+    /// or no modem answered.
+    bool connect();
+    /// As the window disconnects: an RTU model with new firmware is reset, then the
+    /// port goes back to its rate and is closed.
+    void disconnect();
+
+    /// After connect(): a new-firmware modem of the other frequency family than
+    /// --model gives the message; old firmware cannot tell and gives nothing.
+    std::optional<std::string> familyMismatch() const;
+    /// connect() and the family check together; false with the error printed.
+    bool connectChecked();
+
+    /// GetConfiguration, tried once more after 100 ms as the window does. Nothing
+    /// (error printed) when both fail or the block does not fit the model.
+    std::optional<ParameterSet> readConfiguration();
+
+    commands& link() { return link_; }
+    int model() const { return model_; }
+    bool newFirmware() const { return outcome_.version() != nullptr; }
+    const SearchOutcome& outcome() const { return outcome_; }
+    /// `radioInformation` as the window holds it after this connection.
+    RadioInformationRecord radioInformation() const;
+    /// "Radio: RM/RD-UHF" and the like, as the status bar shows it.
+    std::string radioKindText() const;
+
+private:
+    const Options& options_;
+    int model_;
+    commands link_;
+    SearchOutcome outcome_;
+    bool connected_ = false;
+};
+
+/// "K85-A [ RM - 169 MHz ]" for a model number.
+std::string modelText(int model);
+
+}  // namespace ondaris::cli
