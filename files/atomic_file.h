@@ -1,0 +1,32 @@
+// Saving a file so that it is never left half written: the bytes go to a new
+// file beside the target, are flushed to the disk, and only then is the new
+// file renamed over the target. A failure at any step leaves the old file as it
+// was and removes the new one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ondaris {
+
+struct FileWriteResult {
+    bool ok = false;
+    std::string error;  ///< English reason (with the system's error text) when not ok
+
+    explicit operator bool() const { return ok; }
+};
+
+/// Steps that a test can make fail, to check that a failure leaves no trace.
+enum class AtomicWriteFault { None, Write, Sync, Rename };
+
+/// Replaces target with bytes. A target that is a symbolic link is followed, so
+/// the link stays and the file it names is replaced. A new file gets the usual
+/// permissions for a new file; a replaced one keeps its permissions.
+FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                    AtomicWriteFault fault = AtomicWriteFault::None);
+
+/// Reads a whole file; false with a reason when it cannot be opened or read.
+FileWriteResult readWholeFile(const std::filesystem::path& path, std::string& bytes);
+
+}  // namespace ondaris

@@ -1,0 +1,56 @@
+// Configuration files are pickles (protocol 4) of a document, restricted to the
+// few opcodes that maps, texts, integers, booleans, reals and null need. The
+// writer produces exactly the bytes Python's C pickler gives for the same
+// document (key texts interned, value texts distinct objects), so files move
+// between this program and the older tool unchanged in both directions. The
+// reader accepts that subset only and never builds anything else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/document.h"
+
+namespace ondaris {
+
+/// Bytes of a document, or why it cannot be written.
+struct PickleWriteResult {
+    std::optional<std::string> bytes;
+    std::string error;  ///< English reason when bytes is empty
+
+    explicit operator bool() const { return bytes.has_value(); }
+};
+
+/// Encodes a document: PROTO 4, frames of about 64 KiB, the map, STOP.
+/// Fails only when a text is not valid UTF-8.
+PickleWriteResult encodePickle(const DocMap& document);
+
+/// Limits that bound what a hostile file can cost.
+struct PickleReadLimits {
+    /// Maps nested deeper than this are refused (also catches a map that holds itself).
+    int maxDepth = 100;
+    /// Bytes a document may grow to in memory, over and above 64 times the file size
+    /// (a short memo reference can stand for a long text or a whole map).
+    std::size_t extraMemoryBudget = std::size_t{16} << 20;
+};
+
+/// A loaded document, or a load error with its English reason.
+struct PickleReadResult {
+    std::optional<DocMap> document;
+    std::string error;  ///< English reason when document is empty
+    std::size_t errorOffset = 0;  ///< byte offset of the opcode at fault
+
+    explicit operator bool() const { return document.has_value(); }
+};
+
+/// Decodes a whole file. Anything outside the accepted subset, truncated data,
+/// bad UTF-8, a missing mark, values of the wrong kind or an unfilled memo slot
+/// give an error and no document.
+PickleReadResult decodePickle(std::span<const std::uint8_t> bytes, const PickleReadLimits& limits = {});
+PickleReadResult decodePickle(std::string_view bytes, const PickleReadLimits& limits = {});
+
+}  // namespace ondaris

@@ -1,0 +1,64 @@
+// Routing tables as delimited text: one header line, then one line per grid row
+// with its 11 cells, every field followed by the delimiter. This is the text
+// side of the ModBus page's Export and Import.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comunication/parameters.h"
+
+namespace ondaris {
+
+inline constexpr std::size_t kRoutingColumns = 11;
+
+/// The 11 cell texts of one grid row, in grid column order: Node, Target,
+/// System Code, Repeater 1 .. Repeater 8.
+using RoutingRowCells = std::array<std::string, kRoutingColumns>;
+
+/// Column headers of the file (never translated).
+extern const std::array<std::string_view, kRoutingColumns> kRoutingCsvHeader;
+
+/// Line end of a text file on this platform.
+#ifdef _WIN32
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
+
+/// The whole file text for the grid: header line, then each row's cells exactly
+/// as they are (an empty cell gives an empty field).
+std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimiter,
+                           std::string_view lineEnd = kTextLineEnd);
+
+/// The grid cells of a routing table, in its own row order (decimal texts).
+std::vector<RoutingRowCells> routingTableCells(const RoutingTable& table);
+
+/// One line (line end cut or not) to one grid row, or nothing when the line is
+/// passed over: the line is split at every delimiter, the piece after the last
+/// delimiter is dropped, and the line counts only when a piece is left and the
+/// first reads as a whole number. Pieces go to the cells unchanged; cells
+/// without a piece get "0"; pieces beyond the 11th are ignored.
+std::optional<RoutingRowCells> routingRowFromCsvLine(std::string_view line, char delimiter);
+
+/// Splits text into lines; CR LF, LF and CR each end a line. The line ends are
+/// dropped; a last line without a line end is kept.
+std::vector<std::string_view> splitTextLines(std::string_view text);
+
+/// Every row of a file's text, in file order.
+std::vector<RoutingRowCells> routingRowsFromCsvText(std::string_view text, char delimiter);
+
+/// A whole number as a person types it: blanks around, an optional sign, decimal
+/// digits. Nothing for anything else or for a value outside 64 bits.
+std::optional<std::int64_t> parseWholeNumber(std::string_view text);
+
+/// A grid row as a node record: every cell must hold a whole number from 0 to 255.
+/// On failure gives nothing and, when asked, the 0-based column at fault.
+std::optional<NodeRecord> nodeRecordFromCells(const RoutingRowCells& cells, std::size_t* badColumn = nullptr);
+
+}  // namespace ondaris

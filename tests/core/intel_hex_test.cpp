@@ -1,0 +1,138 @@
+// Intel HEX: the lax record reader the programmer uses, and the strict check of
+// a whole file before anything is erased.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "comunication/intel_hex.h"
+
+using namespace ondaris;
+
+namespace {
+
+// One record line with its checksum (two's complement of the byte sum).
+std::string record(int type, unsigned address, const std::vector<int>& data) {
+    std::vector<int> bytes = {static_cast<int>(data.size()), static_cast<int>(address >> 8), static_cast<int>(address & 0xFF), type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    int sum = 0;
+    std::string line = ":";
+    char buf[3];
+    for (int b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b & 0xFF);
+        line += buf;
+        sum += b;
+    }
+    std::snprintf(buf, sizeof buf, "%02X", (-sum) & 0xFF);
+    return line + buf;
+}
+
+const std::string kEof = ":00000001FF";
+
+std::string join(const std::vector<std::string>& lines, const char* end = "\n") {
+    std::string s;
+    for (const auto& l : lines) s += l + end;
+    return s;
+}
+
+}  // namespace
+
+TEST(IntelHex, ParseHexLineReadsFieldsWithoutCheckingColonOrChecksum) {
+    const auto r = parseHexLine(":10010000214601360121470136007EFE09D2190140");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->count, 16);
+    EXPECT_EQ(r->address, 0x0100u);
+    EXPECT_EQ(r->type, 0);
+    ASSERT_EQ(r->data.size(), 16u);
+    EXPECT_EQ(r->data.front(), 0x21);
+    EXPECT_EQ(r->data.back(), 0x01);
+
+    const auto lax = parseHexLine("X0320000AabCdEf00\r\n");  // no colon, checksum wrong, lower case, line end kept
+    ASSERT_TRUE(lax);
+    EXPECT_EQ(lax->address, 0x2000u);
+    EXPECT_EQ(lax->type, 0x0A);
+    EXPECT_EQ(lax->data, (std::vector<std::uint8_t>{0xAB, 0xCD, 0xEF}));
+
+    for (const char* bad : {"", ":", ":0320", ":03200000ABCD", ":0G200000ABCDEF00", ":03200000ABCDEZ00", ":0320 000ABCDEF00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseHexLine(bad));
+    }
+}
+
+TEST(IntelHex, SplitLinesAcceptsEveryLineEnd) {
+    EXPECT_EQ(splitHexLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitHexLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(splitHexLines("").empty());
+}
+
+TEST(IntelHex, GoodFilesPass) {
+    const std::string app = record(0, 0x2000, {1, 2, 3, 4});
+    const std::string config = record(0, 0x0000, {0xAA, 0xBB});
+    const std::vector<std::vector<std::string>> files = {
+        {app, kEof},
+        {record(4, 0, {0, 0}), app, record(0, 0xFFF0, std::vector<int>(16, 7)), kEof},
+        {record(4, 0, {0x00, 0x20}), config, app, kEof},  // configuration record, then flash
+        {record(2, 0, {0, 0}), record(3, 0, {0, 0, 0, 0}), record(5, 0, {0, 0, 0x20, 0}), app, kEof},
+    };
+    for (const auto& lines : files) {
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            const auto c = checkFirmwareFile(join(lines, end));
+            EXPECT_TRUE(c.ok) << c.reason;
+            EXPECT_EQ(c.badLine, 0);
+        }
+    }
+    // Without a line end after the last record, too.
+    EXPECT_TRUE(checkFirmwareFile(app + "\n" + kEof).ok);
+}
+
+TEST(IntelHex, TheFirstBadLineIsReported) {
+    const std::string app = record(0, 0x2000, {1, 2, 3, 4});
+    std::string badSum = app;
+    badSum.back() = badSum.back() == '0' ? '1' : '0';
+    std::string lowerCase = app;
+    for (auto& ch : lowerCase) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int badLine;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"bad checksum", {app, badSum, kEof}, 2, "checksum"},
+        {"non-hex digit", {app, ":04200000010203G4F2", kEof}, 2, "hexadecimal"},
+        {"no colon", {"04200000010203045F", kEof}, 1, "':'"},
+        {"short line", {app, ":0420", kEof}, 2, "short"},
+        {"fewer data than the count", {record(0, 0x2000, {1, 2}).replace(1, 2, "04"), kEof}, 1, "count"},
+        {"more data than the count", {":0120000001020304D8", kEof}, 1, "count"},
+        {"empty line", {app, "", kEof}, 2, "empty"},
+        {"unknown record type", {app, record(6, 0, {}), kEof}, 2, "type"},
+        {"extended address of the wrong size", {record(4, 0, {0x20}), app, kEof}, 1, "type 4"},
+        {"record past the end of the flash", {app, record(0, 0xFFFE, {1, 2, 3, 4}), kEof}, 2, "end of the flash"},
+        {"trailing blank", {app + " ", kEof}, 1, "hexadecimal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = checkFirmwareFile(join(c.lines));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.badLine, c.badLine);
+        EXPECT_NE(r.reason.find(c.reasonPart), std::string::npos) << r.reason;
+    }
+    EXPECT_TRUE(checkFirmwareFile(join({lowerCase, kEof})).ok);
+}
+
+TEST(IntelHex, AFileNeedsDataForTheApplicationFlash) {
+    const std::vector<std::vector<std::string>> files = {
+        {},
+        {kEof},
+        {record(0, 0x1000, {1, 2}), kEof},                            // below the application area only
+        {record(4, 0, {0x00, 0x20}), record(0, 0x2000, {1, 2}), kEof},  // only a configuration record
+        {record(0, 0x2000, {}), kEof},                                  // a data record without data
+    };
+    for (const auto& lines : files) {
+        const auto r = checkFirmwareFile(join(lines));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.badLine, 0);
+        EXPECT_FALSE(r.reason.empty());
+    }
+}
