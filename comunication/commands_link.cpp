@@ -228,7 +228,7 @@ CommandReply commands::SendCommand(std::uint8_t command, const NumberArg& addres
         }
         // A port that has failed may answer at once instead of waiting: wait the
         // read wait ourselves so that the time-out runs out without spinning.
-        if (clock_.now() - before < std::chrono::milliseconds(readWaitMs_) / 2) pause(readWaitMs_);
+        if (clock_.now() - before < std::chrono::microseconds(readWaitMs_ * 500)) pause(readWaitMs_);
     }
 
     auto result = reader.result();

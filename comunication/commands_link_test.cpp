@@ -56,7 +56,7 @@ std::optional<Bytes> commands::SendLinkTestData(std::span<const std::uint8_t> fr
             continue;
         }
         // A failed port may return at once: do not spin through the time-out.
-        if (clock_.now() - before < std::chrono::milliseconds(readWaitMs_) / 2)
+        if (clock_.now() - before < std::chrono::microseconds(readWaitMs_ * 500))
             clock_.sleep(std::chrono::milliseconds(readWaitMs_));
     }
     return std::nullopt;
