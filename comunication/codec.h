@@ -20,7 +20,10 @@ struct CodecContext {
 
 struct EncodeResult {
     std::vector<std::uint8_t> block;  ///< 52 or 72 bytes when ok
-    std::string missingKey;           ///< first required key that was absent (block empty then)
+    /// First required key that was absent, or a key whose value cannot be encoded
+    /// (text where a number belongs, a key that is not text, a frequency that is not finite);
+    /// the block is empty then.
+    std::string missingKey;
     bool ok() const { return missingKey.empty(); }
 };
 

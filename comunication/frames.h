@@ -2,6 +2,7 @@
 // counter frames: pure functions over byte buffers, no port in sight.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
