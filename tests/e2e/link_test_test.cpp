@@ -1,0 +1,107 @@
+// Link-test exchanges of both firmware generations.
+#include <thread>
+
+#include "comunication/protocol.h"
+#include "device_link_helpers.h"
+
+namespace ondaris::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kDteRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
+
+Bytes testFrame(std::uint8_t systemCode, const Bytes& digipeaters, std::uint8_t target, const std::string& text) {
+    Bytes frame;
+    frame.reserve(6 + digipeaters.size() + text.size());
+    frame.push_back(systemCode);
+    frame.push_back(0x0A);
+    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
+    for (const auto digipeater : digipeaters) frame.push_back(digipeater);
+    frame.push_back(target);
+    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
+    frame.push_back(0xFF);
+    frame.push_back(0xFF);
+    return frame;
+}
+
+int signed16(const Bytes& reply, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(reply[at] | (reply[at + 1] << 8)));
+}
+
+/// Sends numbered frames and checks each reply: end marker, signal strengths
+/// in sixteenths of a dBm at bytes 1-2 and 5-6, and the text sent back.
+void expectAnsweredFrames(commands& link, std::uint8_t systemCode, int remote16, int local16) {
+    for (int n = 1; n <= 3; ++n) {
+        const std::string text = "This is the transmitted string n " + std::to_string(n);
+        const Bytes digipeaters = n == 3 ? Bytes{3, 4} : Bytes{};
+        const auto reply = link.SendLinkTestData(testFrame(systemCode, digipeaters, 2, text));
+        ASSERT_TRUE(reply.has_value()) << "frame " << n;
+        ASSERT_GE(reply->size(), 9u);
+        EXPECT_EQ(reply->back(), 0xFF);
+        EXPECT_EQ((*reply)[reply->size() - 2], 0xFF);
+        EXPECT_EQ(signed16(*reply, 1), remote16);
+        EXPECT_EQ(signed16(*reply, 5), local16);
+        EXPECT_EQ(std::string(reply->begin() + 7, reply->end() - 2), text);
+    }
+}
+
+class LinkTestTest : public SimTest {
+protected:
+    commands link;
+};
+
+TEST_F(LinkTestTest, NewFirmwareAnswersAfterResetAndRequestAtTheDataPortRate) {
+    startSim(SimOptions{}.with({"--rssi", "-70.5,-55.25"}));
+    ASSERT_NE(connectQuickly(link, sim.link(), "K88-A").version(), nullptr);
+    const auto configuration = link.GetConfiguration();
+    ASSERT_TRUE(configuration.has_value());
+    const int dteRate = kDteRates[configuration->intOr("baudDte", 3)];
+    const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
+
+    link.ResetDevice();
+    std::this_thread::sleep_for(1s);
+    // At the data-port rate but before the request, the modem relays nothing.
+    ASSERT_TRUE(link.SetSerialBaudRate(dteRate));
+    EXPECT_FALSE(link.SendLinkTestData(testFrame(systemCode, {}, 2, "too early")).has_value());
+
+    ASSERT_TRUE(link.SetLinkTestMode(dteRate));
+    EXPECT_EQ(link.GetBaudRate(), dteRate);
+    // The window's first tick comes one interval (at least 500 ms) later; a
+    // frame sent at once would discard the request still on its way out.
+    std::this_thread::sleep_for(500ms);
+    expectAnsweredFrames(link, systemCode, -1128, -884);
+
+    // A frame for another network finds nobody: no reply within 1 s.
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(link.SendLinkTestData(testFrame(static_cast<std::uint8_t>(systemCode + 1), {}, 2, "x")).has_value());
+    EXPECT_GE(SteadyClock::now() - start, 1000ms);
+
+    // Closing puts the configured rate back; the modem answers framed commands again.
+    link.CloseConnection();
+    EXPECT_EQ(link.GetBaudRate(), 115200);
+    EXPECT_NE(connectQuickly(link, sim.link(), "K88-A").version(), nullptr);
+}
+
+TEST_F(LinkTestTest, OldFirmwareEntersLinkTestModeWithLinkAndAnswersAt9600) {
+    startSim(SimOptions{}.withModel("K88-A").old());
+    ASSERT_TRUE(link.OpenConnectionOldNew(sim.link(), 115200, 1, K88_A, false).oldFirmware());
+    const auto configuration = link.GetConfiguration();
+    ASSERT_TRUE(configuration.has_value());
+    const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
+
+    ASSERT_TRUE(link.SetLinkTestMode(19200));  // the rate is not used on old firmware
+    EXPECT_EQ(link.GetBaudRate(), wire::kOldLinkTestBaud);
+    expectAnsweredFrames(link, systemCode, -77 * 16 - 4, -60 * 16);
+}
+
+TEST_F(LinkTestTest, OldRtuModemPutIntoLinkTestByHandAnswersAt9600) {
+    startSim(SimOptions{}.withModel("K85-T").old());
+    ASSERT_TRUE(link.OpenConnectionNewOld(sim.link(), 115200, 1, K85_T, false).oldFirmware());
+    ASSERT_TRUE(link.SetSerialBaudRate(wire::kOldLinkTestBaud));
+    expectAnsweredFrames(link, sim.memory().internalEeprom[6], -77 * 16 - 4, -60 * 16);
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
