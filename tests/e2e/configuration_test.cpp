@@ -172,5 +172,19 @@ TEST_F(ConfigurationTest, AWriteWhoseBlockIsRefusedReportsFailureButSendsTheRest
     EXPECT_EQ(memory.internalEeprom[255], 0) << "the node count is written after the failed block";
 }
 
+TEST_F(ConfigurationTest, APortThatDisappearsEndsTheConnectionWithoutHanging) {
+    connect();
+    ASSERT_TRUE(sim.stop());  // the simulator goes away, as an unplugged adapter would
+    const auto cpuBefore = processCpuTime();
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(link.GetConfiguration().has_value());
+    EXPECT_FALSE(link.SetConfiguration(link.GetDefaultConfiguration(K88_A)));
+    const auto wall = SteadyClock::now() - start;
+    EXPECT_LT(wall, 2500ms);
+    EXPECT_LT((processCpuTime() - cpuBefore) * 5, wall) << "spinning on a dead port";
+    EXPECT_FALSE(link.ConnectionIsOpen());
+    link.CloseConnection();
+}
+
 }  // namespace
 }  // namespace ondaris::e2e
