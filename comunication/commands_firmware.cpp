@@ -13,20 +13,13 @@ namespace {
 constexpr int kRecordData = 0;
 constexpr int kRecordExtendedAddress = 4;
 
-std::vector<std::string> imageLines(std::string_view text) {
-    auto lines = splitHexLines(text);
-    // A file that ends with a line end has no further line after it.
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 /// Walks an image as the programming does. sendConfig and sendFlash send one
 /// record each and give false when the port failed (the walk stops there).
 template <typename SendConfig, typename SendFlash>
 ProgramResult walkImage(std::string_view text, const ProgressCallback& progress, SendConfig sendConfig,
                         SendFlash sendFlash) {
     ProgramResult result;
-    const auto lines = imageLines(text);
+    const auto lines = splitHexLines(text);
     const int total = static_cast<int>(lines.size());
     std::uint32_t pendingExtended = 0;
     bool anyFlashRecord = false;

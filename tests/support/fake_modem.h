@@ -37,9 +37,13 @@ struct ReceivedCommand {
 /// A response frame as a modem sends it: STX, code, length, six zero bytes,
 /// data, CRC-16/MODBUS of everything after STX, high byte first.
 inline Bytes responseFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-    Bytes frame{wire::STX, command, static_cast<std::uint8_t>(data.size() & 0xFF),
-                static_cast<std::uint8_t>(data.size() >> 8), 0, 0, 0, 0, 0, 0};
-    frame.insert(frame.end(), data.begin(), data.end());
+    Bytes frame;
+    frame.reserve(12 + data.size());
+    for (const std::uint8_t b : {wire::STX, command, static_cast<std::uint8_t>(data.size() & 0xFF),
+                                 static_cast<std::uint8_t>(data.size() >> 8)})
+        frame.push_back(b);
+    frame.resize(10, 0x00);  // guard and address field: not examined by the link
+    for (const auto b : data) frame.push_back(b);
     const auto crc = crc16Modbus(std::span(frame).subspan(1));
     frame.push_back(static_cast<std::uint8_t>(crc >> 8));
     frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
