@@ -122,6 +122,11 @@ public:
     mainFrame(const mainFrame&) = delete;
     mainFrame& operator=(const mainFrame&) = delete;
 
+    /// Lays out the frame and the panel that carries all controls, so that
+    /// showing or hiding a control and then calling Layout() on the frame
+    /// takes effect even when the frame keeps its size.
+    bool Layout() override;
+
     /// The VHF agility boxes in channel order (checkFrequency_1 .. _6).
     std::array<wxCheckBox*, 6> agilityBoxes() const;
     /// digipeater1 .. digipeater8 of the Advanced page.
@@ -465,6 +470,8 @@ protected:
     virtual void linkTest_OnStartTest(wxCommandEvent& event) { event.Skip(); }
 
 private:
+    wxPanel* bodyPanel = nullptr;  ///< the one child of the frame; holds everything else
+
     void buildMenus();
     void buildStatusBar();
     void buildBody();
@@ -475,6 +482,9 @@ private:
     wxPanel* buildLinkTestPage(wxWindow* book);
     void buildProjectPane(wxWindow* parent, wxSizer* sizer);
     void buildBottomButtons(wxWindow* parent, wxSizer* sizer);
+    /// Widens or heightens the frame (never shrinks it) where the widest panel
+    /// combination of a page needs more room than the built size gives.
+    void fitToContent();
     /// A page's logo above a horizontal line; the logo is clickable.
     wxGenericStaticBitmap* addPageLogo(wxWindow* page, wxSizer* pageSizer);
 

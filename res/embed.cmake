@@ -1,0 +1,22 @@
+# Turns PNG files into a C++ source with one byte array per image.
+# Called at build time: cmake -DOUTPUT=<file.cpp> -DINPUTS="<name>=<path>|..." -P embed.cmake
+set(text "// Generated from the PNG files in res/ by embed.cmake; do not edit.\n")
+string(APPEND text "#include <cstddef>\n\nnamespace ondaris::embedded {\n\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(pair IN LISTS INPUTS)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # keep the lines of the generated file short
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
+  string(APPEND text "extern const unsigned char ${name}_png[${size}] = {\n    ${bytes}\n};\n")
+  string(APPEND text "extern const std::size_t ${name}_png_size = ${size};\n\n")
+endforeach()
+string(APPEND text "}  // namespace ondaris::embedded\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
