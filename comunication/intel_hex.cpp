@@ -1,5 +1,7 @@
 #include "comunication/intel_hex.h"
 
+#include <cstdio>
+
 #include "comunication/protocol.h"
 
 namespace ondaris {
@@ -91,7 +93,14 @@ HexFileCheck checkFirmwareFile(std::string_view text) {
     const auto lines = splitHexLines(text);
     if (lines.empty()) return {false, 0, "the file is empty"};
 
-    std::uint32_t pending = 0;  // extended address for the next data record, as the programmer applies it
+    // The programmer reads extended addresses its own way: a type-4 value applies
+    // to the one data record after it, and type-2 segments are passed over. Where
+    // the standard reading puts a record elsewhere and the programmer would write
+    // it into the flash below the application area (the bootloader), the file is
+    // refused; a record that the programmer takes into the application area is
+    // left to it, as files for this programmer may rely on that.
+    std::uint32_t pending = 0;       // as the programmer applies it
+    std::uint32_t standardBase = 0;  // as the Intel HEX standard reads the file
     bool applicationData = false;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
@@ -119,14 +128,23 @@ HexFileCheck checkFirmwareFile(std::string_view text) {
         if (record->type != 0 && record->count != fixedCount(record->type))
             return badLine(lineNo, "a record of type " + std::to_string(record->type) + " must hold " +
                                        std::to_string(fixedCount(record->type)) + " data bytes");
-        if (record->type == 4) {
-            std::uint32_t value = 0;
-            for (std::size_t i = 0; i < record->data.size(); ++i) value |= static_cast<std::uint32_t>(record->data[i]) << (8 * i);
-            pending = value << 8;
+        const auto& d = record->data;
+        if (record->type == 2) {
+            standardBase = ((static_cast<std::uint32_t>(d[0]) << 8) | d[1]) << 4;
+        } else if (record->type == 4) {
+            standardBase = ((static_cast<std::uint32_t>(d[0]) << 8) | d[1]) << 16;
+            pending = ((static_cast<std::uint32_t>(d[1]) << 8) | d[0]) << 8;
         } else if (record->type == 0) {
-            if (pending != 0) {
-                pending = 0;  // a configuration record; it applies to this one record only
-            } else {
+            const std::uint32_t toolBase = pending;
+            pending = 0;
+            if (toolBase != standardBase && toolBase == 0 && record->address < wire::kFlashApplicationStart) {
+                char where[128];
+                std::snprintf(where, sizeof where, "the record belongs at 0x%X but would be written to the flash at 0x%X",
+                              static_cast<unsigned>(standardBase + record->address),
+                              static_cast<unsigned>(toolBase + record->address));
+                return badLine(lineNo, where);
+            }
+            if (toolBase == 0) {  // flash; with an extended address it is a configuration record
                 if (record->address + static_cast<std::uint32_t>(record->count) > wire::kFlashApplicationEnd)
                     return badLine(lineNo, "the data record runs past the end of the flash");
                 if (record->count > 0 && record->address >= wire::kFlashApplicationStart) applicationData = true;

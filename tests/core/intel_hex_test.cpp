@@ -110,6 +110,11 @@ TEST(IntelHex, TheFirstBadLineIsReported) {
         {"extended address of the wrong size", {record(4, 0, {0x20}), app, kEof}, 1, "type 4"},
         {"record past the end of the flash", {app, record(0, 0xFFFE, {1, 2, 3, 4}), kEof}, 2, "end of the flash"},
         {"trailing blank", {app + " ", kEof}, 1, "hexadecimal"},
+        // The programmer applies an extended address to one record only and
+        // passes segment addresses over: these records would land in the bootloader.
+        {"second record after an extended address",
+         {app, record(4, 0, {0x00, 0x20}), record(0, 0x0000, {1}), record(0, 0x0010, {2}), kEof}, 4, "would be written"},
+        {"segment address", {record(2, 0, {0x10, 0x00}), record(0, 0x0100, {1}), app, kEof}, 2, "would be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
