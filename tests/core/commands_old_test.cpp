@@ -1,0 +1,230 @@
+// The unframed exchange of old-firmware modems over the fake line: read,
+// write, counter, and replies that are short or cut off.
+#include <gtest/gtest.h>
+
+#include "comunication/crc.h"
+#include "listaModelli/listaModelli.h"
+#include "support/link_fixture.h"
+
+using namespace ondaris;
+using namespace ondaris::fakes;
+
+namespace {
+
+constexpr int kModBus = 2;
+constexpr int kRadiomodem = 3;
+
+ParameterSet settingsIn(int model, int deviceMode) {
+    ParameterSet set = defaultParameters(model);
+    set.set("deviceMode", std::int64_t{deviceMode});
+    set.set("deviceAddress", std::int64_t{17});
+    return set;
+}
+
+Bytes oldBlock(int model, int deviceMode) {
+    const auto encoded = encodeConfigurationBlock(settingsIn(model, deviceMode), CodecContext{model, true}, 0);
+    EXPECT_TRUE(encoded.ok()) << encoded.missingKey;
+    return encoded.block;
+}
+
+Bytes sumOf(const Bytes& block) {
+    unsigned sum = 0;
+    for (auto b : block) sum += b;
+    return {static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>(sum >> 8)};
+}
+
+Bytes entry(std::uint8_t idNodo) {
+    Bytes e(11, 0);
+    e[0] = idNodo;
+    for (std::size_t i = 1; i < e.size(); ++i) e[i] = static_cast<std::uint8_t>(idNodo + i);
+    return e;
+}
+
+/// The reply to a configuration request: node count, length, frame counters,
+/// block with its sum and entries, two closing bytes.
+Bytes configReply(std::uint8_t announcedNodes, Bytes block, const std::vector<Bytes>& entries) {
+    Bytes body = block;
+    const Bytes sum = sumOf(block);
+    body.insert(body.end(), sum.begin(), sum.end());
+    for (const auto& e : entries) body.insert(body.end(), e.begin(), e.end());
+    Bytes reply;
+    reply.reserve(body.size() + 6);
+    for (const std::uint8_t b : {announcedNodes, static_cast<std::uint8_t>(body.size() & 0xFF),
+                                 static_cast<std::uint8_t>(body.size() >> 8), std::uint8_t{0x11}})
+        reply.push_back(b);
+    for (const auto b : body) reply.push_back(b);
+    reply.push_back(0x0D);
+    reply.push_back(0x0A);
+    return reply;
+}
+
+class OldFirmwareTest : public LinkTest {
+protected:
+    OldModem modem;
+};
+
+}  // namespace
+
+TEST_F(OldFirmwareTest, SendCommandOldAcksTwice) {
+    connectOld(modem, K85_A);
+    modem.configReply = {0x01, 0x02, 0x03, 0x04, 0x05};
+    const Bytes reply = link.SendCommandOld(wire::READ_CONFIG_OLD);
+    EXPECT_EQ(reply, modem.configReply);
+    EXPECT_EQ(line->trace({FakeEvent::Kind::discardInput, FakeEvent::Kind::write, FakeEvent::Kind::pause}),
+              (std::vector<std::string>{"discardIn", "write 03 05 41", "pause 50", "write 06", "pause 100", "write 06"}));
+}
+
+TEST_F(OldFirmwareTest, ReadDecodesBlockCounterAndRoutingEntries) {
+    struct Case {
+        const char* name;
+        int model;
+        int deviceMode;
+        std::vector<std::uint8_t> ids;
+        std::size_t blockLength;
+    };
+    const Case cases[] = {
+        {"VHF radiomodem", K85_A, kRadiomodem, {}, 54},
+        {"UHF ModBus, two entries", K88_A, kModBus, {9, 4}, 74 + 22},
+    };
+    for (const auto& c : cases) {
+        connectOld(modem, c.model);
+        Bytes block = oldBlock(c.model, c.deviceMode);
+        // Old firmware keeps the pulse counter at bytes 32-35.
+        block[32] = 0x78, block[33] = 0x56, block[34] = 0x34, block[35] = 0x12;
+        std::vector<Bytes> entries;
+        for (auto id : c.ids) entries.push_back(entry(id));
+        modem.configReply = configReply(static_cast<std::uint8_t>(c.ids.size()), block, entries);
+
+        const auto read = link.GetConfiguration();
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(read->intOr("lenDataConf", -1), static_cast<std::int64_t>(c.blockLength)) << c.name;
+        EXPECT_EQ(read->intOr("counter", -1), 0x12345678) << c.name;
+        EXPECT_EQ(read->intOr("deviceAddress", -1), 17) << c.name;
+        const Value* table = read->find("modBus_routingTable");
+        ASSERT_NE(table, nullptr);
+        if (c.deviceMode == kModBus) {
+            ASSERT_TRUE(table->isRoutingTable()) << c.name;
+            ASSERT_EQ(table->routingTable().size(), c.ids.size());
+            for (std::size_t k = 0; k < c.ids.size(); ++k) {
+                EXPECT_EQ(table->routingTable().rows[k].second.idNodo, c.ids[k]);
+                EXPECT_EQ(table->routingTable().rows[k].second.idTarget, c.ids[k] + 10);
+            }
+        } else {
+            EXPECT_TRUE(table->isNull()) << c.name;
+        }
+        EXPECT_EQ(link.GetCounterValue().status, CounterReading::Status::notAvailable);
+    }
+}
+
+TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
+    connectOld(modem, K85_A);
+    const Bytes modBusBlock = oldBlock(K85_A, kModBus);
+    const Bytes radiomodemBlock = oldBlock(K85_A, kRadiomodem);
+    const Bytes whole = configReply(0, radiomodemBlock, {});
+    struct Case {
+        const char* name;
+        Bytes reply;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"three bytes", {0x00, 0x36, 0x00}},
+        {"header and closing bytes only", {0x00, 0x00, 0x00, 0x11, 0x0D, 0x0A}},
+        {"block of 35 bytes", Bytes(whole.begin(), whole.begin() + 4 + 35 + 2)},
+        {"two entries announced, one carried", configReply(2, modBusBlock, {entry(3)})},
+        {"255 entries announced, none carried", configReply(255, modBusBlock, {})},
+    };
+    for (const auto& c : cases) {
+        modem.configReply = c.reply;
+        const ParameterSet before = link.parametriDict();
+        EXPECT_FALSE(link.GetConfiguration().has_value()) << c.name;
+        EXPECT_EQ(link.parametriDict(), before) << c.name;
+    }
+}
+
+TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
+    struct Case {
+        const char* name;
+        int model;
+        int deviceMode;
+        const char* start;    // p + 2 and the write code
+        std::size_t entries;  // routing entries in the payload
+    };
+    const Case cases[] = {
+        {"VHF radiomodem", K85_A, kRadiomodem, "38 00 11", 0},
+        {"UHF radiomodem", K88_B, kRadiomodem, "4C 00 11", 0},
+        {"UHF ModBus", K88_A, kModBus, "62 00 11", 2},
+    };
+    for (const auto& c : cases) {
+        connectOld(modem, c.model);
+        ParameterSet set = settingsIn(c.model, c.deviceMode);
+        RoutingTable table;
+        NodeRecord seven;
+        seven.idNodo = 7;
+        NodeRecord three;
+        three.idNodo = 3;
+        table.rows = {{0, seven}, {1, three}};
+        set.set("modBus_routingTable", table);
+
+        EXPECT_TRUE(link.SetConfiguration(set)) << c.name;
+        const auto writes = line->writes();
+        ASSERT_EQ(writes.size(), 1u) << c.name;
+        const Bytes& frame = writes[0];
+        EXPECT_EQ(hexBytes(std::span(frame).first(3)), c.start) << c.name;
+
+        const Bytes block = link.DictToString(set).block;
+        const std::size_t p = block.size() + 2 + 11 * c.entries;
+        ASSERT_EQ(frame.size(), 3 + p + 2) << c.name;
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), frame.begin() + 3)) << c.name;
+        EXPECT_EQ(Bytes(frame.begin() + 3 + static_cast<std::ptrdiff_t>(block.size()),
+                        frame.begin() + 5 + static_cast<std::ptrdiff_t>(block.size())),
+                  sumOf(block))
+            << c.name;
+        if (c.entries) {
+            EXPECT_EQ(frame[3 + block.size() + 2], 3) << "entries in ascending idNodo";
+        }
+        const auto crc = calcCrc16_oldFirmware(std::span(frame).first(frame.size() - 2));
+        EXPECT_EQ(frame[frame.size() - 2], crc[0]) << c.name;
+        EXPECT_EQ(frame[frame.size() - 1], crc[1]) << c.name;
+        // No discard before the write, and 500 ms for the answer.
+        EXPECT_EQ(line->trace({FakeEvent::Kind::discardInput, FakeEvent::Kind::pause}),
+                  (std::vector<std::string>{"pause 500"}));
+    }
+}
+
+TEST_F(OldFirmwareTest, WriteSucceedsOnlyWhenTheAnswerHoldsAck) {
+    connectOld(modem, K85_A);
+    struct Case {
+        const char* answer;
+        bool ok;
+    };
+    for (const Case c : {Case{"15 06", true}, Case{"06", true}, Case{"15", false}, Case{"", false}}) {
+        modem.writeAnswer = bytesFromHex(c.answer);
+        EXPECT_EQ(link.SetConfiguration(settingsIn(K85_A, kRadiomodem)), c.ok) << c.answer;
+    }
+}
+
+TEST_F(OldFirmwareTest, CounterFrame) {
+    connectOld(modem, K85_A);
+    struct Case {
+        std::uint32_t value;
+        const char* frame;
+    };
+    for (const Case c : {Case{1000, "05 05 41 46 65 52 61 4D 57 E8 03 00 00 00 2E"},
+                         Case{0, "05 05 41 46 65 52 61 4D 57 00 00 00 00 79 76"}}) {
+        line->events.clear();
+        link.SetCounterValue(c.value);
+        EXPECT_EQ(line->trace({FakeEvent::Kind::write, FakeEvent::Kind::pause}),
+                  (std::vector<std::string>{std::string("write ") + c.frame, "pause 500"}));
+    }
+    line->events.clear();
+    EXPECT_EQ(link.GetCounterValue().status, CounterReading::Status::notAvailable);
+    EXPECT_TRUE(line->events.empty());
+}
+
+TEST_F(OldFirmwareTest, PortGoneMidExchange) {
+    connectOld(modem, K85_A);
+    line->failWrites = true;
+    EXPECT_FALSE(link.GetConfiguration().has_value());
+    EXPECT_FALSE(link.SetConfiguration(settingsIn(K85_A, kRadiomodem)));
+    EXPECT_FALSE(link.ConnectionIsOpen());
+}
