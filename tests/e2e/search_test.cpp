@@ -97,7 +97,10 @@ TEST_P(SilentModemSearchTest, FailsAndLeavesThePortAtTheDocumentedRate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest, ::testing::Values(Order::newFirst, Order::oldFirst));
+INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest, ::testing::Values(Order::newFirst, Order::oldFirst),
+                         [](const ::testing::TestParamInfo<Order>& info) {
+                             return std::string(info.param == Order::newFirst ? "NewFirst" : "OldFirst");
+                         });
 
 TEST(SearchWithoutPort, APortThatCannotBeOpenedGivesThePlatformsError) {
     commands link;

@@ -136,6 +136,7 @@ TEST_F(SerialSimTest, ReadingAQuietLineWaitsInThePollNotInALoop) {
 
 // One fault on the first answer to GET_VERSION, the second answer sound.
 struct FaultCase {
+    const char* name;
     const char* fault;
     std::chrono::milliseconds lateAtLeast;
 };
@@ -154,10 +155,11 @@ TEST_P(SimFaultTest, SpoilsTheChosenAnswerOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaultTest,
-                         ::testing::Values(FaultCase{"drop:GET_VERSION:1", 1000ms},
-                                           FaultCase{"truncate:GET_VERSION:1", 1000ms},
-                                           FaultCase{"corrupt-crc:0:1", 0ms},
-                                           FaultCase{"delay:GET_VERSION:1200:1", 1000ms}));
+                         ::testing::Values(FaultCase{"Drop", "drop:GET_VERSION:1", 1000ms},
+                                           FaultCase{"Truncate", "truncate:GET_VERSION:1", 1000ms},
+                                           FaultCase{"CorruptCrc", "corrupt-crc:0:1", 0ms},
+                                           FaultCase{"Delay", "delay:GET_VERSION:1200:1", 1000ms}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(SerialSimTest, GoesSilentAfterTheGivenNumberOfAnswers) {
     startSim(SimOptions{}.with({"--silent-after", "2"}));
@@ -180,7 +182,10 @@ TEST_P(SimStopTest, StopsOnTheSignalAndRemovesItsSymlink) {
     EXPECT_TRUE(process.stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SimStopTest, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, SimStopTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsText) {
     const std::string notATerminal = std::filesystem::temp_directory_path() / "ondaris-e2e-not-a-tty";
