@@ -259,7 +259,9 @@ void SimulatedModem::processFramed(SimClock::time_point now) {
         if (mode_ != Mode::configuration) {
             // A pseudo-terminal carries no break: a valid frame at the configured
             // rate stands for the break the program sends before its commands.
+            const Bytes following = rx_;
             enterMode(Mode::configuration, now);
+            rx_ = following;
         }
         log("command " + std::to_string(parsed->command) + " length " + std::to_string(parsed->length) +
             " address field " + hexOf(parsed->addressField));
