@@ -1,0 +1,98 @@
+#include "ondaris/serialFrameMain.h"
+
+#include <wx/msgdlg.h>
+
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+std::optional<long> storedNumber(const gestioneParametriSistema& settings, const wxString& key) {
+    long value = 0;
+    const wxString text = settings.GetParameter(key);
+    if (text.empty() || !text.ToLong(&value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+serialFrameMain::serialFrameMain(wxWindow* parent, gestioneParametriSistema& settings)
+    : serialFrame(parent), gestioneParametri(settings) {
+    CentreOnScreen();
+}
+
+void serialFrameMain::selectOrClear(wxChoice* choice, const wxString& text) {
+    choice->SetSelection(choice->FindString(text, true));
+}
+
+void serialFrameMain::showSerialType(long serialType) {
+    if (serialType == 0)
+        RS485_Selected->SetValue(true);
+    else
+        RS232_Selected->SetValue(true);
+}
+
+void serialFrameMain::fill(const std::vector<std::string>& ports, const std::optional<std::string>& linkPort,
+                           int linkBaudRate) {
+    serialPortChoice->Clear();
+    for (const std::string& port : ports) serialPortChoice->Append(wxString::FromUTF8(port));
+
+    // 1. Search order.
+    const auto searchSequence = storedNumber(gestioneParametri, "SearchSequence");
+    if (!searchSequence || *searchSequence < 0 || *searchSequence > 1) return;
+    radioBoxSearchSequence->SetSelection(static_cast<int>(*searchSequence));
+
+    // 2.-4. Port and rate: those of the device link after a connection attempt
+    // in this window, else the stored ones, else the first port.
+    std::optional<long> serialType;
+    if (linkPort) {
+        selectOrClear(serialPortChoice, wxString::FromUTF8(*linkPort));
+        selectOrClear(baudRateChoice, wxString::Format("%d", linkBaudRate));
+        serialType = storedNumber(gestioneParametri, "SerialType");
+    } else if (gestioneParametri.HasEntry("SerialPort")) {
+        selectOrClear(serialPortChoice, gestioneParametri.GetParameter("SerialPort"));
+        selectOrClear(baudRateChoice, gestioneParametri.GetParameter("BaudRate"));
+        serialType = storedNumber(gestioneParametri, "SerialType");
+    } else {
+        serialPortChoice->SetSelection(serialPortChoice->IsEmpty() ? wxNOT_FOUND : 0);
+        serialType = 0;
+    }
+    if (!serialType) return;
+
+    // 5. Serial type.
+    showSerialType(*serialType);
+}
+
+void serialFrameMain::Serial_OKButton(wxCommandEvent& /*event*/) {
+    // Nothing is stored from an empty selection: the settings would then name
+    // no port, and a later Connect could not search.
+    if (serialPortChoice->GetSelection() == wxNOT_FOUND || baudRateChoice->GetSelection() == wxNOT_FOUND) {
+        wxMessageBox(_("Choose a serial port and a baud rate, then press OK."), _("Information"),
+                     wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    gestioneParametri.SetParameter("SerialPort", serialPortChoice->GetStringSelection());
+    gestioneParametri.SetParameter("BaudRate", baudRateChoice->GetStringSelection());
+    gestioneParametri.SetParameter("SerialType", RS232_Selected->GetValue() ? "1" : "0");
+    gestioneParametri.SetParameter("SearchSequence", wxString::Format("%d", radioBoxSearchSequence->GetSelection()));
+    Close();
+}
+
+void serialFrameMain::Serial_CancelButton(wxCommandEvent& /*event*/) { Close(); }
+
+// ----------------------------------------------------- opened from the menu
+
+void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
+    if (connectionBusy_) return;
+    if (isConnected()) {
+        wxCommandEvent disconnect;
+        ConnectToRadio(disconnect);
+    }
+    auto* dialog = new serialFrameMain(this, *gestioneParametri);
+    const std::optional<std::string> linkPort = comunicationModule->GetSerialName();
+    dialog->fill(commands::SerialList(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
+    dialog->Show();
+}
+
+}  // namespace ondaris

@@ -1,0 +1,245 @@
+#include "tests/gui/gui_test_support.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/textfile.h>
+#include <wx/utils.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app_base/BaseApp.h"
+#include "app_base/app_const.h"
+#include "comunication/protocol.h"
+
+extern char** environ;
+
+namespace ondaris::testing {
+
+void pump() {
+    for (int i = 0; i < 3; ++i) {
+        wxYield();
+        if (wxTheApp) wxTheApp->ProcessIdle();
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string settingsDirectory() {
+    const char* dir = std::getenv(kSettingsDirEnv);
+    return dir ? dir : "";
+}
+
+static std::string settingsFile() { return settingsDirectory() + "/" + kSettingsFileName; }
+
+void writeSettings(const std::map<std::string, std::string>& keys) {
+    std::ofstream out(settingsFile(), std::ios::trunc);
+    for (const auto& [key, value] : keys) out << key << "=" << value << "\n";
+}
+
+std::map<std::string, std::string> readSettings() {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(settingsFile());
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return keys;
+}
+
+void click(wxButton* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+    pump();
+}
+
+void chooseMenu(mainFrameGui* window, int id) {
+    wxMenuItem* item = window->GetMenuBar()->FindItem(id);
+    ASSERT_NE(item, nullptr) << "no menu item " << id;
+    if (item->IsCheckable()) item->Check(true);
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    if (item->IsCheckable()) event.SetInt(1);
+    window->ProcessWindowEvent(event);
+    pump();
+}
+
+void chooseModelInDropDown(mainFrameGui* window, const wxString& text) {
+    const int index = window->modelChoice->FindString(text);
+    ASSERT_NE(index, wxNOT_FOUND) << text;
+    window->modelChoice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, window->modelChoice->GetId());
+    event.SetEventObject(window->modelChoice);
+    event.SetInt(index);
+    event.SetString(text);
+    window->modelChoice->ProcessWindowEvent(event);
+    pump();
+}
+
+void choosePage(mainFrameGui* window, size_t index) {
+    window->settingsBook->SetSelection(index);  // raises the page-changed event
+    pump();
+}
+
+std::vector<mainFrameGui*> liveMainWindows() {
+    std::vector<mainFrameGui*> found;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* main = dynamic_cast<mainFrameGui*>(top); main && !main->IsBeingDeleted()) found.push_back(main);
+    return found;
+}
+
+void closeAllWindows() {
+    for (wxWindow* top : wxTopLevelWindows) top->Destroy();
+    for (int i = 0; i < 20 && !wxTopLevelWindows.empty(); ++i) {
+        wxYield();
+        if (wxTheApp) wxTheApp->ProcessIdle();
+    }
+    if (BaseApp* app = theBaseApp()) app->updateLanguage("en");
+}
+
+bool italianLocaleAvailable() {
+    const std::string kept = std::setlocale(LC_ALL, nullptr);
+    const bool available = wxLocale::IsAvailable(wxLANGUAGE_ITALIAN);
+    std::setlocale(LC_ALL, kept.c_str());
+    return available;
+}
+
+// ------------------------------------------------------------ simulator
+
+bool ModemSimulator::available() { return ::access(ONDARIS_MODEM_SIM, X_OK) == 0; }
+
+ModemSimulator::ModemSimulator(const std::string& model, const std::string& firmware,
+                               const std::vector<std::string>& extra) {
+    link_ = settingsDirectory() + "/sim-" + model + "-" + firmware;
+    ::unlink(link_.c_str());
+    std::vector<std::string> args = {ONDARIS_MODEM_SIM, "--model", model, "--firmware", firmware, "--link", link_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ <= 0) return;
+
+    struct stat info {};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (::stat(link_.c_str(), &info) == 0) {
+            ready_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+ModemSimulator::~ModemSimulator() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    ::unlink(link_.c_str());
+}
+
+// -------------------------------------------------------------- fixture
+
+void MainWindowTest::SetUp() {
+    writeSettings({{"Language", "en"}});
+    window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+}
+
+void MainWindowTest::TearDown() {
+    window = nullptr;
+    closeAllWindows();
+}
+
+void MainWindowTest::storeSerialSettings(const std::string& port, const std::string& baud,
+                                         const std::string& serialType, const std::string& searchSequence) {
+    window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(port));
+    window->gestioneParametri->SetParameter("BaudRate", baud);
+    window->gestioneParametri->SetParameter("SerialType", serialType);
+    window->gestioneParametri->SetParameter("SearchSequence", searchSequence);
+}
+
+}  // namespace ondaris::testing
+
+namespace ondaris::testing {
+
+bool PortLog::sentCommand(std::uint8_t code) const {
+    for (const auto& bytes : writes)
+        if (bytes.size() >= 2 && bytes[0] == wire::STX && bytes[1] == code) return true;
+    return false;
+}
+
+namespace {
+
+class RecordingPort : public SerialPort {
+public:
+    RecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortLog> log)
+        : inner_(std::move(inner)), log_(std::move(log)) {}
+
+    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
+        return inner_->open(name, baud, readWaitMs);
+    }
+    std::optional<std::string> reopen() override { return inner_->reopen(); }
+    void close() override { inner_->close(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    std::string name() const override { return inner_->name(); }
+    bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
+    int baudRate() const override { return inner_->baudRate(); }
+    void setReadWait(int milliseconds) override { inner_->setReadWait(milliseconds); }
+    std::optional<std::uint8_t> readByte() override { return inner_->readByte(); }
+    std::vector<std::uint8_t> readAvailable() override { return inner_->readAvailable(); }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        log_->writes.emplace_back(bytes.begin(), bytes.end());
+        return inner_->write(bytes);
+    }
+    void discardInput() override { inner_->discardInput(); }
+    void discardOutput() override { inner_->discardOutput(); }
+    void sendBreak(std::chrono::milliseconds duration) override {
+        log_->breaks.push_back(duration);
+        inner_->sendBreak(duration);
+    }
+
+private:
+    std::unique_ptr<SerialPort> inner_;
+    std::shared_ptr<PortLog> log_;
+};
+
+}  // namespace
+
+PortFactory recordingPortFactory(std::shared_ptr<PortLog> log) {
+    return [log]() -> std::unique_ptr<SerialPort> {
+        return std::make_unique<RecordingPort>(makeSystemSerialPort(), log);
+    };
+}
+
+}  // namespace ondaris::testing

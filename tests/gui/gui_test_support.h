@@ -1,0 +1,142 @@
+// Helpers of the window tests: a fresh settings directory per test, the main
+// window driven the way the program drives it (events, control values), modal
+// boxes answered through wx/testing.h, and the simulated modem.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+#include <optional>
+#include <string>
+
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris::testing {
+
+/// Lets the window process everything that is pending (paint, layout, events).
+void pump();
+
+/// Pumps until `done` holds or `limit` passes; gives whether it held.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+/// Directory of the settings file of this test process ($ONDARIS_CONFIG_DIR).
+std::string settingsDirectory();
+/// Removes the settings file and writes the given keys (Language and the serial keys).
+void writeSettings(const std::map<std::string, std::string>& keys);
+/// The keys of the settings file as they are on disk now.
+std::map<std::string, std::string> readSettings();
+
+/// A button click as the toolkit delivers it.
+void click(wxButton* button);
+/// A menu command of the main window.
+void chooseMenu(mainFrameGui* window, int id);
+/// The model drop-down set to `text` and its selection event sent.
+void chooseModelInDropDown(mainFrameGui* window, const wxString& text);
+/// The notebook set to page `index` through the page-changed event.
+void choosePage(mainFrameGui* window, size_t index);
+
+/// Every top-level window is destroyed and deleted; the interface is English again.
+void closeAllWindows();
+/// The main windows that exist now (not being deleted).
+std::vector<mainFrameGui*> liveMainWindows();
+
+/// Whether the system can set up the Italian locale (needed for Italian texts).
+bool italianLocaleAvailable();
+
+/// A message box expected with this caption and message, answered with OK.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(wxString caption, wxString message) : caption_(std::move(caption)), message_(std::move(message)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), caption_.utf8_string());
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), message_.utf8_string());
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override {
+        return "message box \"" + caption_ + "\": \"" + message_ + "\"";
+    }
+
+private:
+    wxString caption_;
+    wxString message_;
+};
+
+/// A message box expected with this caption and any message; the message is kept.
+class CaptureMessage : public wxExpectModalBase<wxMessageDialog, CaptureMessage> {
+public:
+    CaptureMessage(wxString caption, wxString* message) : caption_(std::move(caption)), message_(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), caption_.utf8_string());
+        *message_ = dialog->GetMessage();
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "message box \"" + caption_ + "\""; }
+
+private:
+    wxString caption_;
+    wxString* message_;
+};
+
+/// The simulated modem on a pseudo-terminal, reached through a symlink.
+class ModemSimulator {
+public:
+    /// Starts ondaris-modem-sim with --model, --firmware and any further options.
+    ModemSimulator(const std::string& model, const std::string& firmware, const std::vector<std::string>& extra = {});
+    ~ModemSimulator();
+    ModemSimulator(const ModemSimulator&) = delete;
+    ModemSimulator& operator=(const ModemSimulator&) = delete;
+
+    bool running() const { return pid_ > 0 && ready_; }
+    /// The symlink to the simulator's port.
+    const std::string& link() const { return link_; }
+
+    /// Whether the simulator program has been built.
+    static bool available();
+
+private:
+    int pid_ = -1;
+    bool ready_ = false;
+    std::string link_;
+};
+
+/// Fixture: a fresh settings file (English) and one shown main window.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    /// Stores port settings as the serial dialog's OK would.
+    void storeSerialSettings(const std::string& port, const std::string& baud = "115200",
+                             const std::string& serialType = "1", const std::string& searchSequence = "1");
+
+    mainFrameGui* window = nullptr;
+};
+
+}  // namespace ondaris::testing
+
+namespace ondaris::testing {
+
+/// What the program wrote to its port and which breaks it sent.
+struct PortLog {
+    std::vector<std::vector<std::uint8_t>> writes;
+    std::vector<std::chrono::milliseconds> breaks;
+
+    /// Whether a framed command with this code was written.
+    bool sentCommand(std::uint8_t code) const;
+};
+
+/// A port factory for `commands` that hands out real ports which note every
+/// write and break in `log`.
+PortFactory recordingPortFactory(std::shared_ptr<PortLog> log);
+
+}  // namespace ondaris::testing

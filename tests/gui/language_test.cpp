@@ -1,0 +1,233 @@
+// Start-up settings, the language switch and the command-line language option.
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app_base/BaseApp.h"
+#include "app_base/app_const.h"
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+#include "tests/gui/gui_test_support.h"
+
+extern char** environ;
+
+namespace ondaris::testing {
+namespace {
+
+#define SKIP_WITHOUT_ITALIAN()      \
+    if (!italianLocaleAvailable()) \
+    GTEST_SKIP() << "the system has no it_IT.UTF-8 locale, so the toolkit keeps the interface English"
+
+std::string freshDirectory() {
+    char name[] = "/tmp/ondaris-gui-dir-XXXXXX";
+    return mkdtemp(name) ? name : "";
+}
+
+// ----------------------------------------------------------------- start-up
+
+TEST(StartUp, FirstStartCreatesTheDirectoryTheFileAndEnglish) {
+    const std::string parent = freshDirectory();
+    const std::string directory = parent + "/ondaris_conf";
+    const std::string kept = settingsDirectory();
+    setenv(kSettingsDirEnv, directory.c_str(), 1);
+
+    BaseApp* app = theBaseApp();
+    ASSERT_NE(app, nullptr);
+    app->doConfig();
+
+    EXPECT_EQ(app->configLoc, directory);
+    std::ifstream file(directory + "/AppConfig");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "Language=en\n");
+
+    // An existing language is left as it is.
+    std::ofstream(directory + "/AppConfig") << "Language=it\n";
+    app->doConfig();
+    std::ifstream again(directory + "/AppConfig");
+    std::string second((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(second, "Language=it\n");
+
+    setenv(kSettingsDirEnv, kept.c_str(), 1);
+    app->doConfig();
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(StartUp, EverySettingIsOnDiskAtOnce) {
+    writeSettings({{"Language", "en"}});
+    gestioneParametriSistema store;
+    store.SetParameter("SerialPort", "/dev/ttyUSB3");
+    EXPECT_EQ(readSettings()["SerialPort"], "/dev/ttyUSB3");
+    gestioneParametriSistema another;
+    EXPECT_EQ(another.GetParameter("SerialPort"), "/dev/ttyUSB3");
+    EXPECT_EQ(another.GetParameter("BaudRate"), "");
+    EXPECT_FALSE(another.HasEntry("BaudRate"));
+}
+
+struct StoredLanguage {
+    const char* stored;
+    bool italian;
+};
+
+class StoredLanguageTest : public ::testing::TestWithParam<StoredLanguage> {
+protected:
+    void TearDown() override { closeAllWindows(); }
+};
+
+TEST_P(StoredLanguageTest, WindowComesUpInTheStoredLanguage) {
+    const StoredLanguage c = GetParam();
+    if (c.italian) SKIP_WITHOUT_ITALIAN();
+    writeSettings({{"Language", c.stored}});
+    // What start-up does: the locale of the stored language, then the window.
+    ASSERT_TRUE(theBaseApp()->OnInit());
+    auto* window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+
+    EXPECT_EQ(window->italiano->IsChecked(), c.italian);
+    EXPECT_EQ(window->english->IsChecked(), !c.italian);
+    EXPECT_EQ(window->connectButton->GetLabel(), c.italian ? "Connetti" : "Connect");
+    EXPECT_EQ(window->settingsBook->GetPageText(1), c.italian ? "Avanzate" : "Advanced");
+    EXPECT_EQ(readSettings()["Language"], c.stored);  // an unknown code stays stored
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, StoredLanguageTest,
+                         ::testing::Values(StoredLanguage{"en", false}, StoredLanguage{"it", true},
+                                           StoredLanguage{"fr", false}),
+                         [](const auto& info) { return std::string(info.param.stored); });
+
+// ---------------------------------------------------------- language switch
+
+TEST_F(MainWindowTest, SwitchToItalianRebuildsTheWindowInItalian) {
+    SKIP_WITHOUT_ITALIAN();
+    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_B)));
+    mainFrameGui* old = window;
+
+    chooseMenu(window, ID_ITALIANO);
+    window = nullptr;
+    pump();
+
+    const auto windows = liveMainWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    mainFrameGui* rebuilt = windows[0];
+    EXPECT_NE(rebuilt, old);
+    EXPECT_TRUE(rebuilt->IsShown());
+    EXPECT_EQ(readSettings()["Language"], "it");
+    EXPECT_TRUE(rebuilt->italiano->IsChecked());
+    EXPECT_FALSE(rebuilt->english->IsChecked());
+    // A new window: no model chosen, not connected, Italian texts.
+    EXPECT_TRUE(rebuilt->radioModel.modelName.empty());
+    EXPECT_TRUE(rebuilt->emptyBasicPanel->IsShown());
+    EXPECT_EQ(rebuilt->GetTitle(), "Ondaris 2.0");
+    EXPECT_EQ(rebuilt->connectButton->GetLabel(), "Connetti");
+    EXPECT_EQ(rebuilt->settingsBook->GetPageText(0), "Base");
+    EXPECT_EQ(rebuilt->settingsBook->GetPageText(1), "Avanzate");
+    EXPECT_EQ(rebuilt->readConfButton->GetLabel(), "Leggi configurazione");
+
+    // And back: English texts again.
+    chooseMenu(rebuilt, ID_ENGLISH);
+    pump();
+    const auto english = liveMainWindows();
+    ASSERT_EQ(english.size(), 1u);
+    EXPECT_EQ(english[0]->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(readSettings()["Language"], "en");
+}
+
+TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDropsTheModemWithoutAReset) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    ModemSimulator modem("K85-T", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K85_T)));
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+    ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    const std::size_t writesWhenConnected = log->writes.size();
+
+    chooseMenu(window, ID_ENGLISH);
+    window = nullptr;
+    pump();
+
+    // The old window and its link are gone; nothing more went to the modem.
+    EXPECT_EQ(log->writes.size(), writesWhenConnected);
+    EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
+    const auto windows = liveMainWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->connectButton->GetLabel(), "Connect");
+    EXPECT_FALSE(windows[0]->comunicationModule->ConnectionIsOpen());
+}
+
+// ------------------------------------------------------------- command line
+
+struct CommandLineCase {
+    const char* argument;
+    const char* stored;  // Language afterwards
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, StoresTheLanguageAndEndsWithoutAWindow) {
+    const CommandLineCase c = GetParam();
+    const std::string parent = freshDirectory();
+    const std::string directory = parent + "/ondaris_conf";  // first start: not there yet
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind(std::string(kSettingsDirEnv) + "=", 0) != 0) environment.emplace_back(*e);
+    environment.push_back(std::string(kSettingsDirEnv) + "=" + directory);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = ONDARIS_PROGRAM;
+    std::string argument = c.argument;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    bool ended = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the program kept running (a window was left open)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::ifstream file(directory + "/AppConfig");
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string("Language=") + c.stored + "\n");
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
+                         ::testing::Values(CommandLineCase{"lang=it", "it"}, CommandLineCase{"a=b=c", "b"},
+                                           CommandLineCase{"lang=", ""}, CommandLineCase{"it", "en"}),
+                         [](const auto& info) {
+                             switch (info.index) {
+                                 case 0: return std::string("LangIt");
+                                 case 1: return std::string("SecondPiece");
+                                 case 2: return std::string("Empty");
+                                 default: return std::string("NoEquals");
+                             }
+                         });
+
+}  // namespace
+}  // namespace ondaris::testing

@@ -1,0 +1,450 @@
+// The main window: start state, model choice, connect and disconnect (against
+// the simulated modem where it is needed), the status timer, the notebook.
+#include <gtest/gtest.h>
+
+#include <wx/testing.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+#include "tests/gui/gui_test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace ondaris::testing {
+namespace {
+
+wxString display(int model) { return wxString::FromUTF8(modelDisplayText(model)); }
+
+std::vector<wxString> pageTitles(mainFrameGui* window) {
+    std::vector<wxString> titles;
+    for (size_t i = 0; i < window->settingsBook->GetPageCount(); ++i)
+        titles.push_back(window->settingsBook->GetPageText(i));
+    return titles;
+}
+
+wxString field(mainFrameGui* window, int index) { return window->statusBar->GetStatusText(index); }
+
+#define SKIP_WITHOUT_SIMULATOR() \
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built"
+
+// ------------------------------------------------------------------ start
+
+TEST_F(MainWindowTest, StartState) {
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0");
+    EXPECT_EQ(pageTitles(window), (std::vector<wxString>{"Basic", "Advanced"}));
+    EXPECT_EQ(window->settingsBook->GetSelection(), 0);
+
+    // Basic shows only the model drop-down.
+    EXPECT_TRUE(window->emptyBasicPanel->IsShown());
+    EXPECT_FALSE(window->panelBasicType->IsShown());
+    EXPECT_FALSE(window->serialPanel->IsShown());
+    EXPECT_FALSE(window->advancedCommonPanel->IsShown());
+    EXPECT_EQ(window->modelChoice->GetSelection(), wxNOT_FOUND);
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_TRUE(window->connectButton->IsEnabled());
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+    EXPECT_FALSE(window->writeConfButton->IsEnabled());
+    EXPECT_FALSE(window->setDefaults->IsEnabled());
+    EXPECT_FALSE(window->addToProjectButton->IsShown());
+    EXPECT_FALSE(window->linkTest->IsEnabled());
+    EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+    EXPECT_TRUE(window->english->IsChecked());
+    EXPECT_FALSE(window->italiano->IsChecked());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(field(window, i), "") << "status field " << i;
+
+    // The drop-down and the model menu offer the same models in the same order;
+    // a menu item's id is the model number.
+    ASSERT_EQ(window->modelChoice->GetCount(), listaModelli.size());
+    ASSERT_EQ(window->modelSelection->GetMenuItemCount(), listaModelli.size());
+    for (size_t i = 0; i < listaModelli.size(); ++i) {
+        const int number = listaModelli[i].second;
+        wxMenuItem* item = window->modelSelection->FindItemByPosition(i);
+        EXPECT_EQ(item->GetId(), number);
+        EXPECT_TRUE(item->IsRadio());
+        EXPECT_EQ(item->GetItemLabelText(), window->modelChoice->GetString(static_cast<unsigned>(i)));
+        EXPECT_EQ(window->modelChoice->GetString(static_cast<unsigned>(i)), display(number));
+    }
+
+    EXPECT_FALSE(window->radioInformation.bootloaderVer);
+    EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+}
+
+// ----------------------------------------------------------- model choice
+
+struct ModelCase {
+    int model;
+    bool uhf;
+    bool rs485Only;
+    bool rtu;
+};
+
+class ModelChoiceTest : public MainWindowTest, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(ModelChoiceTest, PanelsTitleAndButtonsFollowTheModel) {
+    const ModelCase c = GetParam();
+    window->DTE_serialType->SetSelection(0);
+    chooseModelInDropDown(window, display(c.model));
+
+    EXPECT_EQ(window->radioModel.internalModelNumber, c.model);
+    EXPECT_EQ(window->radioModel.modelName, display(c.model));
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(c.model));
+    EXPECT_TRUE(window->modelSelection->FindItem(c.model)->IsChecked());
+
+    EXPECT_TRUE(window->panelBasicType->IsShown());
+    EXPECT_EQ(window->UHF_panel->IsShown(), c.uhf);
+    EXPECT_EQ(window->UHF_advancedPanel->IsShown(), c.uhf);
+    EXPECT_EQ(window->VHF_panel->IsShown(), !c.uhf);
+    EXPECT_EQ(window->VHF_advancedPanel->IsShown(), !c.uhf);
+    EXPECT_TRUE(window->modoOperativoPanel->IsShown());
+
+    EXPECT_EQ(window->DTE_serialType->IsShown(), !c.rs485Only);
+    EXPECT_EQ(window->DTE_flowControl->IsShown(), !c.rs485Only);
+    EXPECT_EQ(window->DTE_serialType->GetSelection(), c.rs485Only ? 1 : 0);
+
+    EXPECT_EQ(window->RTU_panel->IsShown(), c.rtu);
+    if (c.rtu) {
+        EXPECT_FALSE(window->counterPanel->IsEnabled());
+    }
+    // No modem has reported a bootloader: the plain safety panel, no new-firmware options.
+    EXPECT_TRUE(window->safetyOptionsPanel->IsShown());
+    EXPECT_FALSE(window->safetyOptionsRTUPanel->IsShown());
+    EXPECT_FALSE(window->mirrorEventReceiveFromSlavePanel->IsShown());
+    EXPECT_FALSE(window->lowEnergyReleEnable->IsShown());
+
+    EXPECT_TRUE(window->advancedCommonPanel->IsShown());
+    EXPECT_TRUE(window->serialPanel->IsShown());
+    EXPECT_FALSE(window->emptyBasicPanel->IsShown());
+    EXPECT_TRUE(window->setDefaults->IsEnabled());
+    EXPECT_TRUE(window->linkTest->IsEnabled());
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelChoiceTest,
+                         ::testing::Values(ModelCase{K88_B, true, true, false}, ModelCase{K85_A, false, false, false},
+                                           ModelCase{K85_T, false, true, true}, ModelCase{K88_A, true, false, false},
+                                           ModelCase{K88_T, true, true, true}),
+                         [](const auto& info) { return std::string(displayCode(info.param.model).substr(0, 3)) +
+                                                       std::string(displayCode(info.param.model).substr(4)); });
+
+TEST_F(MainWindowTest, ModelFromTheMenuLeavesTheDropDownAlone) {
+    chooseMenu(window, K88_B);
+    EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
+    EXPECT_EQ(window->radioModel.modelName, display(K88_B));
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_B));
+    EXPECT_EQ(window->modelChoice->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(window->UHF_panel->IsShown());
+    EXPECT_FALSE(window->DTE_serialType->IsShown());
+
+    chooseMenu(window, K85_A);
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_A);
+    EXPECT_TRUE(window->VHF_panel->IsShown());
+    EXPECT_FALSE(window->UHF_panel->IsShown());
+    EXPECT_TRUE(window->DTE_serialType->IsShown());
+}
+
+// ------------------------------------------------------ connect, failures
+
+TEST_F(MainWindowTest, ConnectWithoutAModelOnlyAsksForOne) {
+    wxTEST_DIALOG(click(window->connectButton), ExpectMessage("An error occurred", "Select a radio modem."));
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(field(window, 0), "");
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0");
+}
+
+TEST_F(MainWindowTest, ConnectWithoutSerialSettingsDoesNotSearch) {
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    chooseModelInDropDown(window, display(K88_A));
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("An error occurred", "Choose a serial port in Option > Serial Configuration."));
+    EXPECT_EQ(field(window, 0), "Not Connected");
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_FALSE(window->comunicationModule->GetSerialName());
+    EXPECT_TRUE(log->writes.empty());
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+}
+
+TEST_F(MainWindowTest, PortThatCannotBeOpenedShowsThePlatformText) {
+    storeSerialSettings("/nonexistent/ttyOndaris");
+    chooseModelInDropDown(window, display(K88_A));
+    window->statusBar->SetStatusText("stale", 2);
+    wxString shown;
+    wxTEST_DIALOG(click(window->connectButton), CaptureMessage("An error occurred", &shown));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(shown, "Radiomodem not connected or wrong model selected!");
+    EXPECT_EQ(field(window, 0), "Not Connected");
+    EXPECT_EQ(field(window, 2), "");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_A));
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+    EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+    EXPECT_FALSE(window->radioInformation.bootloaderVer);
+}
+
+// ---------------------------------------------- connect to the simulated modem
+
+TEST_F(MainWindowTest, NewFirmwareModemFillsTheStatusBarAndDisconnects) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    click(window->connectButton);
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(field(window, 0), "Connected");
+    EXPECT_EQ(field(window, 1), "Bootloader Ver: 1.3");
+    EXPECT_EQ(field(window, 2), "Firmware Ver: 2.5.7");
+    EXPECT_EQ(field(window, 3), "Radio: RM/RD-UHF");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 [" + modem.link() + "] - " + display(K88_A));
+    EXPECT_TRUE(window->readConfButton->IsEnabled());
+    EXPECT_TRUE(window->writeConfButton->IsEnabled());
+    EXPECT_TRUE(window->firmwareUpdate->IsEnabled());
+    EXPECT_EQ(window->firmwareUpdateCurrentVersion->GetValue(), "2.5.7");
+    EXPECT_EQ(window->radioInformation.bootloaderVer, "1.3");
+    EXPECT_EQ(window->radioInformation.radioType, 1);
+    // New firmware shows its own options.
+    EXPECT_TRUE(window->mirrorEventReceiveFromSlavePanel->IsShown());
+    EXPECT_TRUE(window->lowEnergyReleEnable->IsShown());
+    EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+
+    click(window->connectButton);
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(field(window, 0), "Not Connected");
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(field(window, i), "") << "status field " << i;
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_A));
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+    EXPECT_FALSE(window->writeConfButton->IsEnabled());
+    EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+    EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+    EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+    // The editor keeps the panels of the last modem.
+    EXPECT_EQ(window->radioInformation.bootloaderVer, "1.3");
+    EXPECT_TRUE(window->mirrorEventReceiveFromSlavePanel->IsShown());
+}
+
+TEST_F(MainWindowTest, OldFirmwareModemShowsNotAvailable) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K85-A", "old");
+    ASSERT_TRUE(modem.running());
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K85_A));
+
+    click(window->connectButton);
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(field(window, 0), "Connected");
+    EXPECT_EQ(field(window, 1), "Bootloader Ver: Not available");
+    EXPECT_EQ(field(window, 2), "Firmware Ver: Not available");
+    EXPECT_EQ(field(window, 3), "Radio: Not available");
+    EXPECT_TRUE(window->readConfButton->IsEnabled());
+    EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+    EXPECT_FALSE(window->radioInformation.bootloaderVer);
+    EXPECT_FALSE(window->radioInformation.radioType);
+    EXPECT_TRUE(window->comunicationModule->oldFirmwareComunication());
+}
+
+TEST_F(MainWindowTest, RtuModelIsRemindedGetsNoBreakAndIsResetOnDisconnect) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K85-T", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K85_T));
+
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+
+    EXPECT_TRUE(log->breaks.empty());
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(field(window, 3), "Radio: RTU-VHF");
+    EXPECT_TRUE(window->safetyOptionsRTUPanel->IsShown());
+    EXPECT_FALSE(window->safetyOptionsPanel->IsShown());
+    EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
+
+    click(window->connectButton);
+
+    EXPECT_TRUE(log->sentCommand(wire::RESET_DEVICE));
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_TRUE(window->safetyOptionsRTUPanel->IsShown());
+}
+
+TEST_F(MainWindowTest, OtherModelsGetTheConfigurationBreak) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link(), "115200", "1");
+    chooseModelInDropDown(window, display(K88_A));
+
+    click(window->connectButton);
+
+    ASSERT_EQ(log->breaks.size(), 1u);
+    EXPECT_EQ(log->breaks[0], 1000ms);  // RS-232
+    click(window->connectButton);
+    EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
+}
+
+TEST_F(MainWindowTest, ModemOfTheOtherFamilyIsReportedAndStaysConnected) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K85_A));
+
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("An error occurred", "The selected model does not match with the connected one"));
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(field(window, 0), "Connected");
+    EXPECT_EQ(field(window, 3), "Radio: RM/RD-UHF");
+    EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    EXPECT_TRUE(window->firmwareUpdate->IsEnabled());
+}
+
+TEST_F(MainWindowTest, NoModemOnThePortIsReported) {
+    SKIP_WITHOUT_SIMULATOR();
+    // A modem that never answers, of a model with an access sequence: neither
+    // protocol finds it.
+    ModemSimulator modem("K88-A", "new", {"--silent-after", "0"});
+    ASSERT_TRUE(modem.running());
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("An error occurred", "Radiomodem not connected or wrong model selected!"));
+
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(field(window, 0), "Not Connected");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
+    EXPECT_FALSE(window->readConfButton->IsEnabled());
+    EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+}
+
+TEST_F(MainWindowTest, ModelChangeFromTheMenuWhileConnectedDisconnectsFirst) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K85-T", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K85_T));
+    wxTEST_DIALOG(click(window->connectButton),
+                  ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+    ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+
+    chooseMenu(window, K85_A);
+
+    // The record already named the K85-A when the disconnect ran: no reset.
+    EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+    EXPECT_EQ(field(window, 0), "Not Connected");
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K85_A));
+    EXPECT_FALSE(window->RTU_panel->IsShown());
+}
+
+TEST_F(MainWindowTest, InputDuringTheSearchStartsNothing) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    // A second Connect and a model change queued up; they arrive at the
+    // search's first yield.
+    wxCommandEvent secondClick(wxEVT_BUTTON, window->connectButton->GetId());
+    secondClick.SetEventObject(window->connectButton);
+    window->connectButton->GetEventHandler()->AddPendingEvent(secondClick);
+    wxCommandEvent modelChange(wxEVT_MENU, K85_A);
+    window->GetEventHandler()->AddPendingEvent(modelChange);
+
+    click(window->connectButton);
+
+    EXPECT_EQ(log->breaks.size(), 1u);  // one search
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->radioModel.internalModelNumber, K88_A);
+    EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+}
+
+// ------------------------------------------------------------ status timer
+
+TEST_F(MainWindowTest, StatusTimerStripsTheSuffixAfterFiveSeconds) {
+    window->statusBar->SetStatusText("Connected - Reading Done", 0);
+    window->setStatusBackground(mainFrameGui::successStatusColour());
+    const auto start = std::chrono::steady_clock::now();
+    window->timerVisualizzazioneOperazione.StartOnce(5000);
+
+    ASSERT_TRUE(pumpUntil([&] { return field(window, 0) == "Connected"; }, 9s));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, 4900ms);
+    EXPECT_FALSE(window->timerVisualizzazioneOperazione.IsRunning());
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+}
+
+TEST_F(MainWindowTest, LinkTestTicksNeverReachTheStatusHandler) {
+    window->statusBar->SetStatusText("Not Connected - Writing Failed", 0);
+
+    wxTimerEvent tick(window->linkTest_timer);
+    ASSERT_EQ(tick.GetId(), ID_LINKTEST_TIMER);
+    window->ProcessWindowEvent(tick);
+    EXPECT_EQ(field(window, 0), "Not Connected - Writing Failed");
+
+    wxTimerEvent statusTick(window->timerVisualizzazioneOperazione);
+    window->ProcessWindowEvent(statusTick);
+    EXPECT_EQ(field(window, 0), "Not Connected");
+}
+
+// ---------------------------------------------------------------- notebook
+
+TEST_F(MainWindowTest, AddToProjectOnlyOnTheAdvancedPageOnceAModelIsChosen) {
+    choosePage(window, 1);
+    EXPECT_FALSE(window->addToProjectButton->IsShown());
+    choosePage(window, 0);
+
+    chooseModelInDropDown(window, display(K88_A));
+    choosePage(window, 1);
+    EXPECT_TRUE(window->addToProjectButton->IsShown());
+    choosePage(window, 0);
+    EXPECT_FALSE(window->addToProjectButton->IsShown());
+}
+
+// ---------------------------------------------------------- list delimiter
+
+TEST(ListDelimiter, FollowsTheUsersDecimalSeparator) {
+    EXPECT_EQ(listDelimiterFor(","), ';');
+    EXPECT_EQ(listDelimiterFor("."), ',');
+
+    const char* kept = std::getenv("LC_ALL");
+    const std::string keptValue = kept ? kept : "";
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(userDecimalSeparator(), ".");
+    if (italianLocaleAvailable()) {
+        setenv("LC_ALL", "it_IT.UTF-8", 1);
+        EXPECT_EQ(userDecimalSeparator(), ",");
+        writeSettings({{"Language", "en"}});
+        auto* window = new mainFrameGui(nullptr);
+        EXPECT_EQ(window->list_delimiter, ';');
+        window->Destroy();
+    }
+    if (kept) setenv("LC_ALL", keptValue.c_str(), 1); else unsetenv("LC_ALL");
+    // The process's own numbers keep the decimal point.
+    EXPECT_EQ(wxString::Format("%.1f", 1.5), "1.5");
+    closeAllWindows();
+}
+
+}  // namespace
+}  // namespace ondaris::testing
