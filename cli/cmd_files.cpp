@@ -22,8 +22,7 @@ std::optional<DocMap> readDocument(const Options& options, const std::string& pa
     }
     PickleReadResult result = decodePickle(bytes);
     if (!result) {
-        printError(options, "cannot open file '" + path + "': " + result.error + " (at byte " +
-                                std::to_string(result.errorOffset) + ")");
+        printError(options, "cannot open file '" + path + "': " + result.error);
         return std::nullopt;
     }
     return std::move(result.document);

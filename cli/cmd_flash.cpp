@@ -16,29 +16,30 @@ namespace ondaris::cli {
 
 namespace {
 
-/// The version a firmware file carries: the first three data bytes of its fourth
-/// line from the end are minor, major and build. Nothing when that line is unreadable.
+/// The version a firmware file carries: the three bytes it programs at 0x200000
+/// (minor, major, build), which the modem reports afterwards. Files that hold no
+/// such record follow the older convention: the first three data bytes of the
+/// fourth line from the end. Nothing when neither can be read.
 std::optional<std::string> fileVersion(std::string_view text) {
-    const auto lines = splitHexLines(text);
-    if (lines.size() < 4) return std::nullopt;
-    const std::string& line = lines[lines.size() - 4];
-    if (line.size() < 15) return std::nullopt;
-    const auto byteAt = [&](std::size_t at) -> std::optional<int> {
-        int value = 0;
-        for (std::size_t i = at; i < at + 2; ++i) {
-            const char c = line[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + digit;
-        }
-        return value;
+    const auto versionText = [](int minor, int major, int build) {
+        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
     };
-    const auto minor = byteAt(9), major = byteAt(11), build = byteAt(13);
-    if (!minor || !major || !build) return std::nullopt;
-    return std::to_string(*major) + "." + std::to_string(*minor) + "." + std::to_string(*build);
+    const auto lines = splitHexLines(text);
+    std::uint32_t upper = 0;
+    for (const auto& line : lines) {
+        const auto record = parseHexLine(line);
+        if (!record) continue;
+        if (record->type == 4 && record->data.size() >= 2) {
+            upper = static_cast<std::uint32_t>((record->data[0] << 8) | record->data[1]) << 16;
+        } else if (record->type == 0) {
+            if (upper + record->address == wire::ADDRESS_FIRMWARE_VERSION && record->data.size() >= 3)
+                return versionText(record->data[0], record->data[1], record->data[2]);
+        }
+    }
+    if (lines.size() < 4) return std::nullopt;
+    const auto record = parseHexLine(lines[lines.size() - 4]);
+    if (!record || record->data.size() < 3) return std::nullopt;
+    return versionText(record->data[0], record->data[1], record->data[2]);
 }
 
 /// Progress on stderr: a bar redrawn in place on a terminal, a line every 10 % otherwise.

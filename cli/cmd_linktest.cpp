@@ -161,7 +161,13 @@ int runLinkTest(const Options& options) {
     std::vector<FrameResult> frames;
     RssiStatistics local, remote;
     bool portFailed = false;
-    for (int number = 1; number <= options.count && !gStopRequested; ++number) {
+    for (int number = 1; number <= options.count; ++number) {
+        // As the window's timer: the first frame one interval after the start, each
+        // further one an interval after the end of the previous exchange. The modem
+        // needs that first pause to take the link-test request.
+        for (int waited = 0; waited < intervalMs && !gStopRequested; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, intervalMs - waited)));
+        if (gStopRequested) break;
         const Bytes frame = buildFrame(options, textBytes.value_or(""), number);
         FrameResult result = readReply(number, link.SendLinkTestData(frame));
         if (!result.answered && !link.ConnectionIsOpen()) {
@@ -180,10 +186,6 @@ int runLinkTest(const Options& options) {
             std::cout << line << std::endl;
         }
         frames.push_back(std::move(result));
-        if (number == options.count) break;
-        // The interval runs from the end of one exchange to the next frame, as in the window.
-        for (int waited = 0; waited < intervalMs && !gStopRequested; waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, intervalMs - waited)));
     }
     std::signal(SIGINT, previousHandler);
     session.disconnect();

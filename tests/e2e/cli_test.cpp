@@ -1,0 +1,645 @@
+// ondaris-cli against the simulated modem: each subcommand's success path and
+// its main failure, run as a user runs it (a separate process, its exit status,
+// its stdout and stderr), with the simulator's memory as the judge.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "comunication/protocol.h"
+#include "device_link_helpers.h"
+#include "files/atomic_file.h"
+#include "files/config_document.h"
+
+extern char** environ;
+
+namespace ondaris::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+
+    /// Lines of stderr; every error is one line.
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CliTest : public SimTest {
+protected:
+    void SetUp() override {
+        if (std::string(ONDARIS_CLI_PATH).empty()) GTEST_SKIP() << "ondaris-cli is not built";
+        char pattern[] = "/tmp/ondaris-cli-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        SimTest::TearDown();
+        std::error_code error;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, error);
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    /// Runs ondaris-cli with the arguments; stdin from `input`, extra environment entries.
+    CliRun run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::vector<std::string>& environment = {}) {
+        const std::string in = path("stdin"), out = path("stdout"), err = path("stderr");
+        std::ofstream(in, std::ios::binary) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> argStrings = {ONDARIS_CLI_PATH};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argStrings) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+        envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+        std::vector<char*> envp;
+        for (auto& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        CliRun result;
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
+        if (spawned != 0) return result;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "ondaris-cli did not end within 120 s";
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(out);
+        result.err = readFile(err);
+        return result;
+    }
+
+    /// The device arguments for the running simulator.
+    std::vector<std::string> device(const std::string& subcommand, const std::string& model,
+                                    std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {subcommand, "--port", sim.link(), "--model", model};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    void writeSingleRadioFile(const std::string& file, const ParameterSet& parameters, int model) {
+        const auto bytes = encodeSingleRadioFile(parameters, {modelDisplayText(model), model}, {});
+        ASSERT_TRUE(bytes) << bytes.error;
+        ASSERT_TRUE(writeFileAtomically(file, *bytes.bytes));
+    }
+
+    Loaded<ConfigurationDocument> loadFile(const std::string& file) { return decodeConfigurationFile(readFile(file)); }
+
+    std::string dir_;
+};
+
+void expectOneErrorLine(const CliRun& run, const std::string& fragment) {
+    const auto lines = run.errLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(fragment), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("ondaris-cli", 0), 0u) << lines[0];
+}
+
+RoutingTable rows(std::initializer_list<std::array<int, 3>> idSystemTarget) {
+    RoutingTable table;
+    std::int64_t row = 0;
+    for (const auto& [id, system, target] : idSystemTarget) {
+        NodeRecord node;
+        node.idNodo = id;
+        node.systemId = system;
+        node.idTarget = target;
+        node.digipeater = {1, 2, 3, 4, 5, 6, 7, static_cast<std::int64_t>(id)};
+        table.rows.emplace_back(row++, node);
+    }
+    return table;
+}
+
+// ---- Command line ----------------------------------------------------------
+
+TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{}, "no subcommand"},
+        {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
+        {{"info", "--model", "K88-A"}, "missing --port"},
+        {{"info", "--port", "/dev/null"}, "missing --model"},
+        {{"read", "--port", "/x", "--model", "K99-Z"}, "unknown model 'K99-Z'"},
+        {{"counter", "--port", "/x", "--model", "K85-T", "--set", "4294967296"}, "--set needs a whole number"},
+        {{"linktest", "--port", "/x", "--model", "K88-A", "--digipeaters", "1,2,3,4,5,6,7,8,9"}, "at most 8"},
+        {{"linktest", "--port", "/x", "--model", "K88-A", "--text", "\xc4\x80"}, "U+00FF"},
+        {{"read", "--port", "/x", "--model", "K88-A", "--radio", "a"}, "--radio does not apply to read"},
+        {{"write", "--port", "/x", "--model", "K88-A"}, "write needs FILE.cfg"},
+        {{"show", "a.cfg", "b.cfg"}, "unexpected argument 'b.cfg'"},
+        {{"info", "--port"}, "--port needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        expectOneErrorLine(result, c.fragment);
+    }
+}
+
+TEST_F(CliTest, EverySubcommandHasItsHelp) {
+    for (const char* sub : {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check"}) {
+        SCOPED_TRACE(sub);
+        // Help wins even over an incomplete command line.
+        const CliRun result = run({sub, "--help"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind("Usage: ondaris-cli " + std::string(sub), 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("Example: ondaris-cli " + std::string(sub)), std::string::npos);
+        EXPECT_EQ(result.err, "");
+    }
+    const CliRun overview = run({"--help"});
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_NE(overview.out.find("linktest"), std::string::npos);
+}
+
+// ---- ports -------------------------------------------------------------------
+
+TEST_F(CliTest, PortsListsTheSimulatorThroughTheExtraPorts) {
+    startSim();
+    const CliRun plain = run({"ports"}, "", {"ONDARIS_EXTRA_PORTS=" + sim.link()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find(sim.link() + "\n"), std::string::npos) << plain.out;
+
+    const CliRun json = run({"ports", "--json"}, "", {"ONDARIS_EXTRA_PORTS=" + sim.link()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto parsed = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(parsed.is_array());
+    EXPECT_NE(std::find(parsed.begin(), parsed.end(), sim.link()), parsed.end());
+}
+
+// ---- info --------------------------------------------------------------------
+
+// Every offered model connects and reports what the window's status bar shows.
+TEST_F(CliTest, InfoOfEveryOfferedModel) {
+    for (const auto& [code, model] : listaModelli) {
+        SCOPED_TRACE(std::string(code));
+        startSim(SimOptions{}.withModel(std::string(code)));
+        const auto memory = sim.memory();
+        const CliRun result = run(device("info", std::string(code)));
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string kind = std::string(isRtuModel(model) ? "Radio: RTU" : "Radio: RM/RD") +
+                                 (isUhfModel(model) ? "-UHF" : "-VHF");
+        EXPECT_EQ(result.out, "Port: " + sim.link() + "\nFirmware: new\nBootloader Ver: 1.3\nFirmware Ver: " +
+                                  appVersionOf(memory) + "\n" + kind + "\n");
+        // The RTU models get no break: the user is told to act by hand.
+        if (isRtuModel(model))
+            expectOneErrorLine(result, "configuration mode by hand");
+        else
+            EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+TEST_F(CliTest, InfoOfAnOldFirmwareModem) {
+    startSim(SimOptions{}.withModel("K85-A").old());
+    const CliRun result = run(device("info", "K85-A", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["firmware"], "old");
+    EXPECT_TRUE(json["bootloaderVer"].is_null());
+    EXPECT_EQ(json["radio"], "Radio: Not available");
+}
+
+TEST_F(CliTest, InfoFailures) {
+    // No modem: the port does not exist.
+    CliRun result = run({"info", "--port", path("no-such-port"), "--model", "K88-A"});
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "cannot open " + path("no-such-port"));
+
+    // Wrong family: what was found is printed, the mismatch is an error.
+    startSim(SimOptions{}.withModel("K88-A"));
+    result = run(device("info", "K85-A"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("Radio: RM/RD-UHF"), std::string::npos);
+    expectOneErrorLine(result, "does not match");
+    EXPECT_TRUE(sim.stop());
+
+    // Silent modem: nothing answers, neither protocol.
+    startSim(SimOptions{}.withModel("K88-A").with({"--silent-after", "0"}));
+    result = run(device("info", "K88-A"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    expectOneErrorLine(result, "no modem answered on " + sim.link());
+}
+
+// ---- read and write ------------------------------------------------------------
+
+// The heart of a backup: a configuration read to a file and written back later
+// restores the modem's memory byte for byte, routing table and key bytes included.
+TEST_F(CliTest, ReadToFileThenWriteRestoresTheMemory) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--modbus-nodes", "4"}));
+    {
+        // A key of awkward bytes (NUL, above 127), set through the device link itself.
+        commands link;
+        ASSERT_NE(connectQuickly(link, sim.link(), "K88-A").version(), nullptr);
+        auto parameters = link.GetConfiguration();
+        ASSERT_TRUE(parameters.has_value());
+        parameters->set("AES", true);
+        parameters->set("AES_KEY", std::string("\x00\x80\xE9\xFFkey-bytes\x01\x7F\x20", 16));
+        ASSERT_TRUE(link.SetConfiguration(*parameters));
+        link.CloseConnection();
+    }
+    const sim::MemoryImage original = sim.memory();
+    ASSERT_EQ(original.internalEeprom[255], 4);
+
+    const std::string backup = path("backup.cfg");
+    const CliRun read = run(device("read", "K88-A", {"-o", backup}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("AES_KEY = hex 00 80 e9 ff"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("modBus_routingTable = 4 rows"), std::string::npos);
+
+    // Change it: other values, fewer and different routing rows.
+    auto loaded = loadFile(backup);
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto changed = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+    changed.set("systemCode", 77);
+    changed.set("timeDTX", 200);
+    changed.set("AES_KEY", std::string(16, 'z'));
+    changed.set("modBus_routingTable", rows({{9, 3, 4}, {2, 5, 6}}));
+    writeSingleRadioFile(path("changed.cfg"), changed, K88_A);
+    CliRun write = run(device("write", "K88-A", {path("changed.cfg")}));
+    ASSERT_EQ(write.status, 0) << write.err;
+    const sim::MemoryImage modified = sim.memory();
+    EXPECT_EQ(modified.internalEeprom[6], 77);
+    EXPECT_EQ(modified.internalEeprom[255], 2);
+    EXPECT_EQ(modified.internalEeprom[256], 2);  // stored in ascending idNodo
+    EXPECT_NE(modified.internalEeprom, original.internalEeprom);
+    EXPECT_NE(modified.externalEeprom, original.externalEeprom);
+
+    write = run(device("write", "K88-A", {backup}));
+    ASSERT_EQ(write.status, 0) << write.err;
+    const sim::MemoryImage restored = sim.memory();
+    EXPECT_EQ(restored.internalEeprom, original.internalEeprom);
+    EXPECT_EQ(restored.externalEeprom, original.externalEeprom);
+}
+
+// `read --json` prints what `show --json` prints of the file `read -o` saves.
+TEST_F(CliTest, ReadJsonIsTheShapeOfTheSavedFile) {
+    startSim(SimOptions{}.withModel("K85-T").with({"--modbus-nodes", "2"}));
+    const CliRun read = run(device("read", "K85-T", {"--json", "-o", path("rtu.cfg")}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    const CliRun show = run({"show", path("rtu.cfg"), "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(read.out, show.out);
+
+    const auto json = nlohmann::ordered_json::parse(show.out);
+    EXPECT_EQ(json.begin().key(), "configurazione");
+    const auto& table = json["configurazione"]["modBus_routingTable"];
+    // Integer keys: [key, value] pairs in file order.
+    ASSERT_TRUE(table.is_array());
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1][0], 1);
+    EXPECT_EQ(table[1][1]["idNodo"], sim.memory().internalEeprom[257]);
+    // The key: one character per byte.
+    const std::string key = json["configurazione"]["AES_KEY"];
+    EXPECT_EQ(utf8ToLatin1(key), std::string(reinterpret_cast<const char*>(&sim.memory().internalEeprom[36]), 16));
+    EXPECT_EQ(json["modello"]["internalModelNumber"], K85_T);
+    EXPECT_EQ(json["informazioniAggiuntive"]["bootloaderVer"], "1.3");
+}
+
+// Each offered model, new firmware: read to a file, write a changed copy, write
+// the file back: the memory is as it was.
+TEST_F(CliTest, ReadChangeAndRestoreOnEveryOfferedModel) {
+    for (const auto& [code, model] : listaModelli) {
+        SCOPED_TRACE(std::string(code));
+        startSim(SimOptions{}.withModel(std::string(code)));
+        const auto before = sim.memory();
+        const std::string file = path(std::string(code) + ".cfg");
+        EXPECT_EQ(run(device("read", std::string(code), {"-o", file})).status, 0);
+        auto loaded = loadFile(file);
+        ASSERT_TRUE(loaded) << loaded.error;
+        auto changed = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+        changed.set("systemCode", 200);
+        writeSingleRadioFile(path("changed.cfg"), changed, model);
+        CliRun write = run(device("write", std::string(code), {path("changed.cfg")}));
+        EXPECT_EQ(write.status, 0) << write.err;
+        EXPECT_EQ(sim.memory().internalEeprom[6], 200);
+        write = run(device("write", std::string(code), {file}));
+        EXPECT_EQ(write.status, 0) << write.err;
+        EXPECT_EQ(sim.memory().internalEeprom, before.internalEeprom);
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+TEST_F(CliTest, OldFirmwareReadAndWriteBack) {
+    startSim(SimOptions{}.withModel("K85-A").old());
+    const std::string file = path("old.cfg");
+    const CliRun read = run(device("read", "K85-A", {"-o", file}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    auto loaded = loadFile(file);
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto changed = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+    changed.set("targetAddress", 99);
+    writeSingleRadioFile(path("changed.cfg"), changed, K85_A);
+    const CliRun write = run(device("write", "K85-A", {path("changed.cfg")}));
+    ASSERT_EQ(write.status, 0) << write.err;
+    const CliRun again = run(device("read", "K85-A", {"--json"}));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["configurazione"]["targetAddress"], 99);
+}
+
+TEST_F(CliTest, ReadThatFailsTwiceIsAnError) {
+    // The first READ_INT_EEPROM answer is the radio type of the version query;
+    // the next two are the configuration read and its one retry.
+    startSim(SimOptions{}.withModel("K88-A").with({"--fault", "drop:READ_INT_EEPROM:2:2"}));
+    const CliRun result = run(device("read", "K88-A", {"-o", path("never.cfg")}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    expectOneErrorLine(result, "error while reading the configuration");
+    EXPECT_FALSE(std::filesystem::exists(path("never.cfg")));
+}
+
+// A file with bad values is refused before the port is even opened: each bad key
+// is named, and the modem's memory stays as it was.
+TEST_F(CliTest, WriteRefusesBadValuesAndSendsNothing) {
+    startSim(SimOptions{}.withModel("K85-A"));
+    const auto before = sim.memory();
+    ParameterSet bad = defaultParameters(K85_A);
+    bad.set("safeOutTimer", 300);
+    bad.set("AES_KEY", "too short");
+    bad.set("systemCode", 5);
+    writeSingleRadioFile(path("bad.cfg"), bad, K85_A);
+    const CliRun result = run(device("write", "K85-A", {path("bad.cfg")}));
+    EXPECT_EQ(result.status, 1);
+    const auto lines = result.errLines();
+    ASSERT_EQ(lines.size(), 3u) << result.err;
+    EXPECT_NE(lines[0].find("safeOutTimer: 300 is not a whole number from 0 to 255"), std::string::npos);
+    EXPECT_NE(lines[1].find("AES_KEY: the key has 9 characters"), std::string::npos);
+    EXPECT_NE(lines[2].find("nothing was sent"), std::string::npos);
+    EXPECT_TRUE(sim.memory() == before);
+
+    // The file's model must be the one given.
+    writeSingleRadioFile(path("k85t.cfg"), defaultParameters(K85_T), K85_T);
+    const CliRun wrongModel = run(device("write", "K85-A", {path("k85t.cfg")}));
+    EXPECT_EQ(wrongModel.status, 1);
+    expectOneErrorLine(wrongModel, "is for K85-T [ RTU - 169 MHz ], but --model is K85-A");
+
+    // Not a configuration file at all.
+    std::ofstream(path("junk.cfg")) << "junk";
+    const CliRun junk = run(device("write", "K85-A", {path("junk.cfg")}));
+    EXPECT_EQ(junk.status, 1);
+    expectOneErrorLine(junk, "cannot open file '" + path("junk.cfg") + "'");
+    EXPECT_TRUE(sim.memory() == before);
+}
+
+TEST_F(CliTest, WriteTheNamedRadioOfAProject) {
+    startSim(SimOptions{}.withModel("K88-B"));
+    ProjectDocument project{"Plant", {}};
+    for (int code : {11, 22}) {
+        ParameterSet parameters = defaultParameters(K88_B);
+        parameters.set("systemCode", code);
+        project.radios.push_back({"radio " + std::to_string(code), parameters, {modelDisplayText(K88_B), K88_B}, K88_B});
+    }
+    const auto bytes = encodeProjectFile(project);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes.bytes));
+
+    const CliRun withoutRadio = run(device("write", "K88-B", {path("plant.cfg")}));
+    EXPECT_EQ(withoutRadio.status, 2);
+    expectOneErrorLine(withoutRadio, "'radio 11', 'radio 22'");
+
+    const CliRun unknown = run(device("write", "K88-B", {path("plant.cfg"), "--radio", "radio 33"}));
+    EXPECT_EQ(unknown.status, 1);
+
+    const CliRun write = run(device("write", "K88-B", {path("plant.cfg"), "--radio", "radio 22"}));
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 22);
+}
+
+// ---- counter -------------------------------------------------------------------
+
+TEST_F(CliTest, CounterIsWrittenAndReadBack) {
+    startSim(SimOptions{}.withModel("K85-T"));
+    CliRun result = run(device("counter", "K85-T", {"--set", "4000000000"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "counter = 4000000000\n");
+    EXPECT_EQ(sim.memory().counter(), 4000000000u);
+    result = run(device("counter", "K85-T", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["counter"], 4000000000u);
+}
+
+TEST_F(CliTest, CounterOnOldFirmwareComesWithTheConfiguration) {
+    startSim(SimOptions{}.withModel("K88-A").old());
+    const CliRun result = run(device("counter", "K88-A", {"--set", "1000"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "counter = 1000\n");
+}
+
+TEST_F(CliTest, CounterOfASilentModemFails) {
+    // K85-T has no access sequence: with nothing answering, the search ends in old-firmware
+    // mode (as the window's does), and the read that follows gets nothing.
+    startSim(SimOptions{}.withModel("K85-T").with({"--silent-after", "0"}));
+    const CliRun result = run(device("counter", "K85-T"));
+    EXPECT_EQ(result.status, 1);
+    const auto lines = result.errLines();
+    ASSERT_EQ(lines.size(), 2u) << result.err;  // the notice of the RTU model, then the error
+    EXPECT_NE(lines[1].find("error while reading the configuration"), std::string::npos);
+}
+
+// ---- flash ---------------------------------------------------------------------
+
+class CliFlashTest : public CliTest {
+protected:
+    /// Random application bytes from 8192 on and the version bytes at 0x200000, as srec_cat writes them.
+    std::string writeImage(std::size_t size) {
+        std::mt19937 random(12345);
+        image_.resize(size);
+        for (auto& byte : image_) byte = static_cast<std::uint8_t>(random());
+        std::ofstream(path("app.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(size));
+        std::ofstream(path("version.bin"), std::ios::binary).write("\x04\x03\x02", 3);
+        const std::string hex = path("image.hex");
+        const std::string command = "srec_cat " + path("app.bin") + " -binary -offset 0x2000 " + path("version.bin") +
+                                    " -binary -offset 0x200000 -o " + hex + " -intel";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return hex;
+    }
+    Bytes image_;
+};
+
+TEST_F(CliFlashTest, ProgramsAndVerifiesAnSrecCatImage) {
+    startSim();
+    const std::string hex = writeImage(8192);
+    const CliRun result = run(device("flash", "K88-A", {hex, "--yes"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("File Version: 3.4.2"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Firmware correctly loaded"), std::string::npos);
+    // Not a terminal: plain percentage lines, ending at 100 %.
+    EXPECT_NE(result.err.find("programming 100%\n"), std::string::npos) << result.err;
+    const auto memory = sim.memory();
+    EXPECT_EQ(slice(memory.flash, 8192, image_.size()), image_);
+    EXPECT_EQ(appVersionOf(memory), "3.4.2");
+}
+
+TEST_F(CliFlashTest, ACorruptedTransferFailsTheVerification) {
+    startSim(SimOptions{}.with({"--fault", "corrupt-flash:5"}));
+    const CliRun result = run(device("flash", "K88-A", {writeImage(4096), "--yes", "--json"}));
+    EXPECT_EQ(result.status, 1);
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["verified"], false);
+    EXPECT_NE(json["modemSum"], json["imageSum"]);
+    EXPECT_NE(result.err.find("Firmware NOT correctly loaded"), std::string::npos);
+}
+
+// A bad file, or a "no" at the prompt, never erases the modem.
+TEST_F(CliFlashTest, NothingIsErasedWithoutAGoodFileAndAYes) {
+    startSim();
+    const auto before = sim.memory();
+    std::string hex = readFile(writeImage(2048));
+    hex[hex.find('\n', hex.size() / 2) + 20] ^= 1;  // one digit of a record in the middle
+    std::ofstream(path("bad.hex"), std::ios::binary) << hex;
+    const CliRun bad = run(device("flash", "K88-A", {path("bad.hex"), "--yes"}));
+    EXPECT_EQ(bad.status, 1);
+    expectOneErrorLine(bad, "cannot be programmed: line ");
+
+    const CliRun declined = run(device("flash", "K88-A", {path("image.hex")}), "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_NE(declined.err.find("[y/N]"), std::string::npos);
+    EXPECT_NE(declined.err.find("cancelled; nothing was erased"), std::string::npos);
+    EXPECT_EQ(sim.memory().flash, before.flash);
+}
+
+TEST_F(CliFlashTest, OldFirmwareCannotBeFlashed) {
+    startSim(SimOptions{}.withModel("K88-B").old());
+    const CliRun result = run(device("flash", "K88-B", {writeImage(1024), "--yes"}));
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "needs a modem with new firmware");
+}
+
+// ---- linktest ------------------------------------------------------------------
+
+TEST_F(CliTest, LinkTestOfFiveFramesWithOneDroppedReportsFourOfFive) {
+    startSim(SimOptions{}.with({"--fault", "drop:LINK_TEST:1:3", "--rssi", "-70.5,-55.25"}));
+    const CliRun result = run(device("linktest", "K88-A", {"--count", "5", "--interval", "500"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 8u) << result.out;
+    EXPECT_EQ(lines[0],
+              "frame 1: answered, local RSSI -55.2 dBm, remote RSSI -70.5 dBm, text \"This is the transmitted string n 1\"");
+    EXPECT_EQ(lines[2], "frame 3: no answer");
+    EXPECT_EQ(lines[4].substr(0, 25), "frame 5: answered, local ");
+    EXPECT_EQ(lines[5], "sent 5, received 4, loss 20.0%");
+    EXPECT_EQ(lines[6], "local RSSI min/mean/max: -55.2 / -55.2 / -55.2 dBm");
+    EXPECT_EQ(lines[7], "remote RSSI min/mean/max: -70.5 / -70.5 / -70.5 dBm");
+}
+
+TEST_F(CliTest, LinkTestJsonAndARemoteThatNeverAnswers) {
+    startSim(SimOptions{}.withModel("K85-A").with({"--fault", "drop:LINK_TEST"}));
+    const CliRun result = run(device("linktest", "K85-A", {"--count", "2", "--interval", "0", "--json",
+                                                           "--digipeaters", "0,5,0,7", "--target", "9"}));
+    EXPECT_EQ(result.status, 1);
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["sent"], 2);
+    EXPECT_EQ(json["received"], 0);
+    EXPECT_EQ(json["lossPercent"], 100.0);
+    EXPECT_TRUE(json["localRssi"].is_null());
+    const auto lines = result.errLines();
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_NE(lines[0].find("raised to 500 ms"), std::string::npos);
+    EXPECT_NE(lines[1].find("no frame was answered"), std::string::npos);
+}
+
+// ---- show and check ------------------------------------------------------------
+
+TEST_F(CliTest, ShowAndCheckAProject) {
+    ProjectDocument project{"Pump station", {}};
+    ParameterSet good = defaultParameters(K88_T);
+    good.set("deviceMode", 2);
+    good.set("modBus_routingTable", rows({{4, 1, 2}}));
+    ParameterSet bad = defaultParameters(K85_A);
+    bad.set("digipeater_3", 256);
+    bad.set("modBus_routingTable", rows({{1, 300, 2}}));
+    project.radios.push_back({"north", good, {modelDisplayText(K88_T), K88_T}, K88_T});
+    project.radios.push_back({"south", bad, {modelDisplayText(K85_A), K85_A}, K85_A});
+    const auto bytes = encodeProjectFile(project);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_TRUE(writeFileAtomically(path("project.cfg"), *bytes.bytes));
+
+    const CliRun show = run({"show", path("project.cfg")});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out.rfind("projectName: \"Pump station\"\nradios:\n  north:\n    configurazione:\n", 0), 0u)
+        << show.out;
+    EXPECT_NE(show.out.find("      modBus_routingTable:\n        0: {idNodo: 4, idTarget: 2, systemId: 1, "
+                            "digipeater1: 1,"),
+              std::string::npos)
+        << show.out;
+
+    const CliRun check = run({"check", path("project.cfg")});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    const auto lines = check.errLines();
+    ASSERT_EQ(lines.size(), 2u) << check.err;
+    EXPECT_NE(lines[0].find("radio 'south': digipeater_3: 256 is not a whole number from 0 to 255"), std::string::npos);
+    EXPECT_NE(lines[1].find("radio 'south': modBus_routingTable row 0: systemId 300"), std::string::npos);
+
+    project.radios.pop_back();
+    const auto fixed = encodeProjectFile(project);
+    ASSERT_TRUE(writeFileAtomically(path("fixed.cfg"), *fixed.bytes));
+    const CliRun fine = run({"check", path("fixed.cfg"), "--model", "K88-T"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(fine.out, path("fixed.cfg") + ": fine (project 'Pump station', 1 radio)\n");
+    const CliRun otherModel = run({"check", path("fixed.cfg"), "--model", "K88-A", "--json"});
+    EXPECT_EQ(otherModel.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(otherModel.out)["problems"][0]["key"], "modello");
+}
+
+TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {
+    // A pickle that would build an object: never accepted.
+    std::ofstream(path("evil.cfg"), std::ios::binary) << std::string("\x80\x04\x63os\nsystem\n\x2e", 14);
+    for (const char* sub : {"show", "check"}) {
+        SCOPED_TRACE(sub);
+        const CliRun result = run({sub, path("evil.cfg")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        expectOneErrorLine(result, "cannot open file '" + path("evil.cfg") + "'");
+    }
+    const CliRun missing = run({"show", path("missing.cfg")});
+    EXPECT_EQ(missing.status, 1);
+    expectOneErrorLine(missing, "cannot open file");
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
