@@ -382,8 +382,10 @@ Puts the modem into link-test mode as the window's first start does, sends
 numbered test frames to a remote modem and prints a line per frame (number,
 answered or not, local and remote RSSI) and a summary (sent, received, loss,
 RSSI min/mean/max of each side). Ctrl+C stops early and prints the summary.
+The exit status is 1 when not one frame was answered.
   --count N             frames to send, default 10
-  --interval MS         pause after each exchange, default 1000, at least 500
+  --interval MS         pause before each frame, counted from the end of the
+                        previous exchange; default 1000, at least 500
   --system-code N       system code of the frames, default 1
   --target N            address of the remote modem, default 2
   --digipeaters a,b,..  up to 8 repeater addresses, in order of use (0 = none)
