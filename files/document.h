@@ -33,21 +33,22 @@ public:
     DocValue* find(const DocKey& key);
     const DocValue* find(std::string_view textKey) const;
     DocValue* find(std::string_view textKey);
-    const DocValue* find(const char* textKey) const { return find(std::string_view(textKey)); }
-    DocValue* find(const char* textKey) { return find(std::string_view(textKey)); }
-    bool contains(std::string_view textKey) const { return find(textKey) != nullptr; }
+    const DocValue* find(const char* textKey) const;
+    DocValue* find(const char* textKey);
+    bool contains(std::string_view textKey) const;
 
     /// Stores value under key; a new key goes to the end, an existing one keeps its place.
     void set(DocKey key, DocValue value);
     /// Appends without looking for an existing key (the caller knows it is new).
     void append(DocKey key, DocValue value);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    const Entry& at(std::size_t i) const { return entries_[i]; }
-    void reserve(std::size_t n) { entries_.reserve(n); }
+    // Defined below DocValue, which they need complete.
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+    const Entry& at(std::size_t i) const;
+    void reserve(std::size_t n);
 
     bool operator==(const DocMap& other) const;
 
@@ -95,6 +96,16 @@ public:
 private:
     Storage v_;
 };
+
+inline std::size_t DocMap::size() const { return entries_.size(); }
+inline bool DocMap::empty() const { return entries_.empty(); }
+inline std::vector<DocMap::Entry>::const_iterator DocMap::begin() const { return entries_.begin(); }
+inline std::vector<DocMap::Entry>::const_iterator DocMap::end() const { return entries_.end(); }
+inline const DocMap::Entry& DocMap::at(std::size_t i) const { return entries_[i]; }
+inline bool DocMap::contains(std::string_view textKey) const { return find(textKey) != nullptr; }
+inline const DocValue* DocMap::find(const char* textKey) const { return find(std::string_view(textKey)); }
+inline DocValue* DocMap::find(const char* textKey) { return find(std::string_view(textKey)); }
+inline void DocMap::reserve(std::size_t n) { entries_.reserve(n); }
 
 /// Key text for messages: the text itself, or the integer in decimal.
 std::string keyToString(const DocKey& key);

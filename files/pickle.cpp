@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -319,16 +320,16 @@ private:
 // The reader runs over its own small object store instead of building document
 // values directly: a memo reference shares the referenced map (a later SETITEMS
 // through either reference is seen by both, as in Python), and nothing is
-// copied until STOP, when the tree is built once under a depth and a memory
-// limit. Texts are interned so that keys compare by number.
+// copied until STOP, when the tree is built once under a depth limit. Texts are
+// interned so that keys compare by number. Every allocation, while reading and
+// while building, is charged to one budget that grows with the file size, so a
+// hostile file cannot make the reader hold more than a fixed multiple of itself.
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, const PickleReadLimits& limits) : in_(in), limits_(limits) {
-        const std::size_t scaled =
-            in.size() > std::numeric_limits<std::size_t>::max() / 64 ? std::numeric_limits<std::size_t>::max() : in.size() * 64;
-        budget_ = scaled > std::numeric_limits<std::size_t>::max() - limits.extraMemoryBudget
-                      ? std::numeric_limits<std::size_t>::max()
-                      : scaled + limits.extraMemoryBudget;
+        constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+        const std::size_t scaled = in.size() > most / limits.memoryPerFileByte ? most : in.size() * limits.memoryPerFileByte;
+        budget_ = scaled > most - limits.extraMemoryBudget ? most : scaled + limits.extraMemoryBudget;
     }
 
     PickleReadResult run() {
@@ -341,107 +342,8 @@ public:
             if (pos_ >= in_.size()) return fail("the file ends before its STOP opcode");
             opStart_ = pos_;
             const std::uint8_t op = in_[pos_++];
-            switch (op) {
-                case PROTO: {
-                    std::uint8_t p;
-                    if (!readByte(p)) return failed();
-                    if (p != kProtocol) return fail("pickle protocol " + std::to_string(p) + " is not supported (only 4)");
-                    break;
-                }
-                case FRAME: {
-                    std::uint64_t length;
-                    if (!readLE(8, length)) return failed();
-                    if (length > in_.size() - pos_) return fail("a frame runs past the end of the file");
-                    break;
-                }
-                case EMPTY_DICT:
-                    maps_.emplace_back();
-                    stack_.push_back(Item::ref(Kind::Map, maps_.size() - 1));
-                    break;
-                case MEMOIZE:
-                    if (stack_.size() <= fence()) return fail("MEMOIZE with nothing to store");
-                    memo_.push_back(stack_.back());
-                    break;
-                case MARK: marks_.push_back(stack_.size()); break;
-                case SETITEM:
-                    if (stack_.size() < fence() + 3) return fail("SETITEM needs a map, a key and a value");
-                    if (!storeItems(stack_.size() - 2)) return failed();
-                    break;
-                case SETITEMS: {
-                    if (marks_.empty()) return fail("SETITEMS without a MARK");
-                    const std::size_t mark = marks_.back();
-                    marks_.pop_back();
-                    if (mark <= fence()) return fail("SETITEMS has no map below its MARK");
-                    if ((stack_.size() - mark) % 2 != 0) return fail("SETITEMS with a key that has no value");
-                    if (!storeItems(mark)) return failed();
-                    break;
-                }
-                case SHORT_BINUNICODE: {
-                    std::uint64_t n;
-                    if (!readLE(1, n) || !readText(n)) return failed();
-                    break;
-                }
-                case BINUNICODE: {
-                    std::uint64_t n;
-                    if (!readLE(4, n) || !readText(n)) return failed();
-                    break;
-                }
-                case BININT1: {
-                    std::uint64_t v;
-                    if (!readLE(1, v)) return failed();
-                    stack_.push_back(Item::makeInt(static_cast<std::int64_t>(v)));
-                    break;
-                }
-                case BININT2: {
-                    std::uint64_t v;
-                    if (!readLE(2, v)) return failed();
-                    stack_.push_back(Item::makeInt(static_cast<std::int64_t>(v)));
-                    break;
-                }
-                case BININT: {
-                    std::uint64_t v;
-                    if (!readLE(4, v)) return failed();
-                    stack_.push_back(Item::makeInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
-                    break;
-                }
-                case LONG1:
-                    if (!readLong1()) return failed();
-                    break;
-                case BINFLOAT: {
-                    if (in_.size() - pos_ < 8) return fail("the file ends inside a real number");
-                    std::uint64_t bits = 0;
-                    for (int i = 0; i < 8; ++i) bits = (bits << 8) | in_[pos_++];
-                    Item item;
-                    item.kind = Kind::Real;
-                    item.real = std::bit_cast<double>(bits);
-                    stack_.push_back(item);
-                    break;
-                }
-                case NONE: stack_.push_back(Item{}); break;
-                case NEWTRUE:
-                case NEWFALSE: {
-                    Item item;
-                    item.kind = Kind::Bool;
-                    item.boolean = op == NEWTRUE;
-                    stack_.push_back(item);
-                    break;
-                }
-                case BINGET:
-                case LONG_BINGET: {
-                    std::uint64_t index;
-                    if (!readLE(op == BINGET ? 1 : 4, index)) return failed();
-                    if (index >= memo_.size())
-                        return fail("a memo reference to slot " + std::to_string(index) + ", which was never filled");
-                    stack_.push_back(memo_[index]);
-                    break;
-                }
-                case STOP: return finish();
-                default: {
-                    const auto name = foreignOpcodeName(op);
-                    if (name.empty()) return fail("unknown opcode " + hexByte(op));
-                    return fail("opcode " + std::string(name) + " (" + hexByte(op) + ") is not allowed in a configuration file");
-                }
-            }
+            if (!step(op)) return failed();
+            if (op == STOP) return finish();
         }
     }
 
@@ -450,20 +352,25 @@ private:
 
     struct Item {
         Kind kind = Kind::Null;
-        bool boolean = false;
-        std::int64_t integer = 0;
-        double real = 0;
-        std::size_t index = 0;  ///< text or map number
+        union {
+            std::int64_t integer = 0;
+            bool boolean;
+            double real;
+            std::size_t index;  ///< text or map number
+        };
 
-        static Item ref(Kind k, std::size_t i) {
+        static Item of(Kind k) {
             Item item;
             item.kind = k;
+            return item;
+        }
+        static Item ref(Kind k, std::size_t i) {
+            Item item = of(k);
             item.index = i;
             return item;
         }
         static Item makeInt(std::int64_t v) {
-            Item item;
-            item.kind = Kind::Int;
+            Item item = of(Kind::Int);
             item.integer = v;
             return item;
         }
@@ -480,10 +387,100 @@ private:
             return std::hash<std::int64_t>{}(k.value) ^ (k.isText ? 0x9E3779B97F4A7C15ull : 0);
         }
     };
+    // Small maps are searched; a map that grows past kIndexFrom entries gets an index.
+    static constexpr std::size_t kIndexFrom = 16;
     struct MapNode {
         std::vector<std::pair<KeyId, Item>> entries;
-        std::unordered_map<KeyId, std::size_t, KeyHash> position;
+        std::unique_ptr<std::unordered_map<KeyId, std::size_t, KeyHash>> position;
     };
+    // What one new map entry may cost while reading: the entry and its share of an index.
+    static constexpr std::size_t kEntryCost = sizeof(std::pair<KeyId, Item>) + 64;
+    static constexpr std::size_t kTextOverhead = sizeof(std::string) + 64;
+
+    bool step(std::uint8_t op) {
+        switch (op) {
+            case PROTO: {
+                std::uint64_t p;
+                if (!readLE(1, p)) return false;
+                if (p != kProtocol) return setError("pickle protocol " + std::to_string(p) + " is not supported (only 4)");
+                return true;
+            }
+            case FRAME: {
+                std::uint64_t length;
+                if (!readLE(8, length)) return false;
+                if (length > in_.size() - pos_) return setError("a frame runs past the end of the file");
+                return true;
+            }
+            case EMPTY_DICT:
+                if (!charge(sizeof(MapNode))) return false;
+                maps_.emplace_back();
+                return push(Item::ref(Kind::Map, maps_.size() - 1));
+            case MEMOIZE:
+                if (stack_.size() <= fence()) return setError("MEMOIZE with nothing to store");
+                if (!charge(sizeof(Item))) return false;
+                memo_.push_back(stack_.back());
+                return true;
+            case MARK:
+                if (!charge(sizeof(std::size_t))) return false;
+                marks_.push_back(stack_.size());
+                return true;
+            case SETITEM:
+                if (stack_.size() < fence() + 3) return setError("SETITEM needs a map, a key and a value");
+                return storeItems(stack_.size() - 2);
+            case SETITEMS: {
+                if (marks_.empty()) return setError("SETITEMS without a MARK");
+                const std::size_t mark = marks_.back();
+                marks_.pop_back();
+                if (mark <= fence()) return setError("SETITEMS has no map below its MARK");
+                if ((stack_.size() - mark) % 2 != 0) return setError("SETITEMS with a key that has no value");
+                return storeItems(mark);
+            }
+            case SHORT_BINUNICODE:
+            case BINUNICODE: {
+                std::uint64_t n;
+                return readLE(op == SHORT_BINUNICODE ? 1 : 4, n) && readText(n);
+            }
+            case BININT1:
+            case BININT2: {
+                std::uint64_t v;
+                return readLE(op == BININT1 ? 1 : 2, v) && push(Item::makeInt(static_cast<std::int64_t>(v)));
+            }
+            case BININT: {
+                std::uint64_t v;
+                return readLE(4, v) && push(Item::makeInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
+            }
+            case LONG1: return readLong1();
+            case BINFLOAT: {
+                if (in_.size() - pos_ < 8) return setError("the file ends inside a real number");
+                std::uint64_t bits = 0;
+                for (int i = 0; i < 8; ++i) bits = (bits << 8) | in_[pos_++];
+                Item item = Item::of(Kind::Real);
+                item.real = std::bit_cast<double>(bits);
+                return push(item);
+            }
+            case NONE: return push(Item::of(Kind::Null));
+            case NEWTRUE:
+            case NEWFALSE: {
+                Item item = Item::of(Kind::Bool);
+                item.boolean = op == NEWTRUE;
+                return push(item);
+            }
+            case BINGET:
+            case LONG_BINGET: {
+                std::uint64_t index;
+                if (!readLE(op == BINGET ? 1 : 4, index)) return false;
+                if (index >= memo_.size())
+                    return setError("a memo reference to slot " + std::to_string(index) + ", which was never filled");
+                return push(memo_[index]);
+            }
+            case STOP: return true;
+            default: {
+                const auto name = foreignOpcodeName(op);
+                if (name.empty()) return setError("unknown opcode " + hexByte(op));
+                return setError("opcode " + std::string(name) + " (" + hexByte(op) + ") is not allowed in a configuration file");
+            }
+        }
+    }
 
     std::size_t fence() const { return marks_.empty() ? 0 : marks_.back(); }
 
@@ -502,11 +499,17 @@ private:
         return false;
     }
 
-    bool readByte(std::uint8_t& b) {
-        if (pos_ >= in_.size()) return setError("the file ends inside an opcode argument");
-        b = in_[pos_++];
+    bool charge(std::size_t bytes) {
+        if (bytes > budget_) return setError("the document would need more memory than its file size allows");
+        budget_ -= bytes;
         return true;
     }
+    bool push(const Item& item) {
+        if (!charge(sizeof(Item))) return false;
+        stack_.push_back(item);
+        return true;
+    }
+
     bool readLE(std::size_t n, std::uint64_t& v) {
         if (in_.size() - pos_ < n) return setError("the file ends inside an opcode argument");
         v = 0;
@@ -524,12 +527,12 @@ private:
         if (const auto it = textIds_.find(text); it != textIds_.end()) {
             id = it->second;
         } else {
+            if (!charge(text.size() + kTextOverhead)) return false;
             id = texts_.size();
             texts_.emplace_back(text);
             textIds_.emplace(texts_.back(), id);
         }
-        stack_.push_back(Item::ref(Kind::Text, id));
-        return true;
+        return push(Item::ref(Kind::Text, id));
     }
 
     bool readLong1() {
@@ -538,10 +541,7 @@ private:
         if (in_.size() - pos_ < n) return setError("an integer runs past the end of the file");
         const std::uint8_t* b = in_.data() + pos_;
         pos_ += static_cast<std::size_t>(n);
-        if (n == 0) {
-            stack_.push_back(Item::makeInt(0));
-            return true;
-        }
+        if (n == 0) return push(Item::makeInt(0));
         // Bytes beyond the eighth may only repeat the sign.
         if (n > 8) {
             const std::uint8_t sign = (b[7] & 0x80) ? 0xFF : 0x00;
@@ -552,14 +552,25 @@ private:
         std::uint64_t u = 0;
         for (std::size_t i = 0; i < used; ++i) u |= static_cast<std::uint64_t>(b[i]) << (8 * i);
         if (used < 8 && (b[used - 1] & 0x80)) u |= ~std::uint64_t{0} << (8 * used);  // sign extension
-        stack_.push_back(Item::makeInt(static_cast<std::int64_t>(u)));
-        return true;
+        return push(Item::makeInt(static_cast<std::int64_t>(u)));
+    }
+
+    // Position of id in map, or entries.size() when absent.
+    static std::size_t findKey(const MapNode& map, const KeyId& id) {
+        if (map.position) {
+            const auto it = map.position->find(id);
+            return it == map.position->end() ? map.entries.size() : it->second;
+        }
+        for (std::size_t i = 0; i < map.entries.size(); ++i)
+            if (map.entries[i].first == id) return i;
+        return map.entries.size();
     }
 
     // Stores the pairs stack_[from..] into the map at stack_[from - 1] and pops them.
     bool storeItems(std::size_t from) {
         const Item target = stack_[from - 1];
         if (target.kind != Kind::Map) return setError("a store into a value that is not a map");
+        MapNode& map = maps_[target.index];
         for (std::size_t i = from; i < stack_.size(); i += 2) {
             const Item& key = stack_[i];
             KeyId id;
@@ -571,21 +582,21 @@ private:
             } else {
                 return setError("a map key that is neither a text nor an integer");
             }
-            MapNode& map = maps_[target.index];
-            if (const auto it = map.position.find(id); it != map.position.end()) {
-                map.entries[it->second].second = stack_[i + 1];
-            } else {
-                map.position.emplace(id, map.entries.size());
-                map.entries.emplace_back(id, stack_[i + 1]);
+            const std::size_t at = findKey(map, id);
+            if (at < map.entries.size()) {
+                map.entries[at].second = stack_[i + 1];
+                continue;
+            }
+            if (!charge(kEntryCost)) return false;
+            map.entries.emplace_back(id, stack_[i + 1]);
+            if (map.position) {
+                map.position->emplace(id, at);
+            } else if (map.entries.size() > kIndexFrom) {
+                map.position = std::make_unique<std::unordered_map<KeyId, std::size_t, KeyHash>>();
+                for (std::size_t k = 0; k < map.entries.size(); ++k) map.position->emplace(map.entries[k].first, k);
             }
         }
         stack_.resize(from);
-        return true;
-    }
-
-    bool charge(std::size_t bytes) {
-        if (bytes > budget_) return setError("the document would need more memory than its file size allows");
-        budget_ -= bytes;
         return true;
     }
 

@@ -33,8 +33,10 @@ PickleWriteResult encodePickle(const DocMap& document);
 struct PickleReadLimits {
     /// Maps nested deeper than this are refused (also catches a map that holds itself).
     int maxDepth = 100;
-    /// Bytes a document may grow to in memory, over and above 64 times the file size
-    /// (a short memo reference can stand for a long text or a whole map).
+    /// Memory the reader may use, while reading and for the document it builds: this
+    /// many bytes per byte of the file, plus extraMemoryBudget. (A two-byte memo
+    /// reference can stand for a long text or a whole map.)
+    std::size_t memoryPerFileByte = 128;
     std::size_t extraMemoryBudget = std::size_t{16} << 20;
 };
 

@@ -348,3 +348,25 @@ TEST(PickleReader, SharedMapsCannotBlowUpMemoryOrTime) {
     EXPECT_NE(r.error.find("memory"), std::string::npos) << r.error;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+TEST(PickleReader, ReadingIsChargedToTheMemoryLimitToo) {
+    // 100,000 empty maps left on the stack before the document: harmless under
+    // the default limit, refused when every file byte may cost only 16 bytes.
+    std::string s = kProto;
+    for (int i = 0; i < 100000; ++i) s += "\x7D";
+    s += bytesOf({0x7D, 0x94, 0x2E});
+    EXPECT_TRUE(decodePickle(s));
+    PickleReadLimits tight;
+    tight.memoryPerFileByte = 16;
+    tight.extraMemoryBudget = 0;
+    const auto r = decodePickle(s, tight);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("memory"), std::string::npos) << r.error;
+    // A real file stays well inside the default limit.
+    DocMap rows;
+    for (int i = 0; i < 255; ++i) rows.append(DocKey(std::int64_t{i}), DocValue(DocMap{{"idNodo", i}, {"idTarget", 0}, {"systemId", 1}}));
+    PickleReadLimits half;
+    half.memoryPerFileByte = 64;
+    half.extraMemoryBudget = 0;
+    EXPECT_TRUE(decodePickle(encode(DocMap{{"modBus_routingTable", DocValue(rows)}}), half));
+}
