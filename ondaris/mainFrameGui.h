@@ -207,11 +207,57 @@ public:
     // --- files and projects ---
 
     // --- firmware page ---
+    /// Option > "Firmware update": adds the page once and selects it.
+    void Menu_OnFirmwareUpdate(wxCommandEvent& event) override;
+    /// Shows the version the chosen file carries; enables "Update firmware"
+    /// while a modem with new firmware is connected.
+    void OnFilePickerFirmware(wxFileDirPickerEvent& event) override;
+    /// Appends "[YYYY-MM-DD hh:mm:ss] " (local time), the text and a line feed to the update log.
+    void UpdateLogFirmware(const wxString& text);
+    /// Checks the whole file, erases, programs record by record and compares
+    /// the sums; the window is disabled meanwhile and enabled again however it ends.
+    void OnUpdateFirmwareButton(wxCommandEvent& event) override;
+    /// True while an update talks to the modem.
+    bool firmwareUpdateRunning() const { return firmwareUpdateRunning_; }
+
+private:
+    bool firmwareUpdateRunning_ = false;
+
+public:
 
     // --- link test page ---
-    /// Link-test tick (timer id ID_LINKTEST_TIMER). It does not skip, so these
-    /// ticks never reach the status handler.
-    void linkTest_OnTimer(wxTimerEvent& event) override { (void)event; }
+    /// Option > "Link Test (only in radiomodem mode)": adds the page once and selects it.
+    void Menu_OnLinkTest(wxCommandEvent& event) override;
+    /// Shows the digipeater fields while the toggle is down.
+    void OnDigipeatersButtonLinkTest(wxCommandEvent& event) override;
+    /// Both counters back to "0"; the next frame carries the count 1.
+    void linkTest_OnCounterReset(wxCommandEvent& event) override;
+    /// "Start Test" (link-test mode entry on the first start, then the timer) / "Stop Test".
+    void linkTest_OnStartTest(wxCommandEvent& event) override;
+    /// Link-test tick (timer id ID_LINKTEST_TIMER): one frame and its reply. It
+    /// does not skip, so these ticks never reach the status handler.
+    void linkTest_OnTimer(wxTimerEvent& event) override;
+    /// A content that is not a whole number becomes "1000".
+    void OnLinkTestIntervalChange(wxCommandEvent& event) override;
+    /// One byte per character (its code); nothing when a character is above 255.
+    static std::optional<Bytes> strToBytes(const wxString& text);
+    /// True while a tick sends a frame or waits for its reply.
+    bool linkTestTickRunning() const { return linkTestTickRunning_; }
+
+private:
+    /// Timer stopped, linkTest_timerRunning false, the button reads "Start Test".
+    void linkTestStop();
+    /// Stops the test and tells the user why, in one message.
+    void linkTestFail(const wxString& why);
+    /// The repaint of a tick: the window runs its pending events, a "Stop Test"
+    /// click included, while commands that would start another exchange with
+    /// the modem (other buttons, menus, project choices, closing) are dropped.
+    void linkTestRepaint();
+    /// The interval field as milliseconds for the timer.
+    int linkTestIntervalMs() const;
+    bool linkTestTickRunning_ = false;
+
+public:
 
 private:
     void connectToRadio();

@@ -1,0 +1,165 @@
+// The "Firmware Update" page: the version a HEX file carries, and the update
+// itself (file check, erase, programming record by record, sum comparison)
+// with its time-stamped log.
+#include <wx/datetime.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <string>
+
+#include "comunication/protocol.h"
+#include "ondaris/mainFrameGui.h"
+#include "ondaris/tools_rules.h"
+
+namespace ondaris {
+
+namespace {
+
+/// The modem needs this after the erase before it takes the first record.
+constexpr unsigned long kAfterEraseMs = 500;
+/// A firmware image is a few hundred KiB of text; anything far larger is not one.
+constexpr wxFileOffset kLargestFirmwareFile = 16 * 1024 * 1024;
+
+/// Index of the notebook page with this title, or wxNOT_FOUND.
+int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
+    for (size_t page = 0; page < book->GetPageCount(); ++page)
+        if (book->GetPageText(page) == title) return static_cast<int>(page);
+    return wxNOT_FOUND;
+}
+
+/// The whole file as bytes, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const wxString& path) {
+    if (path.empty()) return std::nullopt;
+    wxLogNull quiet;  // the page reports a file it cannot read in its own way
+    wxFFile file(path, "rb");
+    if (!file.IsOpened()) return std::nullopt;
+    const wxFileOffset length = file.Length();
+    if (length < 0 || length > kLargestFirmwareFile) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (length > 0 && file.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
+    return bytes;
+}
+
+/// The main window stays disabled, and the update marked as running, for as
+/// long as this lives, whichever way the update ends.
+class UpdateInProgress {
+public:
+    UpdateInProgress(wxWindow& window, bool& running) : window_(window), running_(running) {
+        running_ = true;
+        window_.Disable();
+    }
+    ~UpdateInProgress() {
+        window_.Enable();
+        running_ = false;
+    }
+    UpdateInProgress(const UpdateInProgress&) = delete;
+    UpdateInProgress& operator=(const UpdateInProgress&) = delete;
+
+private:
+    wxWindow& window_;
+    bool& running_;
+};
+
+}  // namespace
+
+void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
+    const wxString title = _("Firmware Update");
+    if (pageWithTitle(settingsBook, title) == wxNOT_FOUND) settingsBook->AddPage(firmwarePage, title, false);
+    const int page = pageWithTitle(settingsBook, title);
+    if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
+    firmwarePage->Layout();
+}
+
+void mainFrameGui::OnFilePickerFirmware(wxFileDirPickerEvent& /*event*/) {
+    const auto text = readWholeFile(filePickerFirmware->GetPath());
+    if (!text) return;
+    const auto version = tools::firmwareFileVersion(*text);
+    // A file without a readable version line leaves the page as it was.
+    if (!version) return;
+    firmwareUpdateFileVersion->SetValue(wxString::FromUTF8(tools::versionText(*version)));
+    if (comunicationModule->ConnectionIsOpen() && radioInformation.bootloaderVer) updateFirmwareButton->Enable();
+}
+
+void mainFrameGui::UpdateLogFirmware(const wxString& text) {
+    logFirmwareUpdate->AppendText(wxDateTime::Now().Format("[%Y-%m-%d %H:%M:%S] ") + text + "\n");
+}
+
+void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
+    if (firmwareUpdateRunning_ || linkTestTickRunning_ || editorExchangeRunning()) return;
+
+    wxMessageDialog ask(this, _("Are you sure?"), _("Firmware update"), wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    if (ask.ShowModal() != wxID_YES) return;
+
+    logFirmwareUpdate->Clear();
+    updateFirmwareButton->Disable();
+    const UpdateInProgress inProgress(*this, firmwareUpdateRunning_);
+
+    // The whole file is checked before the modem is touched: a bad line found
+    // half-way through would leave an erased modem with half an application.
+    const auto text = readWholeFile(filePickerFirmware->GetPath());
+    if (!text) {
+        UpdateLogFirmware(_("Problem while loading the firmware file"));
+        letWindowRepaint();
+        return;
+    }
+    const HexFileCheck check = checkFirmwareFile(*text);
+    if (!check.ok) {
+        std::string detail = check.reason;
+        const std::string linePrefix = "line " + std::to_string(check.badLine) + ": ";
+        if (check.badLine > 0 && detail.rfind(linePrefix, 0) == 0) detail.erase(0, linePrefix.size());
+        if (check.badLine > 0)
+            UpdateLogFirmware(wxString::Format(_("The firmware file is not valid at line %d (%s): the device was not erased"),
+                                               check.badLine, wxString::FromUTF8(detail)));
+        else
+            UpdateLogFirmware(wxString::Format(_("The firmware file is not valid (%s): the device was not erased"),
+                                               wxString::FromUTF8(detail)));
+        letWindowRepaint();
+        return;
+    }
+
+    UpdateLogFirmware(_("Erasing the device"));
+    // The erase answer is not examined; a port that refuses the command ends the update.
+    const CommandReply erased = comunicationModule->EraseDevice(wire::kFlashApplicationStart);
+    if (erased.status == CommandReply::Status::portError) {
+        UpdateLogFirmware(_("Serial port error while erasing the device: the update has stopped"));
+        letWindowRepaint();
+        return;
+    }
+    letWindowRepaint();
+    wxMilliSleep(kAfterEraseMs);
+
+    UpdateLogFirmware(_("Programming the device"));
+    updateFirmwareGauge->SetValue(0);
+    // The image programmed is the text that was checked, not the file read anew.
+    const ProgramResult programmed =
+        comunicationModule->ProgramDeviceFromText(*text, [this](int line, int totalLines) {
+            const int range = totalLines > 0 ? totalLines : 1;
+            if (updateFirmwareGauge->GetRange() != range) updateFirmwareGauge->SetRange(range);
+            updateFirmwareGauge->SetValue(line < range ? line : range);
+            letWindowRepaint();
+        });
+    if (!programmed.ok) {
+        UpdateLogFirmware(_("Problem while loading the firmware file"));
+        letWindowRepaint();
+        return;
+    }
+
+    UpdateLogFirmware(_("Verifing"));
+    const CommandReply verified = comunicationModule->VerifyDevice(wire::kFlashApplicationStart, programmed.endAddress);
+    letWindowRepaint();
+    if (verified.status == CommandReply::Status::portError) {
+        UpdateLogFirmware(_("Serial port error while verifying the device: the firmware could not be verified"));
+        letWindowRepaint();
+        return;
+    }
+    const auto modemSum = commands::checksumFromReply(verified);
+    if (modemSum && *modemSum == programmed.imageSum)
+        UpdateLogFirmware(_("Firmware correctly loaded"));
+    else
+        UpdateLogFirmware(_("Firmware NOT correctly loaded"));
+    letWindowRepaint();
+}
+
+}  // namespace ondaris

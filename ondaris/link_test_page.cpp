@@ -1,0 +1,293 @@
+// The "Link Test" page: putting the connected modem into link-test mode, then
+// one numbered test frame per timer tick, with the replies counted and their
+// signal strengths shown.
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/eventfilter.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <climits>
+#include <string>
+
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+#include "ondaris/editor_rules.h"
+#include "ondaris/mainFrameGui.h"
+#include "ondaris/tools_rules.h"
+
+namespace ondaris {
+
+namespace {
+
+/// After RESET_DEVICE the modem restarts before it listens again.
+constexpr unsigned long kAfterResetMs = 1000;
+/// Shortest interval a test starts with.
+constexpr long kShortestStartIntervalMs = 500;
+/// What an interval field that holds no whole number becomes.
+const char* const kDefaultInterval = "1000";
+
+int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
+    for (size_t page = 0; page < book->GetPageCount(); ++page)
+        if (book->GetPageText(page) == title) return static_cast<int>(page);
+    return wxNOT_FOUND;
+}
+
+std::u32string toU32(const wxString& text) {
+    std::u32string out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) out.push_back(static_cast<char32_t>(c.GetValue()));
+    return out;
+}
+
+wxString fromU32(const std::u32string& text) {
+    wxString out;
+    for (const char32_t c : text) out += wxUniChar(static_cast<wxUint32>(c));
+    return out;
+}
+
+std::string utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+/// A counter field as a number (a field that holds none counts as 0).
+std::uint64_t counterValue(const wxTextCtrl* field) {
+    const auto number = editor::parseWholeNumber(utf8(field->GetValue()));
+    return number && *number > 0 ? static_cast<std::uint64_t>(*number) : 0;
+}
+
+/// Installed while a tick lets the window repaint: user commands that would
+/// start another exchange with the modem, or take the window away under the
+/// tick, are dropped; everything else (paint, typing, the "Stop Test" click)
+/// goes through.
+class TickInputFilter : public wxEventFilter {
+public:
+    explicit TickInputFilter(const wxObject* stopButton) : stopButton_(stopButton) { wxEvtHandler::AddFilter(this); }
+    ~TickInputFilter() override { wxEvtHandler::RemoveFilter(this); }
+    TickInputFilter(const TickInputFilter&) = delete;
+    TickInputFilter& operator=(const TickInputFilter&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_BUTTON) return event.GetEventObject() == stopButton_ ? Event_Skip : Event_Ignore;
+        if (type == wxEVT_MENU || type == wxEVT_CLOSE_WINDOW || type == wxEVT_TREE_SEL_CHANGING ||
+            type == wxEVT_TREE_SEL_CHANGED || type == wxEVT_TREE_ITEM_ACTIVATED ||
+            type == wxEVT_TREE_BEGIN_LABEL_EDIT || type == wxEVT_TREE_END_LABEL_EDIT)
+            return Event_Ignore;
+        return Event_Skip;
+    }
+
+private:
+    const wxObject* stopButton_;
+};
+
+/// Keeps a flag set while a tick runs, whichever way it ends.
+class TickInProgress {
+public:
+    explicit TickInProgress(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TickInProgress() { flag_ = false; }
+    TickInProgress(const TickInProgress&) = delete;
+    TickInProgress& operator=(const TickInProgress&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+std::optional<Bytes> mainFrameGui::strToBytes(const wxString& text) {
+    return commands::strToBytes(std::u32string_view(toU32(text)));
+}
+
+void mainFrameGui::Menu_OnLinkTest(wxCommandEvent& /*event*/) {
+    const wxString title = _("Link Test");
+    if (pageWithTitle(settingsBook, title) == wxNOT_FOUND) settingsBook->AddPage(linkTestPage, title, false);
+    const int page = pageWithTitle(settingsBook, title);
+    if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
+}
+
+void mainFrameGui::OnDigipeatersButtonLinkTest(wxCommandEvent& /*event*/) {
+    // The fields go into every frame whether they are shown or not.
+    digipeatersPanelLinkTest->Show(digipeatersButtonLinkTest->GetValue());
+    linkTestPage->Layout();
+}
+
+void mainFrameGui::linkTest_OnCounterReset(wxCommandEvent& /*event*/) {
+    linkTest_sentFrameText->SetValue("0");
+    linkTest_receivedFrameText->SetValue("0");
+}
+
+void mainFrameGui::OnLinkTestIntervalChange(wxCommandEvent& /*event*/) {
+    if (!editor::parseWholeNumber(utf8(linkTest_timerValueText->GetValue())))
+        linkTest_timerValueText->ChangeValue(kDefaultInterval);
+}
+
+int mainFrameGui::linkTestIntervalMs() const {
+    const auto number = editor::parseWholeNumber(utf8(linkTest_timerValueText->GetValue()));
+    if (!number) return 1000;
+    // A negative interval means "at once"; the timer takes an int.
+    if (*number < 0) return 0;
+    return *number > INT_MAX ? INT_MAX : static_cast<int>(*number);
+}
+
+void mainFrameGui::linkTestStop() {
+    linkTest_timer.Stop();
+    linkTest_timerRunning = false;
+    linkTest_startTestButton->SetLabel(_("Start Test"));
+}
+
+void mainFrameGui::linkTestFail(const wxString& why) {
+    linkTestStop();
+    wxMessageBox(_("The link test has stopped.") + "\n" + why, _("An error occurred"), wxOK | wxICON_ERROR, this);
+}
+
+void mainFrameGui::linkTestRepaint() {
+    const TickInputFilter filter(linkTest_startTestButton);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> temporary;
+    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = temporary.get();
+    }
+    if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL);
+}
+
+void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
+    // Stopping needs no modem, so it works whatever became of the connection.
+    if (linkTest_startTestButton->GetLabel() == _("Stop Test")) {
+        linkTestStop();
+        return;
+    }
+    // A start clicked while a tick repaints, or while another exchange runs, would
+    // talk to the modem in the middle of it.
+    if (linkTestTickRunning_ || firmwareUpdateRunning_ || editorExchangeRunning()) return;
+    if (!comunicationModule->ConnectionIsOpen()) {
+        wxMessageBox(_("You need to open the connection before starting the test"), _("Information"),
+                     wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+
+    const bool newFirmware = radioInformation.radioType.has_value();
+    const bool rtuModel = isRtuModel(radioModel.internalModelNumber);
+    const bool firstStart = linkTest_firsRunning;
+
+    // The link-test mode runs at the modem's own DTE rate, which the editor
+    // shows once the configuration has been read.
+    if (firstStart && newFirmware) ReadConfiguration(event, true);
+    if (firstStart && rtuModel && !newFirmware)
+        wxMessageBox(_("Did you entered the link test mode as described on manual"), _("Information"),
+                     wxOK | wxICON_INFORMATION, this);
+
+    const auto enterLinkTestMode = [this] {
+        long dteRate = 0;
+        if (!DTE_baudRate->GetStringSelection().ToLong(&dteRate) || dteRate <= 0 || dteRate > INT_MAX) {
+            wxMessageBox(_("Select the baud rate of the radio serial port on the Basic page."), _("An error occurred"),
+                         wxOK | wxICON_ERROR, this);
+            return false;
+        }
+        if (!comunicationModule->SetLinkTestMode(static_cast<int>(dteRate))) {
+            wxMessageBox(_("The modem could not be put into link-test mode: the serial port is closed or has failed."),
+                         _("An error occurred"), wxOK | wxICON_ERROR, this);
+            return false;
+        }
+        linkTest_firsRunning = false;
+        return true;
+    };
+
+    if (!rtuModel && !newFirmware) {
+        if (firstStart && !enterLinkTestMode()) return;
+    } else if (newFirmware) {
+        comunicationModule->ResetDevice();
+        wxMilliSleep(kAfterResetMs);
+        if (firstStart && !enterLinkTestMode()) return;
+    } else {
+        // An RTU modem with old firmware was put into link-test mode by hand.
+        comunicationModule->SetSerialBaudRate(wire::kOldLinkTestBaud);
+        linkTest_firsRunning = false;
+    }
+
+    linkTest_startTestButton->SetLabel(_("Stop Test"));
+    const auto interval = editor::parseWholeNumber(utf8(linkTest_timerValueText->GetValue()));
+    if (!interval || *interval < kShortestStartIntervalMs)
+        linkTest_timerValueText->SetValue(std::to_string(kShortestStartIntervalMs));
+    linkTest_timer.StartOnce(linkTestIntervalMs());
+    linkTest_timerRunning = true;
+}
+
+void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
+    linkTest_timer.Stop();
+    // A tick late after "Stop Test", or one inside another tick's repaint, does nothing.
+    if (!linkTest_timerRunning || linkTestTickRunning_) return;
+    // Another exchange with the modem is under way (it let the window repaint):
+    // this frame waits for the next interval.
+    if (firmwareUpdateRunning_ || editorExchangeRunning()) {
+        linkTest_timer.StartOnce(linkTestIntervalMs());
+        return;
+    }
+    const TickInProgress inProgress(linkTestTickRunning_);
+
+    const std::uint64_t count = counterValue(linkTest_sentFrameText) + 1;
+    const std::u32string text = tools::nextTestText(toU32(linkTest_textToTransmit->GetValue()), count);
+    tools::TestFrameFields fields;
+    fields.systemCode = utf8(linkTest_SystemCodeText->GetValue());
+    fields.target = utf8(linkTest_targetIdText->GetValue());
+    const auto digipeaters = digipeaterFieldsLinkTest();
+    for (std::size_t i = 0; i < digipeaters.size(); ++i) fields.digipeaters[i] = utf8(digipeaters[i]->GetValue());
+    fields.text = text;
+
+    const auto built = tools::buildTestFrame(fields);
+    if (const auto* problem = std::get_if<tools::TestFrameProblem>(&built)) {
+        const wxString mustBeByte = _("\"%s\" must hold a whole number from 0 to %s.");
+        switch (problem->field) {
+            case tools::TestFrameProblem::Field::systemCode:
+                linkTestFail(wxString::Format(mustBeByte, _("System Code"), "255"));
+                break;
+            case tools::TestFrameProblem::Field::target:
+                linkTestFail(wxString::Format(mustBeByte, _("Radio target"), "255"));
+                break;
+            case tools::TestFrameProblem::Field::digipeater:
+                linkTestFail(wxString::Format(mustBeByte, wxString::Format(_("Digipeater %d"), problem->digipeater), "255"));
+                break;
+            case tools::TestFrameProblem::Field::text:
+                linkTestFail(_("The text to transmit holds a character that cannot be sent: a frame carries only "
+                               "character codes 0 to 255."));
+                break;
+        }
+        return;
+    }
+    const Bytes& frame = std::get<Bytes>(built);
+
+    const auto portWorks = [this] {
+        const SerialPort* port = comunicationModule->serialDevice();
+        return comunicationModule->ConnectionIsOpen() && port && port->isOpen();
+    };
+    const wxString portFailed = _("The serial port is closed or has failed.");
+    if (!portWorks()) {
+        linkTestFail(portFailed);
+        return;
+    }
+
+    linkTest_sentFrameText->SetValue(std::to_string(count));
+    linkTest_textToTransmit->SetValue(fromU32(text));
+    linkTestRepaint();
+
+    const auto reply = comunicationModule->SendLinkTestData(frame);
+    if (!reply && !portWorks()) {
+        linkTestFail(portFailed);
+        return;
+    }
+    if (reply) {
+        // Without a reply the frame counts as sent and not received, and the
+        // displays keep the last reply's values.
+        linkTest_receivedFrameText->SetValue(std::to_string(counterValue(linkTest_receivedFrameText) + 1));
+        const tools::LinkTestReplyView view = tools::readLinkTestReply(*reply);
+        linkTest_ReceivedText->SetValue(wxString::FromUTF8(view.text));
+        if (view.localRssi) linkTest_localRSSIText->SetValue(tools::rssiText(*view.localRssi));
+        if (view.remoteRssi) linkTest_remoteRSSIText->SetValue(tools::rssiText(*view.remoteRssi));
+    }
+    linkTestRepaint();
+
+    // A "Stop Test" clicked during the exchange took effect in the repaint.
+    if (linkTest_timerRunning) linkTest_timer.StartOnce(linkTestIntervalMs());
+}
+
+}  // namespace ondaris

@@ -1,0 +1,93 @@
+// Rules of the firmware and link-test pages that need no window: the version a
+// firmware file carries, the test frame built from the page's fields, what a
+// reply shows, and how signal strengths are written. firmware_page.cpp and
+// link_test_page.cpp only move these answers into controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "comunication/frames.h"
+
+namespace ondaris::tools {
+
+// ---- Firmware file ---------------------------------------------------------
+
+/// Application version as the page shows it: major.minor.build.
+struct FirmwareVersion {
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+
+    bool operator==(const FirmwareVersion&) const = default;
+};
+
+/// The version a firmware file carries: the first three data bytes of its
+/// fourth line from the end (characters 9-14), in the modem's order minor,
+/// major, build. Nothing when there are fewer than four lines or those
+/// characters are missing or not hexadecimal.
+std::optional<FirmwareVersion> firmwareFileVersion(std::string_view fileText);
+
+/// "major.minor.build" in decimal.
+std::string versionText(const FirmwareVersion& version);
+
+// ---- Link test ---------------------------------------------------------------
+
+/// The text of the page before a frame is sent.
+inline constexpr std::u32string_view kInitialTestText = U"This is the transmitted string n 0";
+
+/// Characters of the current text that every frame keeps before its count.
+inline constexpr std::size_t kTestTextKeptCharacters = 33;
+
+/// The text of frame number `count`: the first 33 characters of the current
+/// text followed by the count in decimal.
+std::u32string nextTestText(std::u32string_view current, std::uint64_t count);
+
+/// The page's fields as the user left them.
+struct TestFrameFields {
+    std::string systemCode;                 ///< "System Code :"
+    std::string target;                     ///< "Radio target :"
+    std::array<std::string, 8> digipeaters; ///< "Digipeater 1 :" .. "Digipeater 8 :"
+    std::u32string text;                    ///< the text the frame carries, count included
+};
+
+/// Why a frame could not be built.
+struct TestFrameProblem {
+    enum class Field { systemCode, target, digipeater, text };
+    Field field = Field::systemCode;
+    int digipeater = 0;  ///< 1-8 when field is digipeater
+
+    bool operator==(const TestFrameProblem&) const = default;
+};
+
+/// system code, 0A, 1 + k, the k digipeaters above 0 in field order, target,
+/// the text one byte per character, FF FF. Every number field must hold a whole
+/// number from 0 to 255 and every character of the text a code up to 255.
+std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fields);
+
+/// What a reply shows. A reply ends at the first FF FF that ends at its third
+/// byte or later, so a short one carries only some fields; the others are
+/// missing here and their displays keep what they showed.
+struct LinkTestReplyView {
+    std::optional<int> remoteRssi;  ///< sixteenths of a dBm, bytes 1-2
+    std::optional<int> localRssi;   ///< sixteenths of a dBm, bytes 5-6
+    std::string text;               ///< bytes 7 up to the end marker, as valid UTF-8
+};
+
+/// Reads a reply as SendLinkTestData gives it (end marker included).
+LinkTestReplyView readLinkTestReply(std::span<const std::uint8_t> reply);
+
+/// Signal strength in sixteenths of a dBm as the page writes it: divided by 16,
+/// rounded to one decimal with ties to the even digit, always one decimal
+/// ("-77.2" for -1236, "-77.8" for -1244, "-0.1" for -1, "0.0" for 0).
+std::string rssiText(int sixteenths);
+
+/// The bytes as UTF-8 text; every sequence that is not UTF-8 becomes U+FFFD.
+std::string utf8WithReplacements(std::span<const std::uint8_t> bytes);
+
+}  // namespace ondaris::tools
