@@ -205,6 +205,87 @@ private:
 public:
 
     // --- files and projects ---
+    /// File > "Save Configuration": the project document while a project is
+    /// open, otherwise the editor's radio with its model and radio records. The
+    /// file is replaced only once the new one is completely written.
+    void Menu_OnSaveConfiguration(wxCommandEvent& event) override;
+    /// File > "Open Configuration": a project goes to the pane, a single radio
+    /// to the editor. A file that cannot be used changes nothing.
+    void Menu_OnLoadConfiguration(wxCommandEvent& event) override;
+
+    /// What a file dialog asks.
+    struct FileQuestion {
+        wxString title;
+        wxString wildcard;
+        bool save = false;  ///< save mode with an overwrite prompt; otherwise the file must exist
+    };
+    /// The path chosen for a file dialog, empty after Cancel. While unset, a
+    /// wxFileDialog asks the user; tests put their own answer here.
+    std::function<wxString(const FileQuestion&)> chooseFilePath;
+
+    /// One radio of the project pane: a snapshot of the editor.
+    struct ProjectRadio {
+        wxString name;  ///< its label in the pane
+        dizionarioParametri configurazione;
+        RadioModelRecord modello;
+    };
+    /// The project as a file holds it: its name and its radios in pane order.
+    struct ProjectData {
+        wxString projectName;
+        std::vector<ProjectRadio> radios;
+    };
+
+    /// "Add to project >>": the editor's state as a new radio, named by the user
+    /// (a name the project already has is refused).
+    void AddToProject(wxCommandEvent& event) override;
+    /// The project item's label cannot be edited.
+    void Project_OnBeginLabelEdit(wxTreeEvent& event) override;
+    /// A radio chosen in the pane comes back into the editor.
+    void Project_OnSelChanged(wxTreeEvent& event) override;
+    /// "Update Radio Value": the chosen radio takes the editor's state.
+    void Project_OnUpdate(wxCommandEvent& event) override;
+    /// "Remove radio": the chosen radio leaves the project.
+    void Project_OnRemoveRadio(wxCommandEvent& event) override;
+    ProjectData Project_SaveDataToDict() const;
+    /// Rebuilds the pane from a project and shows it.
+    void Project_LoadDataFromDict(const ProjectData& dizionario);
+    /// The project's first radio into the editor (selection and connection stay).
+    void Project_SelectFirst(wxCommandEvent& event);
+    /// Closes the pane and drops the project, without a question.
+    void Project_Hide();
+    bool projectIsOpen() const { return projectRoot.IsOk(); }
+    /// The radio of a pane item; nothing for the project item or an invalid item.
+    std::optional<ProjectRadio> Project_RadioOf(const wxTreeItemId& item) const;
+
+    /// "Export": the routing grid to a CSV file.
+    void OnExportButton(wxCommandEvent& event) override;
+    /// "Import": the routing grid from a CSV file.
+    void OnImportButton(wxCommandEvent& event) override;
+    /// The whole CSV text of the routing grid: header line, then one line per row.
+    wxString SaveRoutingTable() const;
+    /// Appends the grid row a CSV line gives, or nothing when the line is passed over.
+    void SetRoutingTableFromFile(const wxString& line);
+
+private:
+    /// A radio's label edit ends here: the name of another radio is refused.
+    void Project_OnEndLabelEdit(wxTreeEvent& event);
+    bool projectBindEvents();
+    bool projectBound_ = projectBindEvents();
+    /// Whether a file or a project radio may change the editor now (no exchange runs).
+    bool filesMayChangeEditor() const;
+    /// chooseFilePath, or a wxFileDialog.
+    wxString askFilePath(const wxString& title, const wxString& wildcard, bool save);
+    /// The name prompt; its text whichever way it ends.
+    wxString askName(const wxString& title, const wxString& message, const wxString& preset);
+    /// Whether a radio other than `except` already has this name.
+    bool Project_NameTaken(const wxString& name, const wxTreeItemId& except = wxTreeItemId()) const;
+    /// Shows the pane (the window grows by its width the first time).
+    void Project_ShowPane();
+    /// Sets the model drop-down to the entry named without regard to case and
+    /// runs the model choice; false when no entry has that name.
+    bool selectModelByName(const wxString& modelName);
+
+public:
 
     // --- firmware page ---
     /// Option > "Firmware update": adds the page once and selects it.

@@ -1,0 +1,121 @@
+#include "files/config_file_io.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "files/config_document.h"
+
+namespace ondaris::configfile {
+
+namespace {
+
+std::string systemError(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+ModelFields toFields(const RadioModelRecord& model) { return {model.modelName, model.internalModelNumber}; }
+
+RadioModelRecord fromFields(const ModelFields& model) { return {model.modelName, model.internalModelNumber}; }
+
+OpenedConfiguration refused(Refusal why, std::string detail) {
+    OpenedConfiguration opened;
+    opened.refusal = why;
+    opened.detail = std::move(detail);
+    return opened;
+}
+
+}  // namespace
+
+Refusal readFileBounded(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& bytes,
+                        std::string& detail) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        detail = "'" + path.string() + "' does not exist";
+        return Refusal::cannotRead;
+    }
+    if (std::filesystem::is_directory(status)) {
+        detail = "'" + path.string() + "' is a folder";
+        return Refusal::cannotRead;
+    }
+    // A pipe or a device could block the window or never end.
+    if (!std::filesystem::is_regular_file(status)) {
+        detail = "'" + path.string() + "' is not a regular file";
+        return Refusal::cannotRead;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        detail = "cannot open '" + path.string() + "': " + systemError(errno);
+        return Refusal::cannotRead;
+    }
+    std::string data;
+    char chunk[65536];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        data.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (data.size() > maxBytes) {
+            detail = "the file is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+            return Refusal::tooLarge;
+        }
+    }
+    if (in.bad()) {
+        detail = "cannot read '" + path.string() + "'";
+        return Refusal::cannotRead;
+    }
+    bytes = std::move(data);
+    return Refusal::none;
+}
+
+OpenedConfiguration decodeConfiguration(std::string_view bytes) {
+    const auto read = decodePickle(bytes);
+    if (!read) return refused(Refusal::notConfiguration, read.error);
+    auto loaded = configurationFromDocument(*read.document);
+    if (!loaded) return refused(Refusal::unusableConfiguration, loaded.error);
+
+    OpenedConfiguration opened;
+    if (auto* single = std::get_if<SingleRadioDocument>(&*loaded.value)) {
+        SingleRadioFields fields;
+        fields.configurazione = std::move(single->configurazione);
+        fields.modello = toFields(single->modello);
+        fields.model = single->model;
+        if (single->informazioniAggiuntive) {
+            const auto& info = *single->informazioniAggiuntive;
+            fields.informazioniAggiuntive = RadioInfoFields{info.bootloaderVer, info.firmwareVer, info.radioType};
+        }
+        opened.document = std::move(fields);
+    } else {
+        auto& project = std::get<ProjectDocument>(*loaded.value);
+        ProjectFields fields;
+        fields.projectName = std::move(project.projectName);
+        fields.radios.reserve(project.radios.size());
+        for (auto& radio : project.radios)
+            fields.radios.push_back(
+                RadioFields{std::move(radio.name), std::move(radio.configurazione), toFields(radio.modello), radio.model});
+        opened.document = std::move(fields);
+    }
+    return opened;
+}
+
+OpenedConfiguration openConfigurationFile(const std::filesystem::path& path) {
+    std::string bytes;
+    std::string detail;
+    const Refusal read = readFileBounded(path, kMaxConfigurationFileBytes, bytes, detail);
+    if (read != Refusal::none) return refused(read, detail);
+    return decodeConfiguration(bytes);
+}
+
+PickleWriteResult encodeSingleRadio(const ParameterSet& parameters, const ModelFields& model,
+                                    const RadioInfoFields& info) {
+    return encodeSingleRadioFile(parameters, fromFields(model),
+                                 RadioInformationRecord{info.bootloaderVer, info.firmwareVer, info.radioType});
+}
+
+PickleWriteResult encodeProject(const ProjectFields& project) {
+    ProjectDocument document;
+    document.projectName = project.projectName;
+    document.radios.reserve(project.radios.size());
+    for (const auto& radio : project.radios)
+        document.radios.push_back(ProjectRadio{radio.name, radio.configurazione, fromFields(radio.modello), radio.model});
+    return encodeProjectFile(document);
+}
+
+}  // namespace ondaris::configfile

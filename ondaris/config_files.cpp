@@ -1,0 +1,182 @@
+// File > "Save Configuration" and "Open Configuration": one radio (parameter
+// set, model record, connected-radio record) or, while a project is open, the
+// whole project. A save replaces the file only once the new one is completely
+// on disk; an open changes nothing in the window until the whole file has been
+// read, decoded and found usable.
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include <limits>
+
+#include "files/atomic_file.h"
+#include "files/config_file_io.h"
+#include "listaModelli/listaModelli.h"
+#include "ondaris/editor_rules.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
+
+std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
+
+configfile::ModelFields toFields(const RadioModelRecord& model) {
+    return {model.modelName.utf8_string(), model.internalModelNumber};
+}
+
+configfile::RadioInfoFields toFields(const RadioInformationRecord& info) {
+    configfile::RadioInfoFields fields{info.bootloaderVer, info.firmwareVer, std::nullopt};
+    if (info.radioType) fields.radioType = *info.radioType;
+    return fields;
+}
+
+configfile::ProjectFields toFields(const mainFrameGui::ProjectData& project) {
+    configfile::ProjectFields fields;
+    fields.projectName = project.projectName.utf8_string();
+    for (const auto& radio : project.radios)
+        fields.radios.push_back({radio.name.utf8_string(), radio.configurazione, toFields(radio.modello),
+                                 radio.modello.internalModelNumber});
+    return fields;
+}
+
+/// The model record of a radio read from a file: the model list's own text and
+/// number for the entry its name gives, so the window never holds a name and a
+/// number that disagree.
+RadioModelRecord listModel(int model) { return {wxString::FromUTF8(modelDisplayText(model)), model}; }
+
+mainFrameGui::ProjectData fromFields(const configfile::ProjectFields& fields) {
+    mainFrameGui::ProjectData project;
+    project.projectName = wxString::FromUTF8(fields.projectName);
+    for (const auto& radio : fields.radios)
+        project.radios.push_back({wxString::FromUTF8(radio.name), radio.configurazione, listModel(radio.model)});
+    return project;
+}
+
+wxString refusalText(configfile::Refusal refusal) {
+    switch (refusal) {
+        case configfile::Refusal::none: break;
+        case configfile::Refusal::cannotRead: return _("The file cannot be read.");
+        case configfile::Refusal::tooLarge: return _("The file is too large to be a file of this program.");
+        case configfile::Refusal::notConfiguration: return _("The file is not a configuration file, or it is damaged.");
+        case configfile::Refusal::unusableConfiguration:
+            return _("The file does not hold a configuration that this program can use.");
+    }
+    return {};
+}
+
+/// The keys a radio's parameter set lacks for the window to show it, as one
+/// English line; empty when it can be shown.
+std::string unshowableKeys(const ParameterSet& configuration, int model) {
+    // A set without a usable deviceMode is refused for that key itself; the
+    // mode given here only decides which other keys count.
+    const auto keys = editor::unusableKeysForShow(configuration, model, 3);
+    std::string list;
+    for (const auto& key : keys) list += (list.empty() ? "" : ", ") + key;
+    return list;
+}
+
+/// Checks what the decoder cannot know: every radio can be shown by the window.
+void checkUsable(configfile::OpenedConfiguration& opened) {
+    const auto refuse = [&opened](std::string detail) {
+        opened.refusal = configfile::Refusal::unusableConfiguration;
+        opened.detail = std::move(detail);
+    };
+    if (auto* single = std::get_if<configfile::SingleRadioFields>(&opened.document)) {
+        if (const auto keys = unshowableKeys(single->configurazione, single->model); !keys.empty())
+            return refuse("missing or unusable settings: " + keys);
+        if (single->informazioniAggiuntive && single->informazioniAggiuntive->radioType) {
+            const auto type = *single->informazioniAggiuntive->radioType;
+            if (type < std::numeric_limits<int>::min() || type > std::numeric_limits<int>::max())
+                return refuse("radioType " + std::to_string(type) + " is out of range");
+        }
+    } else if (auto* project = std::get_if<configfile::ProjectFields>(&opened.document)) {
+        for (const auto& radio : project->radios)
+            if (const auto keys = unshowableKeys(radio.configurazione, radio.model); !keys.empty())
+                return refuse("radio '" + radio.name + "': missing or unusable settings: " + keys);
+    }
+}
+
+}  // namespace
+
+wxString mainFrameGui::askFilePath(const wxString& title, const wxString& wildcard, bool save) {
+    if (chooseFilePath) return chooseFilePath(FileQuestion{title, wildcard, save});
+    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    wxFileDialog dialog(this, title, wxEmptyString, wxEmptyString, wildcard, style);
+    if (dialog.ShowModal() == wxID_CANCEL) return {};
+    return dialog.GetPath();
+}
+
+void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
+    // The document is complete before a path is asked for: values that cannot
+    // be written are named first, and a refusal leaves every file as it was.
+    PickleWriteResult encoded;
+    if (projectIsOpen()) {
+        // The radios as the pane holds them; the form reaches a project only
+        // through "Update Radio Value".
+        encoded = configfile::encodeProject(toFields(Project_SaveDataToDict()));
+    } else {
+        if (radioModel.modelName.empty()) {
+            wxMessageBox(_("Select a radio modem."), _("An error occurred"), wxOK | wxICON_ERROR, this);
+            return;
+        }
+        const auto configuration = CollectCheckedConfiguration(event);
+        if (!configuration) return;
+        encoded = configfile::encodeSingleRadio(*configuration, toFields(radioModel), toFields(radioInformation));
+    }
+
+    const wxString path = askFilePath(_("Save configuration file"), kConfigurationWildcard, true);
+    if (path.empty()) return;
+
+    std::string why = encoded.error;
+    if (encoded) {
+        const auto written = writeFileAtomically(toPath(path), *encoded.bytes);
+        if (written) return;
+        why = written.error;
+    }
+    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
+                         wxString::FromUTF8(why));
+}
+
+void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
+    if (!filesMayChangeEditor()) return;
+    const wxString path = askFilePath(_("Open configuration file"), kConfigurationWildcard, false);
+    if (path.empty()) return;
+
+    // Nothing in the window changes before the whole file is read, decoded and
+    // found to be something the window can show.
+    auto opened = configfile::openConfigurationFile(toPath(path));
+    if (opened) checkUsable(opened);
+    if (!opened) {
+        wxLogError("%s", wxString::Format(_("Cannot open file '%s'."), path) + "\n" + refusalText(opened.refusal) +
+                             " (" + wxString::FromUTF8(opened.detail) + ")");
+        return;
+    }
+
+    if (const auto* project = std::get_if<configfile::ProjectFields>(&opened.document)) {
+        Project_LoadDataFromDict(fromFields(*project));
+        Project_SelectFirst(event);
+        return;
+    }
+
+    const auto& single = std::get<configfile::SingleRadioFields>(opened.document);
+    Project_Hide();
+    radioModel = listModel(single.model);
+    // The list entry decides model number and name (the name may be stored in
+    // another letter case, and the number stored beside it is not consulted).
+    selectModelByName(radioModel.modelName);
+    // A connected modem's own record stays; otherwise the file's record is taken.
+    if (!isConnected() && single.informazioniAggiuntive) {
+        const auto& info = *single.informazioniAggiuntive;
+        radioInformation.bootloaderVer = info.bootloaderVer;
+        radioInformation.firmwareVer = info.firmwareVer;
+        radioInformation.radioType.reset();
+        if (info.radioType) radioInformation.radioType = static_cast<int>(*info.radioType);
+    }
+    ShowRadioPanel();
+    ShowConfigurationFromDict(single.configurazione, event);
+}
+
+}  // namespace ondaris

@@ -1,0 +1,229 @@
+// The project pane: a tree whose root is the project and whose children are
+// its radios, each a snapshot of the editor (parameter set and model record).
+// Radios are added from the editor, brought back by choosing them, updated,
+// removed and renamed; the pane gives the project to Save and takes it from Open.
+#include <wx/msgdlg.h>
+#include <wx/treectrl.h>
+
+#include "listaModelli/listaModelli.h"
+#include "ondaris/MyDialog.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+/// The pane widens the window by this much while it is shown.
+constexpr int kProjectPaneWidth = 300;
+
+/// What a radio item of the tree carries; its name is the item's label.
+class RadioEntry : public wxTreeItemData {
+public:
+    RadioEntry(dizionarioParametri configurazione, RadioModelRecord modello)
+        : configurazione(std::move(configurazione)), modello(std::move(modello)) {}
+
+    dizionarioParametri configurazione;
+    RadioModelRecord modello;
+};
+
+RadioEntry* entryOf(const wxTreeCtrl* tree, const wxTreeItemId& item) {
+    if (!item.IsOk()) return nullptr;
+    return dynamic_cast<RadioEntry*>(tree->GetItemData(item));
+}
+
+std::vector<wxTreeItemId> radioItems(const wxTreeCtrl* tree, const wxTreeItemId& root) {
+    std::vector<wxTreeItemId> items;
+    if (!root.IsOk()) return items;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk(); child = tree->GetNextChild(root, cookie))
+        items.push_back(child);
+    return items;
+}
+
+void nameTakenMessage(wxWindow* parent, const wxString& name) {
+    wxMessageBox(wxString::Format(_("The project already has a radio named \"%s\". Choose another name."), name),
+                 _("An error occurred"), wxOK | wxICON_ERROR, parent);
+}
+
+}  // namespace
+
+bool mainFrameGui::projectBindEvents() {
+    projectManager->Bind(wxEVT_TREE_END_LABEL_EDIT, &mainFrameGui::Project_OnEndLabelEdit, this);
+    return true;
+}
+
+bool mainFrameGui::filesMayChangeEditor() const { return !editorExchangeRunning(); }
+
+wxString mainFrameGui::askName(const wxString& title, const wxString& message, const wxString& preset) {
+    MyDialog prompt(this, title, message);
+    prompt.nameField->SetValue(preset);
+    prompt.nameField->SelectAll();
+    prompt.ShowModal();
+    return prompt.nameField->GetValue();
+}
+
+bool mainFrameGui::Project_NameTaken(const wxString& name, const wxTreeItemId& except) const {
+    for (const wxTreeItemId& item : radioItems(projectManager, projectRoot))
+        if (item != except && projectManager->GetItemText(item) == name) return true;
+    return false;
+}
+
+void mainFrameGui::Project_ShowPane() {
+    if (!projectManager->IsShown()) {
+        const wxSize size = GetSize();
+        SetSize(size.x + kProjectPaneWidth, size.y);
+    }
+    projectManager->Show();
+    projectButtonPanel->Show();
+    Layout();
+}
+
+// ---- Adding, choosing, updating, removing, renaming -----------------------------
+
+void mainFrameGui::AddToProject(wxCommandEvent& event) {
+    // Values that could not be written to a modem are not taken into a project
+    // either; they are named before any question is asked.
+    auto configuration = CollectCheckedConfiguration(event);
+    if (!configuration) return;
+
+    if (!projectIsOpen()) {
+        const wxString projectName = askName(_("Project name"), _("Project Name"), "RadioProject");
+        projectRoot = projectManager->AddRoot(projectName);
+    }
+    const auto count = radioItems(projectManager, projectRoot).size();
+    const wxString preset = wxString::Format("radio %d -", static_cast<int>(count + 1)) + radioModel.modelName;
+    const wxString radioName = askName(_("Radio name"), _("Radio Name"), preset);
+    // Radios are kept in the file under their names: two with one name would
+    // leave only one of them in the saved project.
+    if (Project_NameTaken(radioName)) {
+        nameTakenMessage(this, radioName);
+        Project_ShowPane();
+        return;
+    }
+
+    const wxTreeItemId item = projectManager->AppendItem(projectRoot, radioName);
+    projectManager->Expand(projectRoot);
+    projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
+    Project_ShowPane();
+}
+
+void mainFrameGui::Project_OnBeginLabelEdit(wxTreeEvent& event) {
+    // The project's name is given once, when the project is made.
+    if (!event.GetItem().IsOk() || event.GetItem() == projectRoot) event.Veto();
+}
+
+void mainFrameGui::Project_OnEndLabelEdit(wxTreeEvent& event) {
+    if (event.IsEditCancelled()) return;
+    const wxString name = event.GetLabel();
+    if (!Project_NameTaken(name, event.GetItem())) return;
+    event.Veto();
+    // The edit control is still closing: tell the user once it has gone.
+    CallAfter([this, name] { nameTakenMessage(this, name); });
+}
+
+void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
+    const RadioEntry* entry = entryOf(projectManager, event.GetItem());
+    if (entry == nullptr) return;  // the project item carries no radio
+    if (!filesMayChangeEditor()) return;
+    // Copies: the disconnect and the rules below may run events that change the tree.
+    const dizionarioParametri configurazione = entry->configurazione;
+    radioModel = entry->modello;
+
+    wxCommandEvent rebuild;
+    OnCanalizationChoice(rebuild);
+    OnMainFrequencyChoice(rebuild);
+    if (comunicationModule->ConnectionIsOpen()) {
+        // The record already names this radio's model, so the disconnect
+        // decides its reset by it.
+        wxCommandEvent disconnect;
+        ConnectToRadio(disconnect);
+    }
+    ShowRadioPanel();
+    Layout();
+    wxCommandEvent show;
+    ShowConfigurationFromDict(configurazione, show);
+    if (const auto model = modelFromDisplayTextNoCase(radioModel.modelName.utf8_string()))
+        if (wxMenuItem* menuItem = modelSelection->FindItem(*model)) menuItem->Check(true);
+}
+
+void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
+    const wxTreeItemId item = projectManager->GetSelection();
+    RadioEntry* entry = entryOf(projectManager, item);
+    if (entry == nullptr) return;  // the project item or nothing chosen
+    auto configuration = CollectCheckedConfiguration(event);
+    if (!configuration) return;
+    projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
+}
+
+void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
+    const wxTreeItemId item = projectManager->GetSelection();
+    if (!item.IsOk() || item == projectRoot || entryOf(projectManager, item) == nullptr) return;
+    projectManager->Delete(item);
+}
+
+// ---- The project as a file holds it ----------------------------------------------
+
+std::optional<mainFrameGui::ProjectRadio> mainFrameGui::Project_RadioOf(const wxTreeItemId& item) const {
+    const RadioEntry* entry = entryOf(projectManager, item);
+    if (entry == nullptr) return std::nullopt;
+    return ProjectRadio{projectManager->GetItemText(item), entry->configurazione, entry->modello};
+}
+
+mainFrameGui::ProjectData mainFrameGui::Project_SaveDataToDict() const {
+    ProjectData project;
+    if (!projectIsOpen()) return project;
+    project.projectName = projectManager->GetItemText(projectRoot);
+    for (const wxTreeItemId& item : radioItems(projectManager, projectRoot))
+        if (auto radio = Project_RadioOf(item)) project.radios.push_back(std::move(*radio));
+    return project;
+}
+
+void mainFrameGui::Project_LoadDataFromDict(const ProjectData& dizionario) {
+    projectManager->DeleteAllItems();
+    projectRoot = projectManager->AddRoot(dizionario.projectName);
+    for (const auto& radio : dizionario.radios) {
+        const wxTreeItemId item = projectManager->AppendItem(projectRoot, radio.name);
+        projectManager->SetItemData(item, new RadioEntry(radio.configurazione, radio.modello));
+    }
+    projectManager->Expand(projectRoot);
+    Project_ShowPane();
+}
+
+void mainFrameGui::Project_SelectFirst(wxCommandEvent& event) {
+    const auto items = radioItems(projectManager, projectRoot);
+    if (items.empty()) return;
+    const RadioEntry* entry = entryOf(projectManager, items.front());
+    if (entry == nullptr) return;
+    const dizionarioParametri configurazione = entry->configurazione;
+    radioModel = entry->modello;
+    if (!selectModelByName(radioModel.modelName)) return;
+    ShowConfigurationFromDict(configurazione, event);
+}
+
+void mainFrameGui::Project_Hide() {
+    if (projectManager->IsShown()) {
+        const wxSize size = GetSize();
+        SetSize(size.x - kProjectPaneWidth, size.y);
+        projectManager->Hide();
+        projectButtonPanel->Hide();
+    }
+    projectManager->DeleteAllItems();
+    projectRoot = wxTreeItemId();
+    Layout();
+}
+
+bool mainFrameGui::selectModelByName(const wxString& modelName) {
+    for (unsigned i = 0; i < modelChoice->GetCount(); ++i) {
+        if (modelChoice->GetString(i).IsSameAs(modelName, false)) {
+            modelChoice->SetSelection(static_cast<int>(i));
+            wxCommandEvent chosen(wxEVT_CHOICE, modelChoice->GetId());
+            chosen.SetInt(static_cast<int>(i));
+            chosen.SetString(modelChoice->GetString(i));
+            OnSelectRadioModem(chosen);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ondaris

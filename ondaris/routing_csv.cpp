@@ -1,0 +1,98 @@
+// "Export" and "Import" under the routing grid of the ModBus page: the grid as
+// a delimited text file that a spreadsheet of the user's locale opens in
+// columns (`list_delimiter`), and back.
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include "files/atomic_file.h"
+#include "files/config_file_io.h"
+#include "files/routing_csv.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+const char* const kCsvWildcard = "csv files (*.csv)|*.csv";
+
+std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
+
+// The file is in the platform's 8-bit text encoding. Characters it cannot hold
+// (a cell can hold any text) are written in UTF-8 rather than lost.
+std::string toFileText(const wxString& text) {
+    const wxScopedCharBuffer local = text.mb_str(wxConvLibc);
+    if (local.length() > 0 || text.empty()) return std::string(local.data(), local.length());
+    return text.utf8_string();
+}
+
+wxString fromFileText(const std::string& bytes) {
+    wxString text(bytes.data(), wxConvLibc, bytes.size());
+    if (text.empty() && !bytes.empty()) text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty() && !bytes.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    return text;
+}
+
+}  // namespace
+
+wxString mainFrameGui::SaveRoutingTable() const {
+    std::vector<RoutingRowCells> rows;
+    rows.reserve(static_cast<std::size_t>(routingTable->GetNumberRows()));
+    for (int row = 0; row < routingTable->GetNumberRows(); ++row) {
+        RoutingRowCells cells;
+        for (std::size_t column = 0; column < kRoutingColumns; ++column)
+            cells[column] = routingTable->GetCellValue(row, static_cast<int>(column)).utf8_string();
+        rows.push_back(std::move(cells));
+    }
+    return wxString::FromUTF8(routingCsvText(rows, list_delimiter));
+}
+
+void mainFrameGui::SetRoutingTableFromFile(const wxString& line) {
+    const auto cells = routingRowFromCsvLine(line.utf8_string(), list_delimiter);
+    if (!cells) return;  // the header, a blank line, or a first field that is no number
+    routingTable->AppendRows(1);
+    const int row = routingTable->GetNumberRows() - 1;
+    for (std::size_t column = 0; column < kRoutingColumns; ++column)
+        routingTable->SetCellValue(row, static_cast<int>(column), wxString::FromUTF8((*cells)[column]));
+}
+
+void mainFrameGui::OnExportButton(wxCommandEvent& /*event*/) {
+    // A cell being edited counts with what it holds now.
+    if (routingTable->IsCellEditControlEnabled()) {
+        routingTable->SaveEditControlValue();
+        routingTable->DisableCellEditControl();
+    }
+    const wxString path = askFilePath(_("Save csv file"), kCsvWildcard, true);
+    if (path.empty()) return;
+    const auto written = writeFileAtomically(toPath(path), toFileText(SaveRoutingTable()));
+    if (written) return;
+    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
+                         wxString::FromUTF8(written.error));
+}
+
+void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
+    const wxString path = askFilePath(_("Open csv file"), kCsvWildcard, false);
+    if (path.empty()) return;
+
+    // The grid is emptied first: a file that cannot be read leaves it empty.
+    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
+    if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
+
+    std::string bytes;
+    std::string detail;
+    const auto read = configfile::readFileBounded(toPath(path), configfile::kMaxRoutingFileBytes, bytes, detail);
+    if (read != configfile::Refusal::none) {
+        const wxString reason = read == configfile::Refusal::tooLarge
+                                    ? _("The file is too large to be a file of this program.")
+                                    : _("The file cannot be read.");
+        wxLogError("%s", wxString::Format(_("Cannot open file '%s'."), path) + "\n" + reason + " (" +
+                             wxString::FromUTF8(detail) + ")");
+        return;
+    }
+    // LF, CR LF and CR all end a line.
+    const std::string text = fromFileText(bytes).utf8_string();
+    routingTable->BeginBatch();
+    for (const auto line : splitTextLines(text)) SetRoutingTableFromFile(wxString::FromUTF8(line.data(), line.size()));
+    routingTable->EndBatch();
+}
+
+}  // namespace ondaris
