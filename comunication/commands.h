@@ -109,7 +109,8 @@ struct ProgramResult {
 };
 
 /// Progress of programming: lines already done and lines in the file. The
-/// window moves its gauge and repaints here; it is called once per line.
+/// window moves its gauge and repaints here; it is called before every line
+/// with the lines done so far, and once more at the end with (total, total).
 using ProgressCallback = std::function<void(int line, int totalLines)>;
 
 class commands {
