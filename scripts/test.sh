@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with -j2 and runs every test through CTest
-# (the window tests under a virtual X server).
+# Installs what is missing, builds with -j2 and runs every test through CTest:
+#   1. the whole program (window tests under a virtual X server, core, e2e against
+#      the simulated modem, oracles against python3 pickle and srec_cat);
+#   2. the libraries below the window with AddressSanitizer and UBSan, and their tests;
+#   3. the libFuzzer targets for a bounded time from their seed corpora.
+# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz}
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD" -j2
-cd "$BUILD"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 --timeout 300
+# Let ccache share objects between checkouts in different folders.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+
+stage() { echo; echo "=== $* ==="; }
+
+if [[ " $STAGES " == *" main "* ]]; then
+  stage "build and test: whole program"
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD" -j2
+  (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 --timeout 600) || status=1
+fi
+
+if [[ " $STAGES " == *" asan "* ]]; then
+  stage "build and test: device link, files, simulator and command line under ASan + UBSan"
+  cmake -S . -B "$BUILD-asan" -DCMAKE_BUILD_TYPE=Debug -DONDARIS_GUI=OFF -DONDARIS_SANITIZE=ON
+  cmake --build "$BUILD-asan" -j2
+  # The timing tests measure wall and CPU time, which the sanitizers inflate.
+  (cd "$BUILD-asan" && ctest --output-on-failure -j2 --timeout 600 -E 'PerformanceTest') || status=1
+fi
+
+if [[ " $STAGES " == *" fuzz "* ]]; then
+  stage "fuzz: every parser of outside input, bounded time each"
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDARIS_GUI=OFF -DONDARIS_FUZZ=ON
+  cmake --build "$BUILD-fuzz" -j2 --target pickle_reader_fuzz csv_fuzz hex_fuzz
+  (cd "$BUILD-fuzz" && ctest --output-on-failure -j2 -L fuzz) || status=1
+fi
+
+exit $status
