@@ -623,8 +623,8 @@ bool mainFrameGui::CheckConfigurationValues() {
         const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), checked.max);
         if (problem == editor::NumberProblem::none) continue;
         checked.field->SelectAll();
-        return refuse(checked.field, wxString::Format(_("\"%s\" must hold a whole number from 0 to %lld."),
-                                                      checked.name, static_cast<long long>(checked.max)));
+        return refuse(checked.field, wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), checked.name,
+                                                      wxString::Format("%lld", static_cast<long long>(checked.max))));
     }
 
     if (aesCheckBox->GetValue()) {

@@ -140,7 +140,7 @@ TEST(EditorUhf, SteppingVisitsEveryChannelBothWays) {
     const int expected[4][2] = {{280, 140}, {24, 12}, {20, 10}, {10, 5}};
     for (int bandIndex = 0; bandIndex < 4; ++bandIndex) {
         for (int canalization = 0; canalization < 2; ++canalization) {
-            SCOPED_TRACE(testing::Message() << "band " << bandIndex << " canalization " << canalization);
+            SCOPED_TRACE(::testing::Message() << "band " << bandIndex << " canalization " << canalization);
             const auto b = band(bandIndex, canalization);
             for (bool up : {true, false}) {
                 std::set<FreqUnits> seen;
@@ -195,7 +195,7 @@ TEST(EditorUhf, CollisionMarks) {
         {"869.41250", nullptr, "869.43750", 0, {false, false, false}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ch1 << " " << (c.ch2 ? c.ch2 : "-") << " " << (c.ch3 ? c.ch3 : "-"));
+        SCOPED_TRACE(::testing::Message() << c.ch1 << " " << (c.ch2 ? c.ch2 : "-") << " " << (c.ch3 ? c.ch3 : "-"));
         const auto opt = [](const char* text) {
             return text ? std::optional<FreqUnits>(*parseFrequency(text)) : std::nullopt;
         };

@@ -1,0 +1,264 @@
+// Read Configuration and Write Configuration against the simulated modem of
+// every offered model, in both firmware generations: what the window shows,
+// and the bytes that end up in the modem's memory.
+#include <wx/grid.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "comunication/protocol.h"
+#include "tests/gui/editor_test_support.h"
+#include "tools/modem-sim/sim_state.h"
+
+namespace ondaris::testing {
+namespace {
+
+enum { kModBus = 2, kRadiomodem = 3 };
+
+struct ModemCase {
+    int model;
+    const char* code;
+    const char* firmware;
+};
+
+std::string caseName(const ::testing::TestParamInfo<ModemCase>& info) {
+    std::string name = std::string(info.param.code) + "_" + info.param.firmware;
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+/// A window connected to a simulated modem whose memory is kept in a state file.
+class ModemEditorTest : public EditorTest {
+protected:
+    void TearDown() override {
+        modem_.reset();
+        EditorTest::TearDown();
+    }
+
+    /// Starts the simulator and connects to it; false (with a failure) when that does not work.
+    bool connect(int model, const std::string& code, const std::string& firmware,
+                 const std::vector<std::string>& faults = {}, bool freshMemory = true) {
+        if (!ModemSimulator::available()) return false;
+        state_ = settingsDirectory() + "/" + code + "-" + firmware + ".state";
+        // Every test starts from the factory memory, unless it restarts its own modem.
+        if (freshMemory) std::remove(state_.c_str());
+        std::vector<std::string> options = {"--state", state_};
+        options.insert(options.end(), faults.begin(), faults.end());
+        modem_ = std::make_unique<ModemSimulator>(code, firmware, options);
+        if (!modem_->running()) {
+            ADD_FAILURE() << "the simulator did not start";
+            return false;
+        }
+        chooseModel(model);
+        // Old firmware is found faster when it is looked for first.
+        storeSerialSettings(modem_->link(), "115200", "1", firmware == "old" ? "0" : "1");
+        if (isRtuModel(model)) {
+            wxTEST_DIALOG(click(window->connectButton),
+                          ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+        } else {
+            click(window->connectButton);
+        }
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        return window->comunicationModule->ConnectionIsOpen();
+    }
+
+    /// Stops the simulator; its memory stays in the state file.
+    void stopModem() {
+        if (window->comunicationModule->ConnectionIsOpen()) window->comunicationModule->CloseConnection();
+        modem_.reset();
+    }
+
+    sim::MemoryImage memory() const {
+        auto image = sim::loadState(state_);
+        EXPECT_TRUE(image.has_value()) << "no state file " << state_;
+        return image.value_or(sim::MemoryImage{});
+    }
+
+    wxString status() const { return window->statusBar->GetStatusText(0); }
+
+    std::unique_ptr<ModemSimulator> modem_;
+    std::string state_;
+};
+
+class ReadWriteEveryModel : public ModemEditorTest, public ::testing::WithParamInterface<ModemCase> {};
+
+void setRow(wxGrid* grid, int row, std::initializer_list<int> cells) {
+    int column = 0;
+    for (int cell : cells) grid->SetCellValue(row, column++, wxString::Format("%d", cell));
+}
+
+TEST_P(ReadWriteEveryModel, ReadEditWriteAndReadBack) {
+    const auto& modemCase = GetParam();
+    if (!connect(modemCase.model, modemCase.code, modemCase.firmware)) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+
+    click(window->readConfButton);
+    EXPECT_EQ(status(), "Connected - Reading Done");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+
+    // Several options, the mode among them, and a routing table whose rows
+    // are not in node order.
+    type(window->systemCode, "7");
+    type(window->radioAddress, "3");
+    type(window->radioTarget, "9");
+    type(window->DTE_TimeDTX, "40");
+    choose(window->DTE_baudRate, 5);
+    toggle(window->digipeatersButton, true);
+    type(window->digipeater3, "4");
+    choose(window->modeSelection, kModBus);
+    choose(window->masterSlaveBox, 1);
+    type(window->internalNodeBox, "12");
+    click(window->m_button21);
+    for (int i = 0; i < 3; ++i) click(window->m_button5);
+    setRow(window->routingTable, 0, {9, 1, 7, 11, 12, 13, 14, 15, 16, 17, 18});
+    setRow(window->routingTable, 1, {2, 3, 7, 0, 0, 0, 0, 0, 0, 0, 0});
+    setRow(window->routingTable, 2, {5, 4, 8, 21, 0, 0, 0, 0, 0, 0, 22});
+    if (isUhfModel(modemCase.model)) click(window->UHF_plusCH1_Button);
+
+    const auto written = collect();
+    click(window->writeConfButton);
+    EXPECT_EQ(status(), "Connected - Writing Done");
+
+    // The block in the modem is the block of the collected set.
+    const auto image = memory();
+    const auto block = window->comunicationModule->DictToString(written);
+    ASSERT_TRUE(block.ok()) << block.missingKey;
+    EXPECT_EQ(std::vector<std::uint8_t>(image.internalEeprom.begin(), image.internalEeprom.begin() + block.block.size()),
+              block.block);
+    // The routing table, in ascending node order: count, node numbers, node data.
+    EXPECT_EQ(image.internalEeprom[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY], 3);
+    EXPECT_EQ(image.internalEeprom[256], 2);
+    EXPECT_EQ(image.internalEeprom[257], 5);
+    EXPECT_EQ(image.internalEeprom[258], 9);
+    const std::vector<std::vector<std::uint8_t>> nodeData = {
+        {7, 0, 0, 0, 0, 0, 0, 0, 0, 3}, {8, 21, 0, 0, 0, 0, 0, 0, 22, 4}, {7, 11, 12, 13, 14, 15, 16, 17, 18, 1}};
+    for (int k = 0; k < 3; ++k) {
+        const auto at = image.externalEeprom.begin() + wire::externalNodeAddress(k);
+        EXPECT_EQ(std::vector<std::uint8_t>(at, at + 10), nodeData[static_cast<size_t>(k)]) << "node " << k;
+    }
+
+    // Reading it back shows what was written (the modem keeps its rows in node order).
+    choose(window->modeSelection, kRadiomodem);
+    type(window->systemCode, "1");
+    click(window->readConfButton);
+    EXPECT_EQ(status(), "Connected - Reading Done");
+    EXPECT_EQ(window->systemCode->GetValue(), "7");
+    EXPECT_EQ(window->modeSelection->GetSelection(), kModBus);
+    ASSERT_EQ(window->routingTable->GetNumberRows(), 3);
+    EXPECT_EQ(window->routingTable->GetCellValue(0, 0), "2");
+    auto readBack = collect();
+    auto expected = written;
+    RoutingTable sorted;
+    for (const auto& record : rowsInStorageOrder(written.find("modBus_routingTable")->routingTable()))
+        sorted.rows.emplace_back(static_cast<std::int64_t>(sorted.rows.size()), record);
+    expected.set("modBus_routingTable", sorted);
+    for (const auto& [key, value] : expected) {
+        const Value* got = readBack.find(key);
+        ASSERT_NE(got, nullptr) << key;
+        EXPECT_EQ(*got, value) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, ReadWriteEveryModel,
+                         ::testing::Values(ModemCase{K85_A, "K85-A", "new"}, ModemCase{K85_A, "K85-A", "old"},
+                                           ModemCase{K85_T, "K85-T", "new"}, ModemCase{K85_T, "K85-T", "old"},
+                                           ModemCase{K88_A, "K88-A", "new"}, ModemCase{K88_A, "K88-A", "old"},
+                                           ModemCase{K88_B, "K88-B", "new"}, ModemCase{K88_B, "K88-B", "old"},
+                                           ModemCase{K88_T, "K88-T", "new"}, ModemCase{K88_T, "K88-T", "old"}),
+                         caseName);
+
+// ------------------------------------------------------------- failures
+
+// The old-firmware configuration read has an answer of its own, which the
+// connection never asks for: the fault hits the read and nothing else.
+TEST_F(ModemEditorTest, ReadThatFailsOnceEndsDone) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:1"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    click(window->readConfButton);  // no message box: an unexpected one fails the test
+    EXPECT_EQ(status(), "Connected - Reading Done");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+}
+
+TEST_F(ModemEditorTest, ReadThatFailsTwiceLeavesTheForm) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    type(window->systemCode, "77");
+    choose(window->modeSelection, kModBus);
+    const auto before = collect();
+    wxTEST_DIALOG(click(window->readConfButton),
+                  ExpectMessage("An error occurred", "Error while reading the configuration, retry."));
+    EXPECT_EQ(status(), "Connected - ERROR");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
+    EXPECT_EQ(window->settingsBook->GetSelection(), 0);
+    EXPECT_EQ(collect(), before);
+}
+
+TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
+    if (!connect(K85_A, "K85-A", "new", {"--fault", "drop:WRITE_INT_EEPROM:1"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("An error occurred", "Error while writing the configuration, retry."));
+    EXPECT_EQ(status(), "Connected - ERROR");
+}
+
+TEST_F(ModemEditorTest, RefusedValueSendsNothing) {
+    if (!connect(K85_A, "K85-A", "new")) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    const auto before = sim::loadState(state_);
+    type(window->radioTarget, "256");
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("An error occurred", "\"Radio Target\" must hold a whole number from 0 to 255."));
+    EXPECT_EQ(status(), "Connected") << "no write started";
+    EXPECT_EQ(sim::loadState(state_), before) << "the modem's memory was not changed";
+}
+
+TEST_F(ModemEditorTest, UhfBandByteZeroIsAnotherModel) {
+    if (!connect(K88_A, "K88-A", "new")) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    // A write puts the whole memory into the state file; then the band byte is spoilt.
+    click(window->writeConfButton);
+    stopModem();
+    auto image = memory();
+    image.internalEeprom[5] = 0;
+    ASSERT_TRUE(sim::saveState(state_, image));
+    click(window->connectButton);  // the window still thinks it is connected: this disconnects
+    ASSERT_TRUE(connect(K88_A, "K88-A", "new", {}, false));
+
+    wxTEST_DIALOG(click(window->readConfButton),
+                  ExpectMessage("An error occurred", "The selected model does not match with the connected one"));
+    EXPECT_EQ(status(), "Connected - Reading Done");
+    EXPECT_EQ(window->UHF_bandSelector->GetSelection(), wxNOT_FOUND);
+    // No band: nothing can be written until one is chosen.
+    wxString message;
+    wxTEST_DIALOG(click(window->writeConfButton), CaptureMessage("An error occurred", &message));
+    EXPECT_NE(message.Find("Band Selector"), wxNOT_FOUND) << message;
+}
+
+TEST_F(ModemEditorTest, ReadKeepsTheModePageSelected) {
+    if (!connect(K85_A, "K85-A", "new", {"--modbus-nodes", "2"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    click(window->readConfButton);
+    ASSERT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced", "ModBus"}));
+    EXPECT_EQ(window->routingTable->GetNumberRows(), 2);
+    choosePage(window, 2);
+    click(window->readConfButton);
+    EXPECT_EQ(window->settingsBook->GetSelection(), 2);
+}
+
+}  // namespace
+}  // namespace ondaris::testing
