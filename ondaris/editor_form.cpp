@@ -93,13 +93,22 @@ std::vector<Binding> plainBindings(mainFrameGui& w) {
 
 wxItemContainerImmutable* asChoice(wxWindow* control) { return dynamic_cast<wxItemContainerImmutable*>(control); }
 
+/// A number as a text field shows it. A field with a numeric rule would cut a
+/// larger number to its limit while it is filled; the number is cut here
+/// already, because the toolkit refuses a text longer than the field's maximum
+/// length as a whole (a stored 1000 would otherwise show as nothing at all).
+wxString numberText(std::string_view key, std::int64_t number) {
+    if (const auto field = editor::textFieldLimit(key); field && field->hasRule && number > field->limit)
+        number = field->limit;
+    return wxString::Format("%lld", static_cast<long long>(number));
+}
+
 /// Puts a value into a control as its binding says. Text fields raise their
 /// text notification (and so run their numeric rule); the others raise none.
 void putValue(const Binding& binding, const Value& value) {
     switch (binding.kind) {
         case Bind::number:
-            static_cast<wxTextCtrl*>(binding.control)
-                ->SetValue(wxString::Format("%lld", static_cast<long long>(value.toInt().value_or(0))));
+            static_cast<wxTextCtrl*>(binding.control)->SetValue(numberText(binding.key, value.toInt().value_or(0)));
             break;
         case Bind::check: static_cast<wxCheckBox*>(binding.control)->SetValue(value.truthy()); break;
         case Bind::index: asChoice(binding.control)->SetSelection(static_cast<int>(value.toInt().value_or(0))); break;
@@ -291,7 +300,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
     if (const Value* key = shown.usable("AES_KEY")) aesKey->SetValue(bytesToText(key->text()));
 
     // Relay 1 shows in two views: the plain panel and the "Rele 1" page.
-    const wxString relayOneTime = wxString::Format("%lld", static_cast<long long>(shown.integer("safeOutTimer", 0)));
+    const wxString relayOneTime = numberText("safeOutTimer", shown.integer("safeOutTimer", 0));
     const auto showRelayOneBase = [&](wxRadioButton* hours, wxRadioButton* minutes) {
         if (shown.usable("safe_Tbase")) (shown.flag("safe_Tbase") ? hours : minutes)->SetValue(true);
     };
@@ -330,7 +339,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
         SetRoutingTableRow(table->routingTable());
         shown.show("internalNodeAddress");
         if (const Value* boot = shown.usable("externalNodeBootTime"))
-            externalNodeBootTimeBox->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+            externalNodeBootTimeBox->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
     }
 
     // 17. Master or Slave, in the three special modes.
@@ -347,7 +356,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
     shown.show("startReadingAddress");
     shown.show("numberReadingAddress");
     if (const Value* boot = shown.usable("externalNodeBootTime"))
-        externalNodeBootTime->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+        externalNodeBootTime->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
     shown.show("modBusTimeOut");
     shown.show("externalNodeCommand", 2);
 
@@ -361,7 +370,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
     // 20. Mirror mode's copy of the boot time.
     if (const Value* boot = shown.usable("externalNodeBootTime"))
-        externalBootTime_Mirror->SetValue(wxString::Format("%lld", static_cast<long long>(*boot->toInt())));
+        externalBootTime_Mirror->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
 
     // 21. Events from the Slave: a Master receives them, a Slave sends them.
     const bool event_ = shown.flag("receiveEventFromSlave", false);

@@ -317,6 +317,48 @@ std::optional<int> choiceCount(std::string_view key, int model) {
     return std::nullopt;
 }
 
+std::optional<TextFieldLimit> textFieldLimit(std::string_view key) {
+    struct Field {
+        std::string_view key;
+        std::int64_t limit;
+        bool hasRule;
+    };
+    static constexpr Field fields[] = {
+        {"timeDTX", 255, true},
+        {"pwsavoff", 200, true},
+        {"safeOutTimer", 255, true},
+        {"safeOutTimer2", 255, true},
+        {"safeOutTimerAnalog", 255, true},
+        {"safeAnalogOut1", 20, true},
+        {"safeAnalogOut2", 20, true},
+        {"counter", 4294967295, true},
+        {"addressExternalNode", 255, true},
+        {"startReadingAddress", 65535, true},
+        {"numberReadingAddress", 96, true},
+        {"externalNodeBootTime", 255, true},
+        {"modBusTimeOut", 255, true},
+        {"internalNodeAddress", 255, true},
+        {"systemCode", 255, false},
+        {"deviceAddress", 255, false},
+        {"targetAddress", 255, false},
+        {"repetitionNumber", 255, false},
+        {"pwsava", 255, false},
+        {"cycleUpdate", 255, false},
+        {"unitQuantity", 255, false},
+        {"digipeater_1", 255, false},
+        {"digipeater_2", 255, false},
+        {"digipeater_3", 255, false},
+        {"digipeater_4", 255, false},
+        {"digipeater_5", 255, false},
+        {"digipeater_6", 255, false},
+        {"digipeater_7", 255, false},
+        {"digipeater_8", 255, false},
+    };
+    for (const auto& field : fields)
+        if (field.key == key) return TextFieldLimit{field.limit, field.hasRule};
+    return std::nullopt;
+}
+
 bool keyIsTrue(const ParameterSet& set, std::string_view key, bool fallback) {
     const Value* value = set.find(key);
     if (!value || !value->isIntegral()) return fallback;
@@ -373,6 +415,11 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
             if (!noBand && (index < 0 || index >= *count)) note(shown.key);
         }
         if (std::string_view(shown.key) == "AES_KEY" && value->text().size() > 16) note(shown.key);
+        // Numbers in text fields: never negative; without a rule, no more than a byte.
+        if (const auto field = textFieldLimit(shown.key); field && shown.kind == KeyKind::Integral) {
+            const auto number = *value->toInt();
+            if (number < 0 || (!field->hasRule && number > field->limit)) note(shown.key);
+        }
     }
     // A VHF channel bit beyond the channels of the bandwidth names no channel.
     if (!uhf && set.contains("activeChannels") && set.find("activeChannels")->isIntegral()) {

@@ -131,6 +131,15 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
 /// are no choice. Used to keep an index out of range from reaching a control.
 std::optional<int> choiceCount(std::string_view key, int model);
 
+/// How a key that is shown as a number in a text field is bounded: fields with
+/// a numeric rule show a larger value as their limit; fields without one can
+/// only show what a modem byte holds (0-255). Nothing for other keys.
+struct TextFieldLimit {
+    std::int64_t limit = 255;
+    bool hasRule = false;
+};
+std::optional<TextFieldLimit> textFieldLimit(std::string_view key);
+
 /// Truth of a key as the window takes it: a bool or a non-zero number.
 bool keyIsTrue(const ParameterSet& set, std::string_view key, bool fallback = false);
 

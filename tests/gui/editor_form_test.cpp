@@ -345,6 +345,18 @@ TEST_F(EditorTest, IncompleteSetIsShownAndNamed) {
     EXPECT_EQ(window->radioAddress->GetValue(), "12") << "what is there is shown";
 }
 
+TEST_F(EditorTest, StoredNumbersAboveAFieldAreCutOrNamed) {
+    chooseModel(K85_A);
+    auto set = defaultParameters(K85_A);
+    set.set("timeDTX", 1000);   // longer than the field: shown as the field's limit
+    set.set("systemCode", 300);  // no rule and no byte: not shown, named
+    wxString message;
+    wxTEST_DIALOG(show(set), CaptureMessage("An error occurred", &message));
+    EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "255");
+    EXPECT_EQ(window->systemCode->GetValue(), "1");
+    EXPECT_NE(message.Find("systemCode"), wxNOT_FOUND) << message;
+}
+
 // ------------------------------------------------ checks before values leave
 
 struct RefusalCase {

@@ -265,6 +265,16 @@ TEST(EditorShowKeys, KeysDependOnModeAndModel) {
     EXPECT_TRUE(unusableKeysForShow(rtu, K85_A, 3).empty());
 }
 
+TEST(EditorShowKeys, NumbersMustFitTheirFields) {
+    auto set = defaultParameters(K85_T);
+    set.set("systemCode", 256);          // no rule: a byte or nothing
+    set.set("timeDTX", 1000);            // a rule: shown as its limit
+    set.set("safeOutTimer2", -1);        // never negative
+    set.set("startReadingAddress", 65535);
+    set.set("counter", 4294967295);
+    EXPECT_EQ(unusableKeysForShow(set, K85_T, 3), (std::vector<std::string>{"systemCode", "safeOutTimer2"}));
+}
+
 TEST(EditorShowKeys, ChannelBitsMustNameChannels) {
     auto set = defaultParameters(K85_A);
     set.set("canalization", 2);
