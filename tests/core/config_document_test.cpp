@@ -184,7 +184,11 @@ TEST(ConfigDocument, RefusedDocuments) {
     const DocValue goodModel(DocMap{{"modelName", "K85-A [ RM - 169 MHz ]"}, {"internalModelNumber", 10}});
     const DocValue goodConf(DocMap{{"deviceMode", 3}});
     auto routing = [](DocMap record) {
-        return DocValue(DocMap{{"modBus_routingTable", DocValue(DocMap{{DocKey(std::int64_t{0}), DocValue(std::move(record))}})}});
+        DocMap rows;
+        rows.append(DocKey(std::int64_t{0}), DocValue(std::move(record)));
+        DocMap conf;
+        conf.append("modBus_routingTable", DocValue(std::move(rows)));
+        return DocValue(std::move(conf));
     };
     DocMap fullRecord;
     for (const char* f : {"idNodo", "idTarget", "systemId", "digipeater1", "digipeater2", "digipeater3", "digipeater4",
