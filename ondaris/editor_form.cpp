@@ -694,6 +694,13 @@ void setStatusSuffix(mainFrameGui& w, const wxString& suffix, const wxColour& co
     w.setStatusBackground(colour);
 }
 
+/// Another exchange with the modem runs (a connection search, a read or write,
+/// a firmware update, a link-test tick): a second one must not start in the
+/// middle of it, from a click queued during one of its repaints.
+bool modemBusy(const mainFrameGui& w) {
+    return w.editorExchangeRunning() || w.firmwareUpdateRunning() || w.linkTestTickRunning();
+}
+
 /// Keeps `busy` set for the duration of an exchange, whatever way it ends.
 class BusyFlag {
 public:
@@ -711,7 +718,7 @@ private:
 void mainFrameGui::ReadConfiguration(wxCommandEvent& event) { ReadConfiguration(event, false); }
 
 void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
-    if (editorExchangeRunning()) return;
+    if (modemBusy(*this)) return;
     const BusyFlag busy(editorBusy_);
 
     const int remembered = settingsBook->GetSelection();
@@ -769,7 +776,7 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
 }
 
 void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
-    if (editorExchangeRunning()) return;
+    if (modemBusy(*this)) return;
     // Values that cannot go to the modem are named before anything is sent.
     const auto configuration = CollectCheckedConfiguration(event);
     if (!configuration) return;

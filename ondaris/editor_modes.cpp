@@ -267,7 +267,7 @@ bool mainFrameGui::editorBindEvents() {
 
 void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     (void)event;
-    if (editorExchangeRunning()) return;
+    if (editorExchangeRunning() || firmwareUpdateRunning() || linkTestTickRunning()) return;
     if (!comunicationModule->ConnectionIsOpen()) {
         wxMessageBox(_("You need to be connected to change the value."), _("Information"), wxOK | wxICON_INFORMATION,
                      this);

@@ -260,5 +260,38 @@ TEST_F(ModemEditorTest, ReadKeepsTheModePageSelected) {
     EXPECT_EQ(window->settingsBook->GetSelection(), 2);
 }
 
+TEST_F(ModemEditorTest, ReadFromAToolPageEndsOnBasic) {
+    if (!connect(K85_A, "K85-A", "new")) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    // A Radiomodem configuration: the mode rule takes the tool page out, so
+    // the page that was selected is gone when the read ends.
+    window->settingsBook->AddPage(window->firmwarePage, "Firmware Update", true);
+    pump();
+    ASSERT_EQ(window->settingsBook->GetSelection(), 2);
+    click(window->readConfButton);
+    EXPECT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced"}));
+    EXPECT_EQ(window->settingsBook->GetSelection(), 0);
+}
+
+TEST_F(ModemEditorTest, ReadForTheLinkTestEndsOnItsPage) {
+    if (!connect(K85_A, "K85-A", "new")) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    // The test is started from its own page, opened through its menu entry.
+    chooseMenu(window, window->linkTest->GetId());
+    ASSERT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced", "Link Test"}));
+    choosePage(window, 2);
+    wxCommandEvent none;
+    window->ReadConfiguration(none, true);
+    pump();
+    EXPECT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced", "Link Test"}));
+    const int selected = window->settingsBook->GetSelection();
+    ASSERT_NE(selected, wxNOT_FOUND);
+    EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(selected)), "Link Test");
+}
+
 }  // namespace
 }  // namespace ondaris::testing
