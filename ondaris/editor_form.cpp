@@ -555,12 +555,13 @@ std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
         fields.push_back({w.analogOut1, 20, inGroup({"Safety options", "Analog", "Out 1:"})});
         fields.push_back({w.analogOut2, 20, inGroup({"Safety options", "Analog", "Out 2:"})});
     }
-    static const char* const digipeaterLabels[8] = {"Digipeater 1 :", "Digipeater 2 :", "Digipeater 3 :",
-                                                    "Digipeater 4 :", "Digipeater 5 :", "Digipeater 6 :",
-                                                    "Digipeater 7 :", "Digipeater 8 :"};
     const auto digipeaters = w.digipeaterFields();
-    for (std::size_t i = 0; i < digipeaters.size(); ++i)
-        fields.push_back({digipeaters[i], 255, labelName(digipeaterLabels[i])});
+    for (std::size_t i = 0; i < digipeaters.size(); ++i) {
+        wxString name = wxString::Format(wxGetTranslation("Digipeater %d :"), static_cast<int>(i + 1));
+        name.Trim();
+        if (name.EndsWith(":")) name.RemoveLast();
+        fields.push_back({digipeaters[i], 255, name.Trim()});
+    }
     if (mode == modBus) {
         fields.push_back({w.internalNodeBox, 255, labelName("Internal Node Address :")});
         fields.push_back({w.externalNodeBootTimeBox, 255, labelName("External node boot time :")});
@@ -578,10 +579,6 @@ std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
     }
     return fields;
 }
-
-const char* const kRoutingColumnLabels[11] = {"Node",       "Target",     "System Code", "Repeater 1",
-                                              "Repeater 2", "Repeater 3", "Repeater 4",  "Repeater 5",
-                                              "Repeater 6", "Repeater 7", "Repeater 8"};
 
 }  // namespace
 
@@ -659,7 +656,7 @@ bool mainFrameGui::CheckConfigurationValues() {
                 return refuse(routingTable,
                               wxString::Format(_("Routing table, row %d, column \"%s\": the cell must hold a whole "
                                                  "number from 0 to 255."),
-                                               row + 1, wxGetTranslation(kRoutingColumnLabels[column])));
+                                               row + 1, routingTable->GetColLabelValue(column)));
             }
         }
     }
