@@ -1,0 +1,274 @@
+// Wall time of each modem operation against the simulated modem, next to its
+// floor: the pauses the protocol prescribes (10 ms before every framed
+// command) plus the bytes that went over the line at its rate (ten bits a
+// byte), plus, for test frames, the 60 ms the modem spends on air per hop. The
+// simulator answers exactly at that pace, so what is left above the floor is
+// the device link's own time (and the machine's: it runs on a shared host).
+//
+// Counters per benchmark: median_ms and best_ms per operation, floor_ms,
+// ratio (median / floor), best_ratio, cpu_percent (this process, during the
+// operation).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+#include "bench/bench_support.h"
+#include "comunication/commands.h"
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+
+namespace {
+
+using namespace ondaris;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kBaud = 115200;
+constexpr double kCommandPauseMs = 10.0;
+constexpr double kAirTimePerHopMs = 60.0;
+constexpr int kDteRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
+
+double lineMs(long bytes, int baud) { return static_cast<double>(bytes) * 10.0 * 1000.0 / baud; }
+
+/// Floor of framed exchanges: the pause before each command and the bytes both ways.
+double framedFloorMs(const bench::LineCount& count) {
+    return static_cast<double>(count.writes) * kCommandPauseMs + lineMs(count.bytesWritten + count.bytesRead, kBaud);
+}
+
+/// A new-firmware K88-A on the simulator, connected.
+struct ConnectedModem {
+    explicit ConnectedModem(std::vector<std::string> extra = {})
+        : simulator([&] {
+              std::vector<std::string> options = {"--model", "K88-A", "--firmware", "new", "--baud",
+                                                  std::to_string(kBaud)};
+              options.insert(options.end(), extra.begin(), extra.end());
+              return options;
+          }()),
+          link([count = count] {
+              return std::unique_ptr<SerialPort>(new bench::CountingPort(makeSystemSerialPort(), count));
+          }) {
+        connected = simulator.ready() &&
+                    link.OpenConnectionNewOld(simulator.link(), kBaud, 1, K88_A, false).version() != nullptr;
+    }
+
+    std::shared_ptr<bench::LineCount> count = std::make_shared<bench::LineCount>();
+    bench::Simulator simulator;
+    commands link;
+    bool connected = false;
+};
+
+/// Times of the iterations of one benchmark and the floor of each.
+struct Samples {
+    std::vector<double> wallMs, floorMs;
+    std::chrono::microseconds cpu{0}, wall{0};
+
+    void report(benchmark::State& state) const {
+        if (wallMs.empty()) return;
+        auto sorted = wallMs;
+        std::sort(sorted.begin(), sorted.end());
+        auto floors = floorMs;
+        std::sort(floors.begin(), floors.end());
+        const double median = sorted[sorted.size() / 2];
+        const double floor = floors[floors.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["best_ms"] = sorted.front();
+        state.counters["floor_ms"] = floor;
+        state.counters["ratio"] = median / floor;
+        state.counters["best_ratio"] = sorted.front() / floor;
+        state.counters["cpu_percent"] =
+            wall.count() > 0 ? 100.0 * static_cast<double>(cpu.count()) / static_cast<double>(wall.count()) : 0.0;
+    }
+};
+
+/// Runs `operation` once per iteration and times it; floor() gives the
+/// iteration's floor from the bytes counted. prepare() runs untimed before.
+template <typename Operation, typename Floor, typename Prepare>
+void timeIterations(benchmark::State& state, ConnectedModem& modem, Operation operation, Floor floor,
+                    Prepare prepare) {
+    if (!modem.connected) {
+        state.SkipWithError("no simulated modem");
+        return;
+    }
+    Samples samples;
+    for (auto _ : state) {
+        prepare();
+        modem.count->reset();
+        const auto cpuBefore = bench::processCpuTime();
+        const auto start = SteadyClock::now();
+        const bool ok = operation();
+        const auto elapsed = SteadyClock::now() - start;
+        samples.cpu += bench::processCpuTime() - cpuBefore;
+        samples.wall += std::chrono::duration_cast<std::chrono::microseconds>(elapsed);
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        if (!ok) {
+            state.SkipWithError("the operation failed");
+            return;
+        }
+        samples.wallMs.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+        samples.floorMs.push_back(floor(*modem.count));
+    }
+    samples.report(state);
+}
+
+template <typename Operation>
+void timeFramed(benchmark::State& state, ConnectedModem& modem, Operation operation) {
+    timeIterations(state, modem, operation, framedFloorMs, [] {});
+}
+
+void BM_ReadConfiguration(benchmark::State& state) {
+    ConnectedModem modem;
+    timeFramed(state, modem, [&] { return modem.link.GetConfiguration().has_value(); });
+}
+
+void BM_ReadConfigurationModBus16(benchmark::State& state) {
+    ConnectedModem modem({"--modbus-nodes", "16"});
+    timeFramed(state, modem, [&] {
+        const auto read = modem.link.GetConfiguration();
+        return read && read->find("modBus_routingTable")->isRoutingTable() &&
+               read->find("modBus_routingTable")->routingTable().size() == 16;
+    });
+}
+
+void BM_WriteConfigurationModBus16(benchmark::State& state) {
+    ConnectedModem modem({"--modbus-nodes", "16"});
+    const auto read = modem.connected ? modem.link.GetConfiguration() : std::nullopt;
+    if (!read) {
+        state.SkipWithError("cannot read the configuration to write back");
+        return;
+    }
+    timeFramed(state, modem, [&] { return modem.link.SetConfiguration(*read); });
+}
+
+void BM_CounterRead(benchmark::State& state) {
+    ConnectedModem modem;
+    timeFramed(state, modem, [&] { return modem.link.GetCounterValue().ok(); });
+}
+
+void BM_CounterWrite(benchmark::State& state) {
+    ConnectedModem modem;
+    std::uint32_t value = 1000;
+    timeFramed(state, modem, [&] { return modem.link.SetCounterValue(value++); });
+}
+
+/// One Intel HEX record line.
+std::string hexRecord(std::uint8_t type, std::uint16_t address, const Bytes& data) {
+    std::string line(":");
+    char cell[12];
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    std::snprintf(cell, sizeof cell, "%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
+    line += cell;
+    for (const auto byte : data) {
+        std::snprintf(cell, sizeof cell, "%02X", byte);
+        line += cell;
+        sum += byte;
+    }
+    std::snprintf(cell, sizeof cell, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + cell + "\n";
+}
+
+/// 32 KiB of application from 0x2000 in 32-byte records, and the version bytes.
+std::string image32KiB() {
+    std::string hex;
+    std::uint32_t seed = 12345;
+    for (std::uint32_t address = wire::kFlashApplicationStart; address < wire::kFlashApplicationStart + 32768;
+         address += 32) {
+        Bytes data(32);
+        for (auto& byte : data) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(seed >> 16);
+        }
+        hex += hexRecord(0, static_cast<std::uint16_t>(address), data);
+    }
+    hex += hexRecord(4, 0, Bytes{0x00, 0x20});
+    hex += hexRecord(0, 0, Bytes{1, 2, 3});
+    hex += hexRecord(1, 0, {});
+    return hex;
+}
+
+void BM_Programming32KiB(benchmark::State& state) {
+    ConnectedModem modem;
+    const std::string hex = image32KiB();
+    const auto expected = commands::expectedImageChecksum(hex);
+    timeIterations(
+        state, modem,
+        [&] {
+            const auto result = modem.link.ProgramDeviceFromText(hex);
+            return result.ok && result.imageSum == expected.imageSum;
+        },
+        framedFloorMs, [&] { modem.link.EraseDevice(wire::kFlashApplicationStart); });
+    // The image must really be there: the modem's sum over it.
+    if (modem.connected) {
+        const auto sum = commands::checksumFromReply(
+            modem.link.VerifyDevice(wire::kFlashApplicationStart, expected.endAddress));
+        if (!sum || *sum != expected.imageSum) state.SkipWithError("the programmed image does not verify");
+    }
+}
+
+void BM_Verification32KiB(benchmark::State& state) {
+    ConnectedModem modem;
+    timeFramed(state, modem, [&] {
+        return commands::checksumFromReply(modem.link.VerifyDevice(wire::kFlashApplicationStart,
+                                                                   wire::kFlashApplicationStart + 32768))
+            .has_value();
+    });
+}
+
+/// System code, 0A, one hop, target 2, the numbered text, FF FF.
+Bytes testFrame(std::uint8_t systemCode, int number) {
+    const std::string text = "This is the transmitted string n " + std::to_string(number);
+    Bytes frame;
+    frame.reserve(text.size() + 6);
+    for (const std::uint8_t byte : {systemCode, std::uint8_t{0x0A}, std::uint8_t{0x01}, std::uint8_t{0x02}})
+        frame.push_back(byte);
+    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
+    frame.push_back(0xFF);
+    frame.push_back(0xFF);
+    return frame;
+}
+
+/// 100 test frames back to back, as the link test sends them without the
+/// window's interval between ticks.
+void BM_LinkTest100Ticks(benchmark::State& state) {
+    constexpr int kTicks = 100;
+    ConnectedModem modem;
+    const auto configuration = modem.connected ? modem.link.GetConfiguration() : std::nullopt;
+    if (!configuration) {
+        state.SkipWithError("cannot read the configuration");
+        return;
+    }
+    const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
+    const int dteRate = kDteRates[std::clamp<std::int64_t>(configuration->intOr("baudDte", 3), 0, 6)];
+    // As the window starts a test on new firmware: reset, 1 s, request, first tick an interval later.
+    modem.link.ResetDevice();
+    std::this_thread::sleep_for(1s);
+    modem.link.SetLinkTestMode(dteRate);
+    std::this_thread::sleep_for(500ms);
+    int number = 0;
+    timeIterations(
+        state, modem,
+        [&] {
+            for (int tick = 0; tick < kTicks; ++tick)
+                if (!modem.link.SendLinkTestData(testFrame(systemCode, ++number))) return false;
+            return true;
+        },
+        [&](const bench::LineCount& count) {
+            return kTicks * kAirTimePerHopMs + lineMs(count.bytesWritten + count.bytesRead, dteRate);
+        },
+        [] {});
+    state.counters["dte_baud"] = dteRate;
+}
+
+BENCHMARK(BM_ReadConfiguration)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadConfigurationModBus16)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteConfigurationModBus16)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Programming32KiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Verification32KiB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkTest100Ticks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

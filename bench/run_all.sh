@@ -1,0 +1,70 @@
+#!/bin/sh
+# Builds the benchmarks in a folder of their own and prints every figure:
+#   1. project files of 1,000 radios, ours against python3's C pickle (ratio > 1: we are faster);
+#   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
+#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test.
+#
+#   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
+#
+# Environment: ONDARIS_GUI=OFF skips part 3 (and builds without the window);
+# ONDARIS_EXE=/path/to/ondaris times that program instead of the one built here.
+# The figures depend on the machine's load: the load average is printed with them.
+set -eu
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$SRC/build-bench}
+GUI=${ONDARIS_GUI:-ON}
+
+cmake -S "$SRC" -B "$BUILD" -DONDARIS_BENCH=ON -DONDARIS_GUI="$GUI" >/dev/null
+targets="ondaris-bench-files ondaris-bench-modem"
+if [ "$GUI" = ON ]; then
+    targets="$targets ondaris-window-usage"
+    [ -n "${ONDARIS_EXE:-}" ] || targets="$targets ondaris"
+fi
+# shellcheck disable=SC2086
+cmake --build "$BUILD" -j2 --target $targets
+
+echo
+echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
+
+echo
+echo "== 1. project file of 1,000 radios: ours against python3's C pickle (ratio = python / ours)"
+python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" --json "$BUILD/files.json"
+
+echo
+echo "== 2. modem operations against the simulated modem (ratio = median / floor, target <= 1.15)"
+"$BUILD/bench/ondaris-bench-modem" --benchmark_format=json >"$BUILD/modem.json" 2>"$BUILD/modem.log"
+python3 - "$BUILD/modem.json" <<'EOF'
+import json, sys
+labels = {
+    "BM_ReadConfiguration": "configuration read, not ModBus",
+    "BM_ReadConfigurationModBus16": "configuration read, ModBus 16 nodes",
+    "BM_WriteConfigurationModBus16": "configuration write, ModBus 16 nodes",
+    "BM_CounterRead": "counter read",
+    "BM_CounterWrite": "counter write",
+    "BM_Programming32KiB": "programming 32 KiB (1024 records)",
+    "BM_Verification32KiB": "verification 32 KiB",
+    "BM_LinkTest100Ticks": "100 link-test ticks",
+}
+report = json.load(open(sys.argv[1]))
+print("%-40s %11s %11s %7s %7s %6s  %s" % ("operation", "median ms", "floor ms", "ratio", "best", "CPU %", "target"))
+for b in report["benchmarks"]:
+    name = b["run_name"]
+    if b.get("error_occurred"):
+        print("%-40s  FAILED: %s" % (labels.get(name, name), b.get("error_message", "")))
+        continue
+    ratio = b["ratio"]
+    print("%-40s %11.1f %11.1f %7.3f %7.3f %6.1f  %s" % (
+        labels.get(name, name), b["median_ms"], b["floor_ms"], ratio, b["best_ratio"], b["cpu_percent"],
+        "met" if ratio <= 1.15 else "NOT met"))
+EOF
+
+if [ "$GUI" = ON ]; then
+    EXE=${ONDARIS_EXE:-$BUILD/ondaris/ondaris}
+    echo
+    echo "== 3a. the program $EXE under Xvfb: start to window (target < 1 s), idle CPU, peak memory"
+    xvfb-run -a python3 "$SRC/bench/window_start.py" --exe "$EXE"
+    echo
+    echo "== 3b. the main window in its event loop: idle, connected, link test (1 frame a second)"
+    xvfb-run -a "$BUILD/bench/ondaris-window-usage"
+fi

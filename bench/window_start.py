@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Start-up of the real `ondaris` program under an X display (run it inside xvfb-run).
+
+For each run: a fresh settings directory, the program started, and the time
+until its main window is mapped and viewable, found by polling `xwininfo`
+(x11-utils). Then, with the window up and nothing connected, the program's CPU
+share over a stretch of idle time (from /proc/PID/stat) and its peak resident
+memory (VmHWM). The program is then ended with SIGTERM. The CPU time the
+program used until its window was viewable is printed too: on a busy machine
+the wall time mostly measures the wait for a core.
+
+    xvfb-run -a bench/window_start.py --exe build-bench/ondaris/ondaris [--runs 5] [--idle 10]
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = re.compile(r'^\s*(0x[0-9a-f]+) "Ondaris 2\.0[^"]*"', re.MULTILINE)
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def viewable_window():
+    """Id of a viewable top-level window titled Ondaris 2.0..., or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    for window in TITLE.findall(tree):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Map State: IsViewable" in info:
+            return window
+    return None
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+
+
+def peak_resident_mib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+def one_run(exe, idle_seconds, timeout=30.0):
+    settings = tempfile.mkdtemp(prefix="ondaris-start-")
+    with open(os.path.join(settings, "AppConfig"), "w") as f:
+        f.write("Language=en\n")
+    env = dict(os.environ, ONDARIS_CONFIG_DIR=settings)
+    start = time.perf_counter()
+    process = subprocess.Popen([exe], env=env, cwd=os.path.dirname(exe) or ".",
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shown = shown_cpu = None
+    try:
+        while time.perf_counter() - start < timeout:
+            if process.poll() is not None:
+                raise RuntimeError("ondaris ended with status %s before showing its window" % process.returncode)
+            if viewable_window():
+                shown = time.perf_counter() - start
+                # CPU the program used to get there: what the wall time would
+                # come down to on a machine with a core to spare.
+                shown_cpu = cpu_seconds(process.pid)
+                break
+            time.sleep(0.005)
+        if shown is None:
+            raise RuntimeError("no window within %.0f s" % timeout)
+        idle = None
+        if idle_seconds > 0:
+            time.sleep(1.0)  # let the first paint and layout settle
+            cpu_before, wall_before = cpu_seconds(process.pid), time.perf_counter()
+            time.sleep(idle_seconds)
+            idle = 100.0 * (cpu_seconds(process.pid) - cpu_before) / (time.perf_counter() - wall_before)
+        peak = peak_resident_mib(process.pid)
+        return shown, shown_cpu, idle, peak
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        shutil.rmtree(settings, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--idle", type=float, default=10.0, help="seconds of idle CPU measurement (first run)")
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no DISPLAY: run this inside xvfb-run")
+    if not shutil.which("xwininfo"):
+        sys.exit("xwininfo (x11-utils) is needed")
+    exe = os.path.abspath(args.exe)
+
+    starts, cpus, idle, peak = [], [], None, None
+    for run in range(args.runs):
+        shown, shown_cpu, run_idle, run_peak = one_run(exe, args.idle if run == 0 else 0)
+        starts.append(shown * 1000.0)
+        cpus.append(shown_cpu * 1000.0)
+        if run_idle is not None:
+            idle, peak = run_idle, run_peak
+    print("start_to_window_first %.1f ms" % starts[0])
+    print("start_to_window_median %.1f ms (%d runs: %s)"
+          % (statistics.median(starts), len(starts), ", ".join("%.0f" % s for s in starts)))
+    print("cpu_to_window_median %.0f ms (user + system CPU of the program until its window was viewable)"
+          % statistics.median(cpus))
+    print("cpu_idle_program %.2f %%" % idle)
+    print("peak_resident_program %.1f MiB" % peak)
+    print("load_average %s" % " ".join("%.2f" % x for x in os.getloadavg()))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
