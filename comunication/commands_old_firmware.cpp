@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "comunication/commands.h"
+#include "comunication/old_firmware_reply.h"
 #include "comunication/protocol.h"
-#include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
@@ -14,13 +14,6 @@ constexpr int kRestOfReplyWaitMs = 100;  // the rest follows our ACK within this
 constexpr int kWriteAnswerWaitMs = 500;
 constexpr int kLinkRequestWaitMs = 2000;
 constexpr int kModeModBus = 2;
-
-// Reply to READ_CONFIG_OLD: node count, length (2), frame counters, block, two closing bytes.
-constexpr std::size_t kReplyHeaderSize = 4;
-constexpr std::size_t kReplyTrailerSize = 2;
-// Bytes 32-35 hold the counter: anything shorter is not a configuration.
-constexpr std::size_t kShortestOldBlock = 36;
-constexpr std::size_t kRoutingEntrySize = 11;
 
 }  // namespace
 
@@ -49,24 +42,9 @@ Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
 
 std::optional<ParameterSet> commands::getConfigurationOld() {
     const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
-    if (reply.size() < kReplyHeaderSize + kReplyTrailerSize) return std::nullopt;
-    const int nodes = reply[0];
-    const std::span<const std::uint8_t> block(reply.begin() + kReplyHeaderSize, reply.end() - kReplyTrailerSize);
-    if (block.size() < kShortestOldBlock) return std::nullopt;
-
-    // The routing entries only count in ModBus mode, which the block itself tells:
-    // look at it first, so that a reply announcing more entries than it carries fails.
-    ParameterSet probe = parametriDict_;
-    if (!decodeConfigurationBlock(block, std::nullopt, codecContext(), probe)) return std::nullopt;
-    if (probe.intOr("deviceMode", -1) == kModeModBus) {
-        const std::size_t entriesStart = static_cast<std::size_t>(isUhfModel(modelRadio_.value_or(0)) ? LEN_CONF_UHF
-                                                                                                       : LEN_CONF_VHF);
-        if (block.size() < entriesStart + kRoutingEntrySize * static_cast<std::size_t>(nodes)) return std::nullopt;
-    }
-
-    ParameterSet read = parametriDict_;
-    if (!decodeConfigurationBlock(block, nodes, codecContext(), read)) return std::nullopt;
-    parametriDict_ = std::move(read);
+    auto read = decodeOldConfigurationReply(reply, codecContext(), parametriDict_);
+    if (!read) return std::nullopt;
+    parametriDict_ = std::move(*read);
     return parametriDict_;
 }
 
