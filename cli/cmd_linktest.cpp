@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "cli/session.h"
+#include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
 #include "files/config_document.h"
 #include "listaModelli/listaModelli.h"
@@ -72,16 +73,20 @@ FrameResult readReply(int number, const std::optional<Bytes>& reply) {
     result.number = number;
     if (!reply) return result;
     result.answered = true;
-    const Bytes& r = *reply;
-    // A reply too short for its header still counts as an answer, without signal strengths.
-    if (r.size() >= 9) {
-        const auto int16At = [&](std::size_t i) { return static_cast<int>(static_cast<std::int16_t>(r[i] | (r[i + 1] << 8))); };
-        result.remoteRssi16 = int16At(1);
-        result.localRssi16 = int16At(5);
-        const std::string text(r.begin() + 7, r.end() - 2);
-        result.text = isValidUtf8(text) ? text : latin1ToUtf8(text);
-    }
+    // A reply too short for a field still counts as an answer, without that field.
+    const LinkTestReplyView view = readLinkTestReply(*reply);
+    result.remoteRssi16 = view.remoteRssi;
+    result.localRssi16 = view.localRssi;
+    // Frames go out one byte per character, so a remote that echoes our text
+    // answers in Latin-1 rather than UTF-8.
+    const std::string text(view.textBytes.begin(), view.textBytes.end());
+    result.text = isValidUtf8(text) ? text : latin1ToUtf8(text);
     return result;
+}
+
+/// "-70.5 dBm", or "n/a" for a field the reply did not carry.
+std::string rssiFieldText(std::optional<int> sixteenths) {
+    return sixteenths ? rssiText(*sixteenths) + " dBm" : "n/a";
 }
 
 std::string percentText(double value) {
@@ -179,10 +184,10 @@ int runLinkTest(const Options& options) {
         if (!options.json) {
             std::string line = "frame " + std::to_string(number) + ": ";
             if (!result.answered) line += "no answer";
-            else if (!result.localRssi16) line += "answered, no signal strengths";
+            else if (!result.localRssi16 && !result.remoteRssi16) line += "answered, no signal strengths";
             else
-                line += "answered, local RSSI " + rssiText(*result.localRssi16) + " dBm, remote RSSI " +
-                        rssiText(*result.remoteRssi16) + " dBm, text " + quotedText(result.text);
+                line += "answered, local RSSI " + rssiFieldText(result.localRssi16) + ", remote RSSI " +
+                        rssiFieldText(result.remoteRssi16) + ", text " + quotedText(result.text);
             std::cout << line << std::endl;
         }
         frames.push_back(std::move(result));

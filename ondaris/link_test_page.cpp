@@ -11,6 +11,7 @@
 #include <climits>
 #include <string>
 
+#include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/editor_rules.h"
@@ -279,7 +280,7 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
         // Without a reply the frame counts as sent and not received, and the
         // displays keep the last reply's values.
         linkTest_receivedFrameText->SetValue(std::to_string(counterValue(linkTest_receivedFrameText) + 1));
-        const tools::LinkTestReplyView view = tools::readLinkTestReply(*reply);
+        const LinkTestReplyView view = readLinkTestReply(*reply);
         linkTest_ReceivedText->SetValue(wxString::FromUTF8(view.text));
         if (view.localRssi) linkTest_localRSSIText->SetValue(tools::rssiText(*view.localRssi));
         if (view.remoteRssi) linkTest_remoteRSSIText->SetValue(tools::rssiText(*view.remoteRssi));

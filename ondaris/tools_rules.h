@@ -1,7 +1,7 @@
 // Rules of the firmware and link-test pages that need no window: the version a
-// firmware file carries, the test frame built from the page's fields, what a
-// reply shows, and how signal strengths are written. firmware_page.cpp and
-// link_test_page.cpp only move these answers into controls.
+// firmware file carries, the test frame built from the page's fields and how
+// signal strengths are written. firmware_page.cpp and link_test_page.cpp only
+// move these answers into controls.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "comunication/frames.h"
+#include "comunication/link_test_reply.h"
 
 namespace ondaris::tools {
 
@@ -70,24 +71,15 @@ struct TestFrameProblem {
 /// number from 0 to 255 and every character of the text a code up to 255.
 std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fields);
 
-/// What a reply shows. A reply ends at the first FF FF that ends at its third
-/// byte or later, so a short one carries only some fields; the others are
-/// missing here and their displays keep what they showed.
-struct LinkTestReplyView {
-    std::optional<int> remoteRssi;  ///< sixteenths of a dBm, bytes 1-2
-    std::optional<int> localRssi;   ///< sixteenths of a dBm, bytes 5-6
-    std::string text;               ///< bytes 7 up to the end marker, as valid UTF-8
-};
-
-/// Reads a reply as SendLinkTestData gives it (end marker included).
-LinkTestReplyView readLinkTestReply(std::span<const std::uint8_t> reply);
+// The reply itself is read by comunication/link_test_reply.h, which
+// ondaris-cli shares; these names stay for the page's code and its tests.
+using ondaris::LinkTestReplyView;
+using ondaris::readLinkTestReply;
+using ondaris::utf8WithReplacements;
 
 /// Signal strength in sixteenths of a dBm as the page writes it: divided by 16,
 /// rounded to one decimal with ties to the even digit, always one decimal
 /// ("-77.2" for -1236, "-77.8" for -1244, "-0.1" for -1, "0.0" for 0).
 std::string rssiText(int sixteenths);
-
-/// The bytes as UTF-8 text; every sequence that is not UTF-8 becomes U+FFFD.
-std::string utf8WithReplacements(std::span<const std::uint8_t> bytes);
 
 }  // namespace ondaris::tools
