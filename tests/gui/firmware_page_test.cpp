@@ -1,0 +1,342 @@
+// The "Firmware Update" page against the simulated modem: the version a file
+// carries, a whole update of an image written by srec_cat, and the ways an
+// update ends badly (corrupted transfer, silent modem, failing port, bad file).
+#include <wx/testing.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "listaModelli/listaModelli.h"
+#include "ondaris/tools_rules.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/gui/tools_test_support.h"
+#include "tools/modem-sim/sim_state.h"
+
+namespace ondaris::testing {
+namespace {
+
+wxString display(int model) { return wxString::FromUTF8(modelDisplayText(model)); }
+
+/// One Intel HEX record with its checksum.
+std::string hexLine(int count, unsigned address, int type, const std::vector<std::uint8_t>& data) {
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X%02X", count, address, type);
+    std::string line = text;
+    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + static_cast<unsigned>(type);
+    for (const auto byte : data) {
+        std::snprintf(text, sizeof text, "%02X", byte);
+        line += text;
+        sum += byte;
+    }
+    std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+/// A file whose fourth line from the end carries 01 02 05 (minor 1, major 2, build 5).
+std::string versionFile() {
+    return hexLine(3, 0x2000, 0, {0x01, 0x02, 0x05}) + "\n" + hexLine(2, 0, 4, {0x00, 0x20}) + "\n" +
+           hexLine(3, 0, 0, {0x01, 0x02, 0x05}) + "\n" + ":00000001FF\n";
+}
+
+/// Answers the "Firmware update" confirmation.
+class AnswerConfirmation : public wxExpectModalBase<wxMessageDialog, AnswerConfirmation> {
+public:
+    explicit AnswerConfirmation(int answer) : answer_(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetCaption(), "Firmware update");
+        EXPECT_EQ(dialog->GetMessage(), "Are you sure?");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT) << "No must be the default";
+        return answer_;
+    }
+    wxString GetDefaultDescription() const override { return "the firmware update confirmation"; }
+
+private:
+    int answer_;
+};
+
+class FirmwarePageTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        modem_.reset();
+        MainWindowTest::TearDown();
+    }
+
+    /// A K88-A with new firmware on the simulator, memory in a state file, connected through a ScriptedPort.
+    bool connect(const std::vector<std::string>& faults = {}) {
+        if (!ModemSimulator::available()) return false;
+        state_ = settingsDirectory() + "/firmware-page.state";
+        std::remove(state_.c_str());
+        std::vector<std::string> options = {"--state", state_};
+        options.insert(options.end(), faults.begin(), faults.end());
+        modem_ = std::make_unique<ModemSimulator>("K88-A", "new", options);
+        if (!modem_->running()) {
+            ADD_FAILURE() << "the simulator did not start";
+            return false;
+        }
+        window->comunicationModule = std::make_unique<commands>(scriptedPortFactory(line_));
+        chooseModelInDropDown(window, display(K88_A));
+        storeSerialSettings(modem_->link());
+        click(window->connectButton);
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        return window->comunicationModule->ConnectionIsOpen();
+    }
+
+    std::string writeFile(const std::string& name, const std::string& text) {
+        const std::string path = settingsDirectory() + "/" + name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        return path;
+    }
+
+    /// Random application bytes from 8192 on and the version bytes at 0x200000,
+    /// written as Intel HEX by srec_cat: an extended-address record before the
+    /// version record, and an odd-length last flash record.
+    std::string writeImage(std::size_t size) {
+        std::mt19937 random(std::random_device{}());
+        image_.resize(size);
+        for (auto& byte : image_) byte = static_cast<std::uint8_t>(random());
+        const std::string application = writeFile("app.bin", std::string(image_.begin(), image_.end()));
+        const std::string version = writeFile("version.bin", std::string(kVersion.begin(), kVersion.end()));
+        const std::string hex = settingsDirectory() + "/image.hex";
+        const std::string command = "srec_cat " + application + " -binary -offset 0x2000 " + version +
+                                    " -binary -offset 0x200000 -o " + hex + " -intel";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return hex;
+    }
+
+    void chooseFile(const std::string& path) {
+        window->filePickerFirmware->SetPath(path);
+        wxFileDirPickerEvent event(wxEVT_FILEPICKER_CHANGED, window->filePickerFirmware,
+                                   window->filePickerFirmware->GetId(), path);
+        window->filePickerFirmware->ProcessWindowEvent(event);
+        pump();
+    }
+
+    void update(int answer = wxID_YES) {
+        wxTEST_DIALOG(click(window->updateFirmwareButton), AnswerConfirmation(answer));
+    }
+
+    /// The log's lines without their time stamps, each checked for the stamp's form.
+    std::vector<std::string> logLines() const {
+        static const std::regex stamped(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] (.*)$)");
+        std::vector<std::string> lines;
+        std::istringstream text(window->logFirmwareUpdate->GetValue().utf8_string());
+        std::string line;
+        while (std::getline(text, line)) {
+            std::smatch match;
+            if (std::regex_match(line, match, stamped))
+                lines.push_back(match[1]);
+            else
+                ADD_FAILURE() << "log line without its time stamp: " << line;
+        }
+        return lines;
+    }
+
+    sim::MemoryImage memory() const {
+        auto image = sim::loadState(state_);
+        EXPECT_TRUE(image.has_value()) << "no state file " << state_;
+        return image.value_or(sim::MemoryImage{});
+    }
+
+    static constexpr std::array<std::uint8_t, 3> kVersion = {7, 3, 11};  // minor, major, build
+    std::shared_ptr<ScriptedLine> line_ = std::make_shared<ScriptedLine>();
+    std::unique_ptr<ModemSimulator> modem_;
+    std::string state_;
+    Bytes image_;
+};
+
+#define CONNECT_OR_SKIP(...)                                                                \
+    do {                                                                                    \
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built"; \
+        ASSERT_TRUE(connect(__VA_ARGS__));                                                  \
+    } while (false)
+
+// ------------------------------------------------------------- the file's version
+
+TEST(FirmwareFileVersion, FourthLineFromTheEndHoldsMinorMajorBuild) {
+    EXPECT_EQ(tools::firmwareFileVersion(versionFile()), (tools::FirmwareVersion{2, 1, 5}));
+    // Line ends of any kind, and a file without a final line end.
+    std::string crlf = versionFile();
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
+    EXPECT_EQ(tools::firmwareFileVersion(crlf), (tools::FirmwareVersion{2, 1, 5}));
+    EXPECT_EQ(tools::versionText({2, 1, 5}), "2.1.5");
+    EXPECT_EQ(tools::versionText({12, 0, 255}), "12.0.255");
+}
+
+TEST_F(FirmwarePageTest, ChosenFileShowsItsVersionAndABadOneChangesNothing) {
+    chooseFile(writeFile("version.hex", versionFile()));
+    EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5");
+    // Not connected: there is nothing to update.
+    EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+
+    const std::string lastLines = hexLine(2, 0, 4, {0x00, 0x20}) + "\n" + hexLine(3, 0, 0, {1, 2, 5}) + "\n" +
+                                  ":00000001FF\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } unreadable[] = {
+        {"three lines", lastLines},
+        {"version line too short", ":00000001FF\n" + lastLines},
+        {"not hexadecimal", ":0320000001XZ05D5\n" + lastLines},
+        {"empty file", ""},
+    };
+    for (const auto& file : unreadable) {
+        chooseFile(writeFile("bad.hex", file.text));
+        EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5") << file.what;
+    }
+    chooseFile(settingsDirectory() + "/missing.hex");
+    EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5");
+}
+
+// ------------------------------------------------------------------- the pages
+
+TEST_F(FirmwarePageTest, MenusAddEachToolPageOnceAndSelectIt) {
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    ASSERT_EQ(window->settingsBook->GetPageCount(), 3u);
+    EXPECT_EQ(window->settingsBook->GetPageText(2), "Firmware Update");
+    EXPECT_EQ(window->settingsBook->GetSelection(), 2);
+
+    chooseMenu(window, window->linkTest->GetId());
+    ASSERT_EQ(window->settingsBook->GetPageCount(), 4u);
+    EXPECT_EQ(window->settingsBook->GetPageText(3), "Link Test");
+    EXPECT_EQ(window->settingsBook->GetSelection(), 3);
+
+    // Already there, with another page after it: shown, not added again.
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    EXPECT_EQ(window->settingsBook->GetPageCount(), 4u);
+    EXPECT_EQ(window->settingsBook->GetSelection(), 2);
+    chooseMenu(window, window->linkTest->GetId());
+    EXPECT_EQ(window->settingsBook->GetPageCount(), 4u);
+    EXPECT_EQ(window->settingsBook->GetSelection(), 3);
+}
+
+// ------------------------------------------------------------------- updating
+
+TEST_F(FirmwarePageTest, SrecCatImageIsProgrammedAndVerified) {
+    CONNECT_OR_SKIP();
+    const std::string hex = writeImage(1001);  // odd: the last flash record has an odd length
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    chooseFile(hex);
+    ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
+
+    // "No" changes nothing and sends nothing.
+    window->logFirmwareUpdate->SetValue("kept");
+    update(wxID_NO);
+    EXPECT_EQ(window->logFirmwareUpdate->GetValue(), "kept");
+    EXPECT_FALSE(line_->sentCommand(wire::ERASE_FLASH));
+    EXPECT_TRUE(window->updateFirmwareButton->IsEnabled());
+
+    bool disabledWhileProgramming = true;
+    int flashWrites = 0;
+    line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
+        if (bytes.size() < 2 || bytes[0] != wire::STX || bytes[1] != wire::WRITE_FLASH) return;
+        ++flashWrites;
+        disabledWhileProgramming = disabledWhileProgramming && !window->IsEnabled();
+    };
+    update();
+
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"Erasing the device", "Programming the device", "Verifing",
+                                                    "Firmware correctly loaded"}));
+    EXPECT_EQ(flashWrites, 32);  // 1001 bytes in records of 32
+    EXPECT_TRUE(disabledWhileProgramming);
+    EXPECT_TRUE(window->IsEnabled());
+    EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+    std::ifstream file(hex);
+    int lines = 0;
+    for (std::string l; std::getline(file, l);) ++lines;
+    EXPECT_EQ(window->updateFirmwareGauge->GetRange(), lines);
+    EXPECT_EQ(window->updateFirmwareGauge->GetValue(), lines);
+    // The connection stays as it was.
+    EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+
+    const sim::MemoryImage held = memory();
+    EXPECT_TRUE(std::equal(image_.begin(), image_.end(), held.flash.begin() + wire::kFlashApplicationStart));
+    EXPECT_EQ(held.configFlash[0], kVersion[0]);
+    EXPECT_EQ(held.configFlash[1], kVersion[1]);
+    EXPECT_EQ(held.configFlash[2], kVersion[2]);
+}
+
+struct ModemFault {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+class FirmwareFaultTest : public FirmwarePageTest, public ::testing::WithParamInterface<ModemFault> {};
+
+TEST_P(FirmwareFaultTest, EndsNotCorrectlyLoadedWithTheWindowEnabled) {
+    CONNECT_OR_SKIP(GetParam().options);
+    chooseFile(writeImage(300));
+    update();
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"Erasing the device", "Programming the device", "Verifing",
+                                                    "Firmware NOT correctly loaded"}));
+    EXPECT_TRUE(window->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modem, FirmwareFaultTest,
+                         ::testing::Values(ModemFault{"CorruptedTransfer", {"--fault", "corrupt-flash:3"}},
+                                           ModemFault{"SilentOnChecksum", {"--fault", "drop:GET_CHECKSUM"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwarePageTest, PortThatFailsDuringEraseOrVerificationEndsTheUpdate) {
+    CONNECT_OR_SKIP();
+    chooseFile(writeImage(300));
+    const struct {
+        std::uint8_t refused;
+        std::vector<std::string> log;
+    } cases[] = {
+        {wire::ERASE_FLASH,
+         {"Erasing the device", "Serial port error while erasing the device: the update has stopped"}},
+        {wire::GET_CHECKSUM,
+         {"Erasing the device", "Programming the device", "Verifing",
+          "Serial port error while verifying the device: the firmware could not be verified"}},
+    };
+    for (const auto& c : cases) {
+        // The port fails once; the connection is made again for the next case.
+        if (!window->comunicationModule->ConnectionIsOpen()) {
+            click(window->connectButton);  // the window still reads "Disconnect"
+            click(window->connectButton);
+            chooseFile(window->filePickerFirmware->GetPath().utf8_string());
+        }
+        ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
+        line_->refuse = refuseCommand(c.refused);
+        update();
+        line_->refuse = nullptr;
+        EXPECT_EQ(logLines(), c.log);
+        EXPECT_TRUE(window->IsEnabled());
+        if (c.refused == wire::ERASE_FLASH) {
+            EXPECT_FALSE(line_->sentCommand(wire::WRITE_FLASH));
+        }
+    }
+}
+
+TEST_F(FirmwarePageTest, FileWithABadRecordChecksumIsRefusedBeforeAnyErase) {
+    CONNECT_OR_SKIP();
+    std::ifstream in(writeImage(300));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 4u);
+    // Spoil the checksum of line 3.
+    std::string& spoiled = lines[2];
+    spoiled.back() = spoiled.back() == '0' ? '1' : '0';
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+
+    chooseFile(writeFile("spoiled.hex", text));
+    update();
+
+    const auto log = logLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("The firmware file is not valid at line 3 (the record checksum is ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("the device was not erased"), std::string::npos) << log[0];
+    EXPECT_FALSE(line_->sentCommand(wire::ERASE_FLASH));
+    EXPECT_FALSE(line_->sentCommand(wire::WRITE_FLASH));
+    EXPECT_TRUE(window->IsEnabled());
+}
+
+}  // namespace
+}  // namespace ondaris::testing
