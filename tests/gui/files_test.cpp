@@ -1,0 +1,326 @@
+// File > "Save Configuration" and "Open Configuration" in the window: round
+// trips of one radio of each kind (the file bytes included), the model and
+// radio records a file brings, files that are refused without changing
+// anything, and saves that fail without touching the file already there.
+#include <wx/treectrl.h>
+
+#include <memory>
+
+#include "files/config_file_io.h"
+#include "files/document.h"
+#include "files/pickle.h"
+#include "tests/gui/files_test_support.h"
+
+namespace ondaris::testing {
+namespace {
+
+enum { kModBus = 2, kRadiomodem = 3 };
+
+struct RoundTripCase {
+    const char* name;
+    int model;
+    bool newFirmware;
+    ParameterSet shown;  ///< what the form shows before saving
+};
+
+RoutingTable twoRows() {
+    RoutingTable table;
+    NodeRecord a;
+    a.idNodo = 3;
+    a.idTarget = 9;
+    a.systemId = 1;
+    a.digipeater = {4, 0, 0, 0, 0, 0, 0, 0};
+    NodeRecord b;
+    b.idNodo = 7;
+    b.idTarget = 2;
+    b.systemId = 1;
+    table.rows = {{0, a}, {1, b}};
+    return table;
+}
+
+std::vector<RoundTripCase> roundTripCases() {
+    auto vhf = defaultParameters(K85_A);
+    vhf.set("systemCode", 17);
+    vhf.set("deviceAddress", 5);
+    vhf.set("activeChannels", 20);
+    vhf.set("AES", true);
+    vhf.set("AES_KEY", std::string("0123456789ab\xe9\xe8\xff!", 16));
+
+    auto uhf = defaultParameters(K88_B);
+    uhf.set("activeChannels", 1);  // link off: a transmit frequency of its own
+    uhf.set("freq_A_rx", 869.4375);
+    uhf.set("freq_A_tx", 869.6125);
+    uhf.set("broadcasting", true);
+
+    auto rtu = defaultParameters(K85_T);
+    rtu.set("deviceMode", kModBus);
+    rtu.set("slaveMaster", 1);
+    rtu.set("modBus_routingTable", twoRows());
+    rtu.set("internalNodeAddress", 12);
+    rtu.set("externalNodeBootTime", 30);
+    rtu.set("safeOutTimer", 45);
+    rtu.set("safe_Tbase", true);
+    rtu.set("safeOutTimer2", 8);
+
+    return {{"VHF K85-A", K85_A, false, vhf}, {"UHF K88-B", K88_B, false, uhf}, {"RTU K85-T", K85_T, true, rtu}};
+}
+
+TEST_F(FilesTest, SingleRadioRoundTrip) {
+    for (const auto& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string first = path(std::string(c.name) + " first.cfg");
+        const std::string second = path(std::string(c.name) + " second.cfg");
+
+        chooseModel(c.model);
+        window->radioInformation.clear();
+        if (c.newFirmware) pretendNewFirmware();
+        ASSERT_TRUE(show(c.shown));
+        const ParameterSet saved = collect();
+        const RadioModelRecord savedModel = window->radioModel;
+        const RadioInformationRecord savedInfo = window->radioInformation;
+
+        questions.clear();
+        save(first);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].save);
+        EXPECT_EQ(questions[0].title, "Save configuration file");
+        EXPECT_EQ(questions[0].wildcard, "cfg files (*.cfg)|*.cfg");
+        questions.clear();
+
+        // The file holds the collected set, the model and the radio record.
+        const auto decoded = configfile::decodeConfiguration(readBytes(first));
+        ASSERT_TRUE(decoded) << decoded.detail;
+        const auto& single = std::get<configfile::SingleRadioFields>(decoded.document);
+        EXPECT_EQ(single.configurazione, saved);
+        EXPECT_EQ(single.modello.modelName, modelDisplayText(c.model));
+        EXPECT_EQ(single.modello.internalModelNumber, c.model);
+        ASSERT_TRUE(single.informazioniAggiuntive.has_value());
+        EXPECT_EQ(single.informazioniAggiuntive->bootloaderVer, savedInfo.bootloaderVer);
+        EXPECT_EQ(single.informazioniAggiuntive->radioType.has_value(), savedInfo.radioType.has_value());
+
+        // Another model, other values and no radio record; then the file again.
+        chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
+        window->radioInformation.clear();
+        wxCommandEvent none;
+        window->OnSetDefault(none);
+        pump();
+
+        open(first);
+        EXPECT_TRUE(takeErrors().empty());
+        EXPECT_EQ(questions.at(0).title, "Open configuration file");
+        EXPECT_FALSE(questions.at(0).save);
+        EXPECT_EQ(window->radioModel.modelName, savedModel.modelName);
+        EXPECT_EQ(window->radioModel.internalModelNumber, c.model);
+        EXPECT_EQ(window->modelSelection->FindItem(c.model)->IsChecked(), true);
+        EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + savedModel.modelName);
+        EXPECT_EQ(window->radioInformation.bootloaderVer, savedInfo.bootloaderVer) << "taken from the file";
+        EXPECT_EQ(window->radioInformation.radioType, savedInfo.radioType);
+        if (isRtuModel(c.model)) {
+            EXPECT_EQ(window->safetyOptionsRTUPanel->IsShown(), c.newFirmware);
+        }
+        EXPECT_EQ(collect(), saved);
+
+        // Saved again, the file is the same byte for byte.
+        save(second);
+        EXPECT_EQ(readBytes(second), readBytes(first));
+        EXPECT_TRUE(takeErrors().empty());
+    }
+}
+
+TEST_F(FilesTest, ModelNameInOtherLetterCaseSelectsTheListEntry) {
+    chooseModel(K88_A);
+    const std::string file = path("case.cfg");
+    // Written by hand: the name in small letters, a number that names another model.
+    const auto encoded = configfile::encodeSingleRadio(defaultParameters(K85_T), {"k85-t [ rtu - 169 mhz ]", 13}, {});
+    ASSERT_TRUE(encoded);
+    writeBytes(file, *encoded.bytes);
+
+    open(file);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_T);
+    EXPECT_EQ(window->radioModel.modelName.utf8_string(), modelDisplayText(K85_T));
+    EXPECT_EQ(window->modelChoice->GetStringSelection().utf8_string(), modelDisplayText(K85_T));
+    EXPECT_TRUE(window->VHF_panel->IsShown());
+    EXPECT_TRUE(window->RTU_panel->IsShown());
+}
+
+TEST_F(FilesTest, CancelChangesNothing) {
+    chooseModel(K85_A);
+    type(window->systemCode, "33");
+    const std::string file = path("kept.cfg");
+    writeBytes(file, "old");
+    answerPath("");
+    chooseMenu(window, ID_SAVE_CONFIGURATION);
+    chooseMenu(window, ID_OPEN_CONFIGURATION);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(window->systemCode->GetValue(), "33");
+    EXPECT_TRUE(takeErrors().empty());
+}
+
+// ---------------------------------------------------------------- refused files
+
+/// A document written by hand: only the given entries.
+std::string pickleOf(const DocMap& document) {
+    const auto encoded = encodePickle(document);
+    EXPECT_TRUE(encoded);
+    return encoded.bytes.value_or("");
+}
+
+DocMap simpleParameters(const ParameterSet& set) {
+    DocMap map;
+    for (const auto& [key, value] : set) {
+        if (value.isInt()) map.append(key, DocValue(*value.toInt()));
+        if (value.isBool()) map.append(key, DocValue(value.truthy()));
+        if (value.isReal()) map.append(key, DocValue(*value.toReal()));
+        if (value.isText()) map.append(key, DocValue(value.text()));
+    }
+    return map;
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string bytes;  ///< empty: no file at all
+};
+
+TEST_F(FilesTest, RefusedFilesChangeNothing) {
+    const std::string good = *configfile::encodeSingleRadio(defaultParameters(K85_A),
+                                                            {modelDisplayText(K85_A), K85_A}, {"1.0", "2.0", 0})
+                                  .bytes;
+    std::string framePastEnd = good;
+    framePastEnd[3] = static_cast<char>(framePastEnd[3] + 100);
+    auto withoutMode = defaultParameters(K85_A);
+    withoutMode.erase("deviceMode");
+
+    const RefusedCase cases[] = {
+        {"missing", ""},
+        {"empty", std::string()},
+        {"class lookup", std::string("\x80\x04" "cos\nsystem\n(S'true'\ntR.", 24)},
+        {"truncated", good.substr(0, good.size() - 9)},
+        {"frame past the end", framePastEnd},
+        {"routing text", "Nodo;Destinazione;CodiceSistema;\n"},
+        {"no modello", pickleOf(DocMap{{"configurazione", DocValue(simpleParameters(defaultParameters(K85_A)))}})},
+        {"no modelName",
+         pickleOf(DocMap{{"configurazione", DocValue(simpleParameters(defaultParameters(K85_A)))},
+                         {"modello", DocValue(DocMap{{"internalModelNumber", DocValue(10)}})}})},
+        {"unknown model",
+         *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes},
+        {"no deviceMode", *configfile::encodeSingleRadio(withoutMode, {modelDisplayText(K85_A), K85_A}, {}).bytes},
+        {"too large", std::string(5u << 20, '\0')},
+    };
+
+    // A project is open and the form shows a UHF radio: none of it may change.
+    chooseModel(K88_B);
+    type(window->systemCode, "44");
+    choosePage(window, 1);
+    wxTEST_DIALOG(click(window->addToProjectButton), AnswerName("Project name", "RadioProject"),
+                  AnswerName("Radio name", "radio 1 -K88-B [ RD - 868 MHz ]"));
+    const wxSize size = window->GetSize();
+    const ParameterSet form = collect();
+    const wxString title = window->GetTitle();
+    window->radioInformation.firmwareVer = "kept";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".cfg");
+        if (std::string(c.name) != "missing") writeBytes(file, c.bytes);
+        open(file);
+        const auto errors = takeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].StartsWith("Cannot open file '" + wxString::FromUTF8(file) + "'.\n")) << errors[0];
+        EXPECT_EQ(collect(), form);
+        EXPECT_EQ(window->GetTitle(), title);
+        EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
+        EXPECT_EQ(window->radioInformation.firmwareVer, std::optional<std::string>("kept"));
+        EXPECT_TRUE(window->projectManager->IsShown());
+        EXPECT_EQ(window->projectManager->GetChildrenCount(window->projectRoot), 1u);
+        EXPECT_EQ(window->GetSize(), size);
+    }
+}
+
+TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
+    chooseModel(K85_A);
+    const std::string file = path("model.cfg");
+    writeBytes(file, *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    open(file);
+    const auto errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].Find("The file does not hold a configuration that this program can use."), wxNOT_FOUND)
+        << errors[0];
+    EXPECT_NE(errors[0].Find("K99-Z"), wxNOT_FOUND) << errors[0];
+}
+
+// ---------------------------------------------------------------- failed saves
+
+TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
+    chooseModel(K85_A);
+    const std::string file = path("radio.cfg");
+    save(file);
+    const std::string old = readBytes(file);
+    ASSERT_FALSE(old.empty());
+
+    type(window->systemCode, "99");
+    {
+        // The disk fills up while the new file is written.
+        const FileSizeLimit full(64);
+        save(file);
+    }
+    const auto errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].StartsWith("Cannot save current data in file '" + wxString::FromUTF8(file) + "'.")) << errors[0];
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"radio.cfg"}) << "no half-written file is left behind";
+}
+
+TEST_F(FilesTest, ValueThatCannotBeWrittenIsNotSaved) {
+    chooseModel(K85_A);
+    const std::string file = path("radio.cfg");
+    writeBytes(file, "old");
+    answerPath(file);
+    type(window->radioTarget, "256");
+    wxTEST_DIALOG(chooseMenu(window, ID_SAVE_CONFIGURATION),
+                  ExpectMessage("An error occurred", "\"Radio Target\" must hold a whole number from 0 to 255."));
+    EXPECT_TRUE(questions.empty()) << "no path is asked for a configuration that cannot be saved";
+    EXPECT_EQ(readBytes(file), "old");
+}
+
+TEST_F(FilesTest, SaveWithoutModelIsRefused) {
+    answerPath(path("none.cfg"));
+    wxTEST_DIALOG(chooseMenu(window, ID_SAVE_CONFIGURATION), ExpectMessage("An error occurred", "Select a radio modem."));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(folderContents().empty());
+}
+
+// ------------------------------------------------------- connected modem record
+
+TEST_F(FilesTest, ConnectedModemKeepsItsRecord) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    ModemSimulator modem("K85-A", "new");
+    ASSERT_TRUE(modem.running());
+    chooseModel(K85_A);
+    storeSerialSettings(modem.link());
+    click(window->connectButton);
+    ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    const RadioInformationRecord connected = window->radioInformation;
+    ASSERT_TRUE(connected.bootloaderVer.has_value());
+
+    const std::string file = path("other.cfg");
+    auto set = defaultParameters(K85_A);
+    set.set("systemCode", 61);
+    writeBytes(file, *configfile::encodeSingleRadio(set, {modelDisplayText(K85_A), K85_A}, {"0.1", "0.2", 1}).bytes);
+    open(file);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_EQ(window->systemCode->GetValue(), "61");
+    EXPECT_EQ(window->radioInformation.bootloaderVer, connected.bootloaderVer);
+    EXPECT_EQ(window->radioInformation.radioType, connected.radioType);
+    EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen()) << "loading a file sends nothing and stays connected";
+    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+
+    click(window->connectButton);  // disconnected, the file's record is taken
+    open(file);
+    EXPECT_EQ(window->radioInformation.bootloaderVer, std::optional<std::string>("0.1"));
+    EXPECT_EQ(window->radioInformation.radioType, std::optional<int>(1));
+}
+
+}  // namespace
+}  // namespace ondaris::testing

@@ -1,0 +1,292 @@
+// The project pane: adding the editor's state as named radios, bringing a radio
+// back by choosing it, updating, removing and renaming radios (names stay
+// distinct), saving the project and opening it again, and a single-radio file
+// that closes the pane.
+#include <wx/treectrl.h>
+
+#include "files/config_file_io.h"
+#include "tests/gui/files_test_support.h"
+
+namespace ondaris::testing {
+namespace {
+
+class ProjectTest : public FilesTest {
+protected:
+    /// "Add to project >>" on the Advanced page; the prompts are answered as given.
+    void addRadio(const wxString& preset, const wxString& name = {}, const wxString& projectName = "Site") {
+        choosePage(window, 1);
+        ASSERT_TRUE(window->addToProjectButton->IsShown());
+        if (window->projectIsOpen()) {
+            wxTEST_DIALOG(click(window->addToProjectButton), AnswerName("Radio name", preset, name));
+        } else {
+            wxTEST_DIALOG(click(window->addToProjectButton), AnswerName("Project name", "RadioProject", projectName),
+                          AnswerName("Radio name", preset, name));
+        }
+    }
+
+    std::vector<wxTreeItemId> radios() const {
+        std::vector<wxTreeItemId> items;
+        wxTreeItemIdValue cookie;
+        const auto* tree = window->projectManager;
+        for (auto item = tree->GetFirstChild(window->projectRoot, cookie); item.IsOk();
+             item = tree->GetNextChild(window->projectRoot, cookie))
+            items.push_back(item);
+        return items;
+    }
+    std::vector<wxString> radioNames() const {
+        std::vector<wxString> names;
+        for (const auto& item : radios()) names.push_back(window->projectManager->GetItemText(item));
+        return names;
+    }
+
+    void select(const wxTreeItemId& item) {
+        window->projectManager->SelectItem(item);
+        pump();
+    }
+
+    static inline const wxString kK85A = "K85-A [ RM - 169 MHz ]";
+    static inline const wxString kK88B = "K88-B [ RD - 868 MHz ]";
+};
+
+TEST_F(ProjectTest, FirstAddAsksBothNamesAndWidensTheWindow) {
+    chooseModel(K85_A);
+    const wxSize before = window->GetSize();
+    addRadio("radio 1 -" + kK85A, {}, "Site A");
+
+    ASSERT_TRUE(window->projectIsOpen());
+    EXPECT_EQ(window->projectManager->GetItemText(window->projectRoot), "Site A");
+    EXPECT_TRUE(window->projectManager->IsExpanded(window->projectRoot));
+    EXPECT_EQ(radioNames(), std::vector<wxString>{"radio 1 -" + kK85A});
+    EXPECT_NE(window->projectManager->GetSelection(), radios()[0]) << "the new radio is not chosen";
+    EXPECT_TRUE(window->projectManager->IsShown());
+    EXPECT_TRUE(window->projectButtonPanel->IsShown());
+    EXPECT_EQ(window->GetSize(), wxSize(before.x + 300, before.y));
+
+    // The next radio: only its name is asked, numbered by the count, and the window keeps its width.
+    chooseMenu(window, K88_B);
+    addRadio("radio 2 -" + kK88B);
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"radio 1 -" + kK85A, "radio 2 -" + kK88B}));
+    EXPECT_EQ(window->GetSize(), wxSize(before.x + 300, before.y));
+    const auto second = window->Project_RadioOf(radios()[1]);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->modello.internalModelNumber, K88_B);
+    EXPECT_EQ(second->configurazione, collect());
+}
+
+TEST_F(ProjectTest, ChoosingARadioBringsItBackAndUpdateReplacesIt) {
+    chooseModel(K85_A);
+    type(window->systemCode, "11");
+    addRadio("radio 1 -" + kK85A, "north");
+    chooseMenu(window, K88_B);
+    type(window->systemCode, "22");
+    addRadio("radio 2 -" + kK88B, "south");
+
+    select(radios()[0]);
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_A);
+    EXPECT_EQ(window->radioModel.modelName, kK85A);
+    EXPECT_TRUE(window->VHF_panel->IsShown());
+    EXPECT_FALSE(window->UHF_panel->IsShown());
+    EXPECT_TRUE(window->modelSelection->FindItem(K85_A)->IsChecked());
+    EXPECT_EQ(window->systemCode->GetValue(), "11");
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + kK85A);
+
+    // Edits reach the radio only through "Update Radio Value".
+    type(window->systemCode, "33");
+    select(radios()[1]);
+    EXPECT_EQ(window->systemCode->GetValue(), "22");
+    select(radios()[0]);
+    EXPECT_EQ(window->systemCode->GetValue(), "11");
+    type(window->systemCode, "33");
+    click(window->m_button26);
+    select(radios()[1]);
+    EXPECT_TRUE(window->UHF_panel->IsShown());
+    select(radios()[0]);
+    EXPECT_EQ(window->systemCode->GetValue(), "33");
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"north", "south"})) << "an update keeps the name";
+
+    // The project item carries no radio: choosing it changes nothing, and Update does nothing.
+    type(window->systemCode, "44");
+    select(window->projectRoot);
+    EXPECT_EQ(window->systemCode->GetValue(), "44");
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_A);
+    click(window->m_button26);
+    EXPECT_EQ(window->Project_RadioOf(radios()[0])->configurazione.intOr("systemCode", -1), 33);
+    EXPECT_EQ(window->Project_RadioOf(radios()[1])->configurazione.intOr("systemCode", -1), 22);
+}
+
+TEST_F(ProjectTest, UpdateRefusesWhatCannotBeWritten) {
+    chooseModel(K85_A);
+    addRadio("radio 1 -" + kK85A);
+    select(radios()[0]);
+    const ParameterSet stored = window->Project_RadioOf(radios()[0])->configurazione;
+    type(window->radioTarget, "256");
+    wxTEST_DIALOG(click(window->m_button26),
+                  ExpectMessage("An error occurred", "\"Radio Target\" must hold a whole number from 0 to 255."));
+    EXPECT_EQ(window->Project_RadioOf(radios()[0])->configurazione, stored);
+}
+
+TEST_F(ProjectTest, RemoveTakesOnlyAChosenRadio) {
+    chooseModel(K85_A);
+    addRadio("radio 1 -" + kK85A);
+    addRadio("radio 2 -" + kK85A);
+
+    window->projectManager->UnselectAll();
+    click(window->m_button27);
+    select(window->projectRoot);
+    click(window->m_button27);
+    EXPECT_EQ(radios().size(), 2u) << "nothing or the project item chosen: nothing is removed";
+
+    select(radios()[0]);
+    click(window->m_button27);
+    EXPECT_EQ(radioNames(), std::vector<wxString>{"radio 2 -" + kK85A});
+    EXPECT_TRUE(window->projectIsOpen());
+
+    // The count gives "radio 2" again, a name the project has: refused, nothing added.
+    choosePage(window, 1);
+    wxTEST_DIALOG(click(window->addToProjectButton), AnswerName("Radio name", "radio 2 -" + kK85A),
+                  ExpectMessage("An error occurred", "The project already has a radio named \"radio 2 -" + kK85A +
+                                                         "\". Choose another name."));
+    EXPECT_EQ(radioNames(), std::vector<wxString>{"radio 2 -" + kK85A});
+    addRadio("radio 2 -" + kK85A, "spare");
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"radio 2 -" + kK85A, "spare"}));
+
+    // The last radio removed: the project stays open, empty.
+    select(radios()[0]);
+    click(window->m_button27);
+    select(radios()[0]);
+    click(window->m_button27);
+    EXPECT_TRUE(radios().empty());
+    EXPECT_TRUE(window->projectIsOpen());
+    EXPECT_TRUE(window->projectManager->IsShown());
+}
+
+TEST_F(ProjectTest, RenameRules) {
+    chooseModel(K85_A);
+    addRadio("radio 1 -" + kK85A, "a");
+    addRadio("radio 2 -" + kK85A, "b");
+    auto* tree = window->projectManager;
+
+    tree->EditLabel(window->projectRoot);
+    pump();
+    EXPECT_EQ(tree->GetEditControl(), nullptr) << "the project's name cannot be edited";
+
+    const auto rename = [&](const wxTreeItemId& item, const wxString& name) {
+        tree->EditLabel(item);
+        pump();
+        ASSERT_NE(tree->GetEditControl(), nullptr);
+        tree->GetEditControl()->SetValue(name);
+        tree->EndEditLabel(item);
+        pump();
+    };
+    rename(radios()[0], "c");
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"c", "b"}));
+
+    wxTEST_DIALOG(rename(radios()[0], "b"),
+                  ExpectMessage("An error occurred", "The project already has a radio named \"b\". Choose another name."));
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"c", "b"}));
+
+    const auto project = window->Project_SaveDataToDict();
+    ASSERT_EQ(project.radios.size(), 2u);
+    EXPECT_EQ(project.radios[0].name, "c") << "a radio is saved under its new name";
+}
+
+TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
+    chooseModel(K85_A);
+    type(window->systemCode, "11");
+    addRadio("radio 1 -" + kK85A, "north", "Plant");
+    chooseMenu(window, K88_B);
+    type(window->systemCode, "22");
+    addRadio("radio 2 -" + kK88B, "south");
+    type(window->systemCode, "77");  // never added: not in the file
+    const wxSize withPane = window->GetSize();
+
+    const std::string projectFile = path("plant.cfg");
+    save(projectFile);
+    EXPECT_TRUE(takeErrors().empty());
+    const auto decoded = configfile::decodeConfiguration(readBytes(projectFile));
+    ASSERT_TRUE(decoded) << decoded.detail;
+    const auto& project = std::get<configfile::ProjectFields>(decoded.document);
+    EXPECT_EQ(project.projectName, "Plant");
+    ASSERT_EQ(project.radios.size(), 2u);
+    EXPECT_EQ(project.radios[0].name, "north");
+    EXPECT_EQ(project.radios[1].name, "south");
+    EXPECT_EQ(project.radios[0].configurazione, window->Project_RadioOf(radios()[0])->configurazione);
+    EXPECT_EQ(project.radios[0].configurazione.intOr("systemCode", -1), 11);
+    EXPECT_EQ(project.radios[1].configurazione.intOr("systemCode", -1), 22);
+    EXPECT_EQ(project.radios[1].model, K88_B);
+
+    // A single-radio file closes the pane and drops the project.
+    const std::string singleFile = path("single.cfg");
+    auto set = defaultParameters(K85_T);
+    set.set("systemCode", 5);
+    writeBytes(singleFile, *configfile::encodeSingleRadio(set, {modelDisplayText(K85_T), K85_T}, {}).bytes);
+    open(singleFile);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_FALSE(window->projectIsOpen());
+    EXPECT_FALSE(window->projectManager->IsShown());
+    EXPECT_FALSE(window->projectButtonPanel->IsShown());
+    EXPECT_EQ(window->projectManager->GetCount(), 0u);
+    EXPECT_EQ(window->GetSize(), wxSize(withPane.x - 300, withPane.y));
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_T);
+    EXPECT_EQ(window->systemCode->GetValue(), "5");
+
+    // The project again: its radios in file order, the first one in the form.
+    open(projectFile);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_EQ(window->GetSize(), withPane);
+    EXPECT_EQ(window->projectManager->GetItemText(window->projectRoot), "Plant");
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"north", "south"}));
+    EXPECT_EQ(window->radioModel.internalModelNumber, K85_A);
+    EXPECT_EQ(window->modelChoice->GetStringSelection(), kK85A);
+    EXPECT_EQ(window->systemCode->GetValue(), "11");
+    EXPECT_TRUE(window->VHF_panel->IsShown());
+
+    // Saved as it was opened, the file is the same byte for byte; opening it
+    // while it is open replaces the pane without widening the window again.
+    const std::string again = path("again.cfg");
+    save(again);
+    EXPECT_EQ(readBytes(again), readBytes(projectFile));
+    open(again);
+    EXPECT_EQ(window->GetSize(), withPane);
+    EXPECT_EQ(radioNames(), (std::vector<wxString>{"north", "south"}));
+}
+
+TEST_F(ProjectTest, EmptyProjectShowsTheProjectAlone) {
+    chooseModel(K88_B);
+    type(window->systemCode, "9");
+    const std::string file = path("empty.cfg");
+    writeBytes(file, *configfile::encodeProject({"Nothing yet", {}}).bytes);
+    const wxSize before = window->GetSize();
+    open(file);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_TRUE(window->projectIsOpen());
+    EXPECT_EQ(window->projectManager->GetItemText(window->projectRoot), "Nothing yet");
+    EXPECT_TRUE(radios().empty());
+    EXPECT_EQ(window->GetSize(), wxSize(before.x + 300, before.y));
+    EXPECT_EQ(window->systemCode->GetValue(), "9");
+    EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
+}
+
+TEST_F(ProjectTest, ChoosingARadioWhileConnectedDisconnectsFirst) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    chooseModel(K85_A);
+    type(window->systemCode, "11");
+    addRadio("radio 1 -" + kK85A);
+
+    ModemSimulator modem("K88-B", "new");
+    ASSERT_TRUE(modem.running());
+    chooseMenu(window, K88_B);
+    storeSerialSettings(modem.link());
+    click(window->connectButton);
+    ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+
+    select(radios()[0]);
+    EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
+    EXPECT_TRUE(window->VHF_panel->IsShown());
+    EXPECT_EQ(window->systemCode->GetValue(), "11");
+}
+
+}  // namespace
+}  // namespace ondaris::testing
