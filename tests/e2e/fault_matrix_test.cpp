@@ -636,6 +636,11 @@ TEST_P(FaultMatrixTest, ReportsTheFailureInTimeAndStoresOnlyWhatWasSent) {
     if (oldFirmware()) options.old();
     if (c.operation == Operation::read || c.operation == Operation::write)
         options.with({"--modbus-nodes", std::to_string(kRoutingNodes)});
+    // Old firmware's read takes whatever has arrived after fixed pauses (50 +
+    // 100 ms); a simulator that paces its reply at 19200 baud leaves under
+    // 60 ms to spare, which a busy test machine can eat. Its reply leaves at
+    // once here, so that only the fault decides the outcome.
+    if (oldFirmware() && c.operation == Operation::read) options.with({"--no-wire-time"});
     options.extra.insert(options.extra.end(), plan.options.begin(), plan.options.end());
     startSim(options);
     const int modelNo = modelNumber(model());
