@@ -77,6 +77,8 @@ struct StoredLanguage {
     bool italian;
 };
 
+void PrintTo(const StoredLanguage& c, std::ostream* out) { *out << "Language=" << c.stored; }
+
 class StoredLanguageTest : public ::testing::TestWithParam<StoredLanguage> {
 protected:
     void TearDown() override { closeAllWindows(); }
@@ -173,6 +175,8 @@ struct CommandLineCase {
     const char* argument;
     const char* stored;  // Language afterwards
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.argument; }
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 

@@ -82,6 +82,8 @@ struct ModelCase {
     bool rtu;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* out) { *out << displayCode(c.model); }
+
 class ModelChoiceTest : public MainWindowTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(ModelChoiceTest, PanelsTitleAndButtonsFollowTheModel) {

@@ -1,0 +1,117 @@
+// Pictures of the window as a user sees it, for looking at the layout:
+//   ONDARIS_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1280x1024x24"
+//       gui_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// (from <build>/ondaris). Disabled in the normal run: it proves nothing by itself.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+#include <wx/testing.h>
+
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+#include "app_base/BaseApp.h"
+#include "listaModelli/listaModelli.h"
+#include "ondaris/serialFrameMain.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace ondaris::testing {
+namespace {
+
+// GTK draws the window into an image surface (what it would put on the
+// screen), so the picture never depends on what the X server kept. The few
+// GTK and cairo calls are looked up in the process, which has both loaded.
+using SurfaceCreate = void* (*)(int format, int width, int height);
+using CairoCreate = void* (*)(void* surface);
+using WidgetDraw = void (*)(void* widget, void* cairo);
+using WritePng = int (*)(void* surface, const char* path);
+using Destroy = void (*)(void*);
+
+template <typename F>
+F symbol(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+/// The window as GTK draws it now, saved as <name>.png.
+void capture(wxWindow* window, const std::string& name) {
+    window->Raise();
+    window->Refresh();
+    for (int i = 0; i < 10; ++i) pump();
+    const auto surfaceCreate = symbol<SurfaceCreate>("cairo_image_surface_create");
+    const auto cairoCreate = symbol<CairoCreate>("cairo_create");
+    const auto widgetDraw = symbol<WidgetDraw>("gtk_widget_draw");
+    const auto writePng = symbol<WritePng>("cairo_surface_write_to_png");
+    const auto cairoDestroy = symbol<Destroy>("cairo_destroy");
+    const auto surfaceDestroy = symbol<Destroy>("cairo_surface_destroy");
+    ASSERT_TRUE(surfaceCreate && cairoCreate && widgetDraw && writePng && cairoDestroy && surfaceDestroy);
+
+    const wxSize size = window->GetSize();
+    void* surface = surfaceCreate(0 /* CAIRO_FORMAT_ARGB32 */, size.x, size.y);
+    void* cairo = cairoCreate(surface);
+    widgetDraw(window->GetHandle(), cairo);
+    const std::string path = std::string(std::getenv("ONDARIS_SCREENSHOT_DIR")) + "/" + name + ".png";
+    EXPECT_EQ(writePng(surface, path.c_str()), 0) << path;
+    cairoDestroy(cairo);
+    surfaceDestroy(surface);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetSize(), size);
+}
+
+void photograph(const std::string& language, const std::string& modelCode, int model, bool withModem) {
+    writeSettings({{"Language", language}});
+    theBaseApp()->updateLanguage(language);
+    auto* window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+    const std::string prefix = language + "_" + modelCode;
+    if (model == 0) {
+        capture(window, prefix + "_start");
+        closeAllWindows();
+        return;
+    }
+    std::unique_ptr<ModemSimulator> modem;
+    if (withModem) {
+        modem = std::make_unique<ModemSimulator>(modelCode, "new");
+        window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(modem->link()));
+        window->gestioneParametri->SetParameter("BaudRate", "115200");
+        window->gestioneParametri->SetParameter("SerialType", "1");
+        window->gestioneParametri->SetParameter("SearchSequence", "1");
+    }
+    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(model)));
+    if (withModem) {
+        if (isRtuModel(model)) {
+            wxTEST_DIALOG(click(window->connectButton), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            click(window->connectButton);
+        }
+    }
+    capture(window, prefix + "_basic");
+    choosePage(window, 1);
+    capture(window, prefix + "_advanced");
+    if (withModem) click(window->connectButton);
+    closeAllWindows();
+}
+
+TEST(Screenshots, DISABLED_Window) {
+    if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
+    const bool modem = ModemSimulator::available();
+    for (const std::string language : {"en", "it"}) {
+        photograph(language, "none", 0, false);
+        photograph(language, "K85-A", K85_A, modem);
+        photograph(language, "K88-B", K88_B, modem);
+        photograph(language, "K85-T", K85_T, modem);
+    }
+    writeSettings({{"Language", "en"}});
+    auto* window = new mainFrameGui(nullptr);
+    window->Show();
+    chooseMenu(window, ID_SERIAL_CONFIGURATION);
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<serialFrameMain*>(top)) capture(dialog, "en_serial_dialog");
+    closeAllWindows();
+}
+
+}  // namespace
+}  // namespace ondaris::testing
