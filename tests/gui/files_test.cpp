@@ -206,6 +206,8 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
         {"unknown model",
          *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes},
         {"no deviceMode", *configfile::encodeSingleRadio(withoutMode, {modelDisplayText(K85_A), K85_A}, {}).bytes},
+        {"project radio without deviceMode",
+         *configfile::encodeProject({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}}).bytes},
         {"too large", std::string(5u << 20, '\0')},
     };
 
@@ -248,6 +250,26 @@ TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
     EXPECT_NE(errors[0].Find("The file does not hold a configuration that this program can use."), wxNOT_FOUND)
         << errors[0];
     EXPECT_NE(errors[0].Find("K99-Z"), wxNOT_FOUND) << errors[0];
+}
+
+TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
+    if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    chooseMenu(window, ID_ITALIANO);
+    pump();
+    const auto windows = liveMainWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    window = windows[0];
+    chooseModel(K85_A);
+
+    const std::string file = path("model.cfg");
+    writeBytes(file, *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    open(file);
+    const auto errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].StartsWith("Impossibile aprire il file '" + wxString::FromUTF8(file) + "'.\n" +
+                                     wxString::FromUTF8("Il file non contiene una configurazione")))
+        << errors[0];
+    EXPECT_EQ(questions.at(0).title, "Apri file di configurazione");
 }
 
 // ---------------------------------------------------------------- failed saves
