@@ -61,11 +61,11 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
         // documentation has it
         externalBootTime_Mirror->SetToolTip(
             _(L"in this field is inserted the time interval (in steps of 100 ms) between the reactivation of "
-              L"the radiomodem (the exit from the sleep mode as a result of triggering events) and the "
-              L"reading \u200B\u200Bof the analog inputs. It is the time necessary to the external sensors "
-              L"to become stable after its switch ON. During this time interval, if the \"Output Analog "
-              L"Supply\" option is enabled, it is disposable the 18 volt internal power source on the radio "
-              L"modem connector."));
+              "the radiomodem (the exit from the sleep mode as a result of triggering events) and the "
+              "reading \u200B\u200Bof the analog inputs. It is the time necessary to the external sensors "
+              "to become stable after its switch ON. During this time interval, if the \"Output Analog "
+              "Supply\" option is enabled, it is disposable the 18 volt internal power source on the radio "
+              "modem connector."));
         mirrorExtBootTimePanel->SetSizer(
             fieldRow(mirrorExtBootTimePanel, _("External sensor boot time : "), externalBootTime_Mirror));
         sizer->Add(mirrorExtBootTimePanel, 0, wxALL, kGap);
