@@ -37,7 +37,7 @@ fi
 if [[ " $STAGES " == *" fuzz "* ]]; then
   stage "fuzz: every parser of outside input, bounded time each"
   CC=clang CXX=clang++ cmake -S . -B "$BUILD-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDARIS_GUI=OFF -DONDARIS_FUZZ=ON
-  cmake --build "$BUILD-fuzz" -j2 --target pickle_reader_fuzz csv_fuzz hex_fuzz
+  cmake --build "$BUILD-fuzz" -j2 --target fuzz_targets
   (cd "$BUILD-fuzz" && ctest --output-on-failure -j2 -L fuzz) || status=1
 fi
 
