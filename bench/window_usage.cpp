@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
         if (!firstIdle) return;
         firstIdle = false;
         report("main_to_window_idle", secondsSince(kMainStarted) * 1000.0, "ms");
+        // The CPU it took: what the time above comes down to with a core to spare.
+        report("cpu_to_window_idle", std::chrono::duration<double, std::milli>(ondaris::bench::processCpuTime()).count(),
+               "ms");
         script.start();
     });
 
