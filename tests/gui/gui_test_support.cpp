@@ -207,6 +207,7 @@ public:
         : inner_(std::move(inner)), log_(std::move(log)) {}
 
     std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
+        if (log_->onOpen) log_->onOpen();
         return inner_->open(name, baud, readWaitMs);
     }
     std::optional<std::string> reopen() override { return inner_->reopen(); }

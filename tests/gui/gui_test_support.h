@@ -130,6 +130,8 @@ namespace ondaris::testing {
 struct PortLog {
     std::vector<std::vector<std::uint8_t>> writes;
     std::vector<std::chrono::milliseconds> breaks;
+    /// Called whenever the program opens the port (the window is inside its search then).
+    std::function<void()> onOpen;
 
     /// Whether a framed command with this code was written.
     bool sentCommand(std::uint8_t code) const;

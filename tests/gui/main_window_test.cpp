@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app_base/app_const.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/gui/gui_test_support.h"
@@ -298,6 +299,54 @@ TEST_F(MainWindowTest, OtherModelsGetTheConfigurationBreak) {
     EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
 }
 
+TEST_F(MainWindowTest, SearchRunsOnYellowWithTheWindowBlocked) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    auto log = std::make_shared<PortLog>();
+    wxString statusDuringSearch;
+    wxColour colourDuringSearch;
+    bool enabledDuringSearch = true;
+    log->onOpen = [&] {
+        statusDuringSearch = window->statusBar->GetStatusText(0);
+        colourDuringSearch = window->statusBar->GetBackgroundColour();
+        enabledDuringSearch = window->IsEnabled();
+    };
+    window->comunicationModule = std::make_unique<commands>(recordingPortFactory(log));
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    click(window->connectButton);
+
+    EXPECT_EQ(statusDuringSearch, "Connecting...");
+    EXPECT_EQ(colourDuringSearch, mainFrameGui::busyStatusColour());
+    EXPECT_FALSE(enabledDuringSearch);
+    EXPECT_TRUE(window->IsEnabled());
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
+}
+
+TEST_F(MainWindowTest, FirmwareButtonFollowsTheConnectionWhenAFileIsChosen) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+    click(window->connectButton);
+    ASSERT_TRUE(window->firmwareUpdate->IsEnabled());
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    const auto titles = pageTitles(window);
+    ASSERT_NE(std::find(titles.begin(), titles.end(), "Firmware Update"), titles.end());
+    window->filePickerFirmware->SetPath(wxString::FromUTF8(settingsDirectory() + "/image.hex"));
+
+    click(window->connectButton);
+    EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+    EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+
+    // The page holds a file: a new-firmware connection enables the button.
+    click(window->connectButton);
+    EXPECT_TRUE(window->updateFirmwareButton->IsEnabled());
+}
+
 TEST_F(MainWindowTest, ModemOfTheOtherFamilyIsReportedAndStaysConnected) {
     SKIP_WITHOUT_SIMULATOR();
     ModemSimulator modem("K88-A", "new");
@@ -408,6 +457,22 @@ TEST_F(MainWindowTest, LinkTestTicksNeverReachTheStatusHandler) {
     wxTimerEvent statusTick(window->timerVisualizzazioneOperazione);
     window->ProcessWindowEvent(statusTick);
     EXPECT_EQ(field(window, 0), "Not Connected");
+}
+
+// ------------------------------------------------------- About and Exit
+
+TEST_F(MainWindowTest, AboutShowsTheVersionAndTheMakersPage) {
+    const wxAboutDialogInfo info = window->aboutInfo();
+    EXPECT_EQ(info.GetVersion(), "0.2.05");
+    EXPECT_EQ(info.GetWebSiteURL(), kMakerWebsite);
+    EXPECT_FALSE(info.GetDescription().empty());
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindow) {
+    chooseMenu(window, ID_EXIT);
+    window = nullptr;
+    pump();
+    EXPECT_TRUE(liveMainWindows().empty());
 }
 
 // ---------------------------------------------------------------- notebook
