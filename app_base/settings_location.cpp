@@ -39,10 +39,14 @@ wxString settingsDirectory() {
         usableDirectory(fromEnvironment, wxPATH_MKDIR_FULL);
         return fromEnvironment;
     }
-    const wxString besideProgram = executableDirectory() + wxFileName::GetPathSeparator() + kSettingsDirName;
-    if (usableDirectory(besideProgram, 0)) return besideProgram;
+    return chooseSettingsDirectory(executableDirectory() + wxFileName::GetPathSeparator() + kSettingsDirName,
+                                   userSettingsDirectory());
+}
 
-    const wxString perUser = userSettingsDirectory();
+wxString chooseSettingsDirectory(const wxString& besideProgram, const wxString& perUser) {
+    if (usableDirectory(besideProgram, 0)) return besideProgram;
+    // Installed where the user cannot write (a system-wide installation): the
+    // settings would otherwise be lost at every start.
     usableDirectory(perUser, wxPATH_MKDIR_FULL);
     return perUser;
 }

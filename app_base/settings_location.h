@@ -16,6 +16,11 @@ namespace ondaris {
 /// else <user configuration dir>/ondaris_conf.
 wxString settingsDirectory();
 
+/// The first usable of two candidates: `besideProgram` (created one level deep
+/// when missing) if a settings file can be written there, else `perUser`
+/// (created with its parents).
+wxString chooseSettingsDirectory(const wxString& besideProgram, const wxString& perUser);
+
 /// Full path of the settings file in `directory`.
 wxString settingsFilePath(const wxString& directory);
 

@@ -14,6 +14,7 @@
 
 #include "app_base/BaseApp.h"
 #include "app_base/app_const.h"
+#include "app_base/settings_location.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/gui/gui_test_support.h"
@@ -58,6 +59,19 @@ TEST(StartUp, FirstStartCreatesTheDirectoryTheFileAndEnglish) {
 
     setenv(kSettingsDirEnv, kept.c_str(), 1);
     app->doConfig();
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(StartUp, SettingsGoToTheUsersDirectoryWhenTheProgramsIsNotWritable) {
+    const std::string parent = freshDirectory();
+    const wxString perUser = wxString::FromUTF8(parent + "/config/ondaris_conf");
+    // /proc takes no new directory, whoever asks (root included).
+    EXPECT_EQ(chooseSettingsDirectory("/proc/ondaris_conf", perUser), perUser);
+    EXPECT_TRUE(wxFileName::DirExists(perUser));
+
+    const wxString besideProgram = wxString::FromUTF8(parent + "/ondaris_conf");
+    EXPECT_EQ(chooseSettingsDirectory(besideProgram, perUser), besideProgram);
+    EXPECT_TRUE(wxFileName::DirExists(besideProgram));
     wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
