@@ -49,7 +49,7 @@ labels = {
 report = json.load(open(sys.argv[1]))
 print("%-40s %11s %11s %7s %7s %6s  %s" % ("operation", "median ms", "floor ms", "ratio", "best", "CPU %", "target"))
 for b in report["benchmarks"]:
-    name = b["run_name"]
+    name = b["run_name"].split("/")[0]
     if b.get("error_occurred"):
         print("%-40s  FAILED: %s" % (labels.get(name, name), b.get("error_message", "")))
         continue
