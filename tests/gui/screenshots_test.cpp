@@ -37,7 +37,8 @@ F symbol(const char* name) {
 void capture(wxWindow* window, const std::string& name) {
     window->Raise();
     window->Refresh();
-    for (int i = 0; i < 10; ++i) pump();
+    // GTK animates state changes (a button becoming sensitive again fades in).
+    pumpUntil([] { return false; }, std::chrono::milliseconds(800));
     const auto surfaceCreate = symbol<SurfaceCreate>("cairo_image_surface_create");
     const auto cairoCreate = symbol<CairoCreate>("cairo_create");
     const auto widgetDraw = symbol<WidgetDraw>("gtk_widget_draw");
