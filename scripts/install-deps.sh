@@ -8,16 +8,23 @@ packages=(
   gettext xvfb xauth srecord python3 python3-serial
   clang libclang-rt-14-dev
 )
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "install-deps: installing: ${missing[*]}"
-  SUDO=""
+  :
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq || true
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 else
   echo "install-deps: all packages present"
+fi
+# Italian texts need the system's it_IT.UTF-8 locale (wxLocale refuses a language the C library lacks).
+if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
+  echo "install-deps: generating the it_IT.UTF-8 locale"
+  ${SUDO:-} localedef -i it_IT -f UTF-8 it_IT.UTF-8 || echo "install-deps: could not generate it_IT.UTF-8; Italian window tests will be skipped"
 fi
