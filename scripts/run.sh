@@ -18,7 +18,9 @@ while (($#)); do
   esac
 done
 LINK=${TMPDIR:-/tmp}/ondaris-sim-$$
-"$BUILD/tools/modem-sim/ondaris-modem-sim" --model "$MODEL" --firmware "$FIRMWARE" --link "$LINK" &
+# A link test shows a signal that moves, a few lost replies and answers of varying speed.
+"$BUILD/tools/modem-sim/ondaris-modem-sim" --model "$MODEL" --firmware "$FIRMWARE" --link "$LINK" \
+  --rssi-walk "$RANDOM" --loss 3 --latency 30,20 &
 SIM=$!
 trap 'kill $SIM 2>/dev/null; wait $SIM 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -e "$LINK" ] && break; sleep 0.1; done

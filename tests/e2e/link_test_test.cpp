@@ -1,4 +1,7 @@
 // Link-test exchanges of both firmware generations.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "comunication/protocol.h"
@@ -101,6 +104,74 @@ TEST_F(LinkTestTest, OldRtuModemPutIntoLinkTestByHandAnswersAt9600) {
     ASSERT_TRUE(link.OpenConnectionNewOld(sim.link(), 115200, 1, K85_T, false).oldFirmware());
     ASSERT_TRUE(link.SetSerialBaudRate(wire::kOldLinkTestBaud));
     expectAnsweredFrames(link, sim.memory().internalEeprom[6], -77 * 16 - 4, -60 * 16);
+}
+
+/// What one run of frames against a simulator with a moving signal saw.
+struct WalkRun {
+    std::vector<bool> answered;
+    std::vector<std::pair<int, int>> rssi16;  ///< remote, local of each answered frame
+    std::vector<SteadyClock::duration> roundTrips;
+    SimulatedModemProcess::LinkTestCounts counts;
+};
+
+WalkRun runFramesAgainstAMovingSignal(int frames) {
+    SimulatedModemProcess sim;
+    const auto error = sim.start(SimOptions{}.withCounts().with(
+        {"--rssi-walk", "11", "--loss", "30", "--seed", "4", "--latency", "150,50", "--rssi", "-70,-55"}));
+    EXPECT_FALSE(error.has_value()) << *error;
+    WalkRun run;
+    commands link;
+    if (error || connectQuickly(link, sim.link(), "K88-A").version() == nullptr) return run;
+    const auto configuration = link.GetConfiguration();
+    if (!configuration) return run;
+    const int dteRate = kDteRates[configuration->intOr("baudDte", 3)];
+    const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
+    link.ResetDevice();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(link.SetLinkTestMode(dteRate));
+    std::this_thread::sleep_for(500ms);
+    for (int n = 1; n <= frames; ++n) {
+        const auto start = SteadyClock::now();
+        const auto reply = link.SendLinkTestData(testFrame(systemCode, {}, 2, "n " + std::to_string(n)));
+        run.answered.push_back(reply.has_value());
+        if (!reply) continue;
+        run.roundTrips.push_back(SteadyClock::now() - start);
+        run.rssi16.emplace_back(signed16(*reply, 1), signed16(*reply, 5));
+    }
+    link.CloseConnection();
+    run.counts = sim.linkTestCounts();
+    EXPECT_TRUE(sim.stop());
+    return run;
+}
+
+// A moving signal, seeded loss and latency: the replies that go missing are
+// the ones the simulator says it withheld, the signal wanders within its
+// bounds, and the same seeds give the same test again.
+TEST(LinkTestSimulator, SeededLossWalkAndLatencyAreRepeatable) {
+    constexpr int kFrames = 12;
+    const WalkRun first = runFramesAgainstAMovingSignal(kFrames);
+    ASSERT_EQ(first.answered.size(), static_cast<std::size_t>(kFrames));
+    const long lost = std::count(first.answered.begin(), first.answered.end(), false);
+    EXPECT_EQ(first.counts.framesHeard, kFrames);
+    EXPECT_EQ(first.counts.repliesDropped, lost);
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, kFrames);
+
+    std::set<std::pair<int, int>> distinct;
+    for (const auto& [remote, local] : first.rssi16) {
+        // Within 6 dBm (96 sixteenths) of the levels -70 and -55 dBm.
+        EXPECT_LE(std::abs(remote + 70 * 16), 96);
+        EXPECT_LE(std::abs(local + 55 * 16), 96);
+        distinct.insert({remote, local});
+    }
+    EXPECT_GT(distinct.size(), 1u) << "the signal did not move";
+    // The line and the latency of at least 100 ms (150 give or take 50).
+    for (const auto& roundTrip : first.roundTrips) EXPECT_GE(roundTrip, 100ms);
+
+    const WalkRun second = runFramesAgainstAMovingSignal(kFrames);
+    EXPECT_EQ(second.answered, first.answered);
+    EXPECT_EQ(second.rssi16, first.rssi16);
+    EXPECT_EQ(second.counts.repliesDropped, first.counts.repliesDropped);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,10 +33,13 @@ struct SimOptions {
     bool oldFirmware = false;
     int baud = 115200;
     std::vector<std::string> extra;  ///< further options: --fault ..., --silent-after N, ...
+    bool keepCounts = false;
 
     SimOptions& withModel(std::string code) { model = std::move(code); return *this; }
     SimOptions& old() { oldFirmware = true; return *this; }
     SimOptions& withBaud(int rate) { baud = rate; return *this; }
+    /// The simulator keeps its link-test counts in a file (linkTestCounts()).
+    SimOptions& withCounts() { keepCounts = true; return *this; }
     SimOptions& with(std::initializer_list<std::string> options) {
         extra.insert(extra.end(), options.begin(), options.end());
         return *this;
@@ -61,6 +66,8 @@ public:
                                          options.oldFirmware ? "old" : "new", "--link", link_,
                                          "--baud", std::to_string(options.baud), "--state", state_};
         args.insert(args.end(), options.extra.begin(), options.extra.end());
+        counts_ = directory_ + "/counts.txt";
+        if (options.keepCounts) args.insert(args.end(), {"--counts", counts_});
 
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return std::string("pipe failed");
@@ -129,9 +136,27 @@ public:
         return image.value_or(sim::MemoryImage{});
     }
 
+    /// What the simulator last wrote with --counts: test frames heard, replies withheld by --loss.
+    struct LinkTestCounts {
+        long framesHeard = -1;
+        long repliesDropped = -1;
+    };
+    LinkTestCounts linkTestCounts() const {
+        LinkTestCounts counts;
+        std::ifstream in(counts_);
+        for (std::string line; std::getline(in, line);) {
+            const auto value = [&line](std::string_view name, long& into) {
+                if (line.rfind(name, 0) == 0) into = std::stol(line.substr(name.size()));
+            };
+            value("link-test frames heard ", counts.framesHeard);
+            value("link-test replies dropped ", counts.repliesDropped);
+        }
+        return counts;
+    }
+
 private:
     pid_t pid_ = -1;
-    std::string directory_, link_, state_;
+    std::string directory_, link_, state_, counts_;
     bool stoppedCleanly_ = false;
 };
 

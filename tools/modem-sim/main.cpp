@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include "comunication/serial_termios.h"
+#include "files/atomic_file.h"
 #include "listaModelli/listaModelli.h"
 #include "tools/modem-sim/modem.h"
 
@@ -63,6 +64,13 @@ constexpr const char* kUsage =
     "  --state FILE          load memory from FILE if present, write it after every change\n"
     "  --modbus-nodes N      factory configuration in ModBus mode with N routing nodes\n"
     "  --rssi REMOTE,LOCAL   signal strengths of link-test replies in dBm (default -77.25,-60)\n"
+    "  --rssi-walk SEED      the two signal strengths wander (seeded): half a dBm a frame at most,\n"
+    "                        never more than 6 dBm from their levels\n"
+    "  --loss PERCENT        withhold this share of the link-test replies (0-100, seeded by --seed)\n"
+    "  --latency MS[,JITTER] link-test replies leave MS later, give or take up to JITTER (seeded)\n"
+    "  --seed N              seed of --loss and of the jitter (default 1)\n"
+    "  --counts FILE         keep the link-test counts in FILE (frames heard, replies dropped);\n"
+    "                        they are also told on standard error at the end\n"
     "  --fault SPEC          spoil chosen answers (repeatable):\n"
     "                          drop:CMD[:N[:FROM]]  delay:CMD:MS[:N[:FROM]]\n"
     "                          truncate:CMD[:N[:FROM]]  corrupt-crc:CMD[:N[:FROM]]\n"
@@ -92,6 +100,23 @@ bool parseInt(const std::string& text, long& value) {
     errno = 0;
     value = std::strtol(text.c_str(), &end, 10);
     return errno == 0 && end && *end == '\0';
+}
+
+bool parseUnsigned(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+/// A percentage with at most two decimals, as hundredths of a percent.
+bool parsePercent(const std::string& text, int& basisPoints) {
+    char* end = nullptr;
+    const double percent = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end || !(percent >= 0 && percent <= 100)) return false;
+    basisPoints = static_cast<int>(percent * 100 + 0.5);
+    return true;
 }
 
 bool parseFault(const std::string& spec, Settings& settings) {
@@ -139,6 +164,7 @@ struct Options {
     Settings settings;
     std::string link;
     std::string stateFile;
+    std::string countsFile;
 };
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -205,6 +231,39 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             options.settings.remoteRssi16 = static_cast<int>(remote * 16);
             options.settings.localRssi16 = static_cast<int>(local * 16);
+        } else if (arg == "--rssi-walk") {
+            std::uint64_t seed = 0;
+            if (!value(text)) return false;
+            if (!parseUnsigned(text, seed)) {
+                error = "--rssi-walk takes a seed (a whole number)";
+                return false;
+            }
+            options.settings.rssiWalkSeed = seed;
+        } else if (arg == "--loss") {
+            if (!value(text)) return false;
+            if (!parsePercent(text, options.settings.lossBasisPoints)) {
+                error = "--loss takes a percentage from 0 to 100";
+                return false;
+            }
+        } else if (arg == "--latency") {
+            if (!value(text)) return false;
+            const auto parts = split(text, ',');
+            long jitter = 0;
+            if (parts.size() > 2 || !parseInt(parts[0], number) || number < 0 || number > 60000 ||
+                (parts.size() == 2 && (!parseInt(parts[1], jitter) || jitter < 0 || jitter > 60000))) {
+                error = "--latency takes MS or MS,JITTER in milliseconds";
+                return false;
+            }
+            options.settings.latencyMs = static_cast<int>(number);
+            options.settings.jitterMs = static_cast<int>(jitter);
+        } else if (arg == "--seed") {
+            if (!value(text)) return false;
+            if (!parseUnsigned(text, options.settings.seed)) {
+                error = "--seed takes a whole number";
+                return false;
+            }
+        } else if (arg == "--counts") {
+            if (!value(options.countsFile)) return false;
         } else if (arg == "--fault") {
             if (!value(text)) return false;
             if (!parseFault(text, options.settings)) {
@@ -329,6 +388,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.stateFile.c_str());
     };
     saveIfChanged(true);
+    ondaris::sim::LinkTestCounts countsWritten{-1, -1};
+    const auto countsText = [&modem] {
+        const auto& counts = modem.linkTestCounts();
+        return "link-test frames heard " + std::to_string(counts.framesHeard) + "\nlink-test replies dropped " +
+               std::to_string(counts.repliesDropped) + "\n";
+    };
+    const auto writeCountsIfChanged = [&] {
+        if (options.countsFile.empty() || modem.linkTestCounts() == countsWritten) return;
+        countsWritten = modem.linkTestCounts();
+        if (!ondaris::writeFileAtomically(options.countsFile, countsText()))
+            std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.countsFile.c_str());
+    };
+    writeCountsIfChanged();
 
     std::fprintf(stderr, "ondaris-modem-sim: %s, %s firmware, %d baud, on %s\n",
                  ondaris::modelDisplayText(settings.model).c_str(), settings.oldFirmware ? "old" : "new",
@@ -367,6 +439,7 @@ int main(int argc, char** argv) {
                 now = ondaris::sim::SimClock::now();
                 modem.receive(std::span(buffer, static_cast<std::size_t>(n)), baud, now);
                 saveIfChanged(false);
+                writeCountsIfChanged();
                 for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
             }
         } else if (pfd.revents & (POLLHUP | POLLERR)) {
@@ -379,6 +452,10 @@ int main(int argc, char** argv) {
     const ssize_t length = ::readlink(options.link.c_str(), target, sizeof target - 1);
     if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == ptyName) ::unlink(options.link.c_str());
     saveIfChanged(false);
+    writeCountsIfChanged();
+    if (modem.linkTestCounts().framesHeard > 0)
+        std::fprintf(stderr, "ondaris-modem-sim: link test: %ld frames heard, %ld replies dropped\n",
+                     modem.linkTestCounts().framesHeard, modem.linkTestCounts().repliesDropped);
     ::close(slave);
     ::close(master);
     return 0;

@@ -25,6 +25,10 @@ constexpr auto kRestartTime = 300ms;
 constexpr auto kOldReplyHold = 1000ms;
 /// Time on air for one hop of a test frame and its reply.
 constexpr int kAirTimePerHopMs = 60;
+/// A moving signal changes by at most half a dBm a frame and stays within
+/// 6 dBm of its level (in sixteenths of a dBm).
+constexpr int kWalkStep16 = 8;
+constexpr int kWalkBound16 = 96;
 /// A response frame carries at most 255 data bytes (the program reads one length byte).
 constexpr std::size_t kMaxReadLength = 255;
 
@@ -153,7 +157,12 @@ MemoryImage factoryMemory(const Settings& settings) {
 }
 
 SimulatedModem::SimulatedModem(Settings settings, MemoryImage memory)
-    : settings_(std::move(settings)), memory_(std::move(memory)) {
+    : settings_(std::move(settings)),
+      memory_(std::move(memory)),
+      walkRandom_(settings_.rssiWalkSeed.value_or(0)),
+      // Streams of their own, so that adding loss does not change the jitter, nor the other way round.
+      lossRandom_(settings_.seed),
+      jitterRandom_(settings_.seed ^ 0x6A09E667F3BCC908ULL) {
     if (!settings_.oldFirmware)
         mode_ = Mode::configuration;
     else
@@ -624,14 +633,31 @@ void SimulatedModem::processLinkTest(SimClock::time_point now) {
             log("test frame for system code " + std::to_string(frame[0]) + ": nobody answers");
             continue;
         }
+        ++linkTestCounts_.framesHeard;
+        if (settings_.rssiWalkSeed) {
+            // The signal moves whether or not the reply gets through.
+            const auto step = [this](int& offset) {
+                offset = std::clamp(offset + walkRandom_.between(-kWalkStep16, kWalkStep16), -kWalkBound16, kWalkBound16);
+            };
+            step(remoteWalk16_);
+            step(localWalk16_);
+        }
+        if (settings_.lossBasisPoints > 0 && lossRandom_.between(0, 9999) < settings_.lossBasisPoints) {
+            ++linkTestCounts_.repliesDropped;
+            log("loss: reply to test frame withheld");
+            continue;
+        }
+        int latencyMs = settings_.latencyMs;
+        if (settings_.jitterMs > 0) latencyMs += jitterRandom_.between(-settings_.jitterMs, settings_.jitterMs);
         // The remote modem sends the text back with the signal strengths.
         Bytes reply{frame[0]};
-        appendLe16(reply, settings_.remoteRssi16);
+        appendLe16(reply, settings_.remoteRssi16 + remoteWalk16_);
         appendLe16(reply, settings_.battery16);
-        appendLe16(reply, settings_.localRssi16);
+        appendLe16(reply, settings_.localRssi16 + localWalk16_);
         reply.insert(reply.end(), frame.begin() + static_cast<std::ptrdiff_t>(3 + hops), frame.end() - 2);
         reply.insert(reply.end(), wire::kLinkTestEndMarker.begin(), wire::kLinkTestEndMarker.end());
-        answer(kLinkTest, std::move(reply), frame.size(), now, kAirTimePerHopMs * static_cast<int>(hops));
+        answer(kLinkTest, std::move(reply), frame.size(), now,
+               kAirTimePerHopMs * static_cast<int>(hops) + std::max(0, latencyMs));
     }
 }
 

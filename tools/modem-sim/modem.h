@@ -41,6 +41,33 @@ struct Fault {
     int delayMs = 0;
 };
 
+/// A small seeded generator (splitmix64): the same seed gives the same
+/// sequence on every machine, so a test can name what the modem will do.
+class SimRandom {
+public:
+    explicit SimRandom(std::uint64_t seed = 1) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    /// A whole number from low to high, both included.
+    int between(int low, int high) {
+        return low + static_cast<int>(next() % static_cast<std::uint64_t>(high - low + 1));
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+/// What became of the test frames the modem heard.
+struct LinkTestCounts {
+    long framesHeard = 0;     ///< test frames of this modem's system code
+    long repliesDropped = 0;  ///< replies withheld by --loss
+    bool operator==(const LinkTestCounts&) const = default;
+};
+
 struct Settings {
     int model = 13;
     bool oldFirmware = false;
@@ -54,6 +81,11 @@ struct Settings {
     int remoteRssi16 = -77 * 16 - 4;      ///< remote signal strength in sixteenths of a dBm (-77.25)
     int localRssi16 = -60 * 16;           ///< local signal strength (-60.0)
     int battery16 = 12 * 16 + 8;          ///< remote battery (12.5)
+    std::optional<std::uint64_t> rssiWalkSeed;  ///< signal strengths walk around the two levels above
+    int lossBasisPoints = 0;              ///< share of link-test replies withheld, in hundredths of a percent
+    int latencyMs = 0;                    ///< link-test replies leave this much later...
+    int jitterMs = 0;                     ///< ...give or take up to this much
+    std::uint64_t seed = 1;               ///< seeds the losses and the jitter
     std::uint8_t bootloaderMajor = 1, bootloaderMinor = 3;
     std::uint8_t appMajor = 2, appMinor = 5, appBuild = 7;
 };
@@ -89,6 +121,7 @@ public:
     bool takeMemoryChanged();
     Mode mode() const { return mode_; }
     long answersSent() const { return answers_; }
+    const LinkTestCounts& linkTestCounts() const { return linkTestCounts_; }
 
 private:
     struct Scheduled {
@@ -118,6 +151,9 @@ private:
     bool memoryChanged_ = false;
     long answers_ = 0;
     int flashWrites_ = 0;
+    LinkTestCounts linkTestCounts_;
+    SimRandom walkRandom_, lossRandom_, jitterRandom_;
+    int remoteWalk16_ = 0, localWalk16_ = 0;  ///< where the walk has taken each side from its level
 
     Bytes rx_;
     int rxBaud_ = 0;
