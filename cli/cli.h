@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ struct Options {
     std::string subcommand;
     std::vector<std::string> arguments;  ///< positional arguments after the subcommand
     bool help = false;
+    bool version = false;
 
     // Common options.
     std::optional<std::string> port;
@@ -46,6 +49,55 @@ struct Options {
     std::string text = "This is the transmitted string n 0";
 };
 
+class OptionTable;
+struct Subcommand;
+
+/// What a subcommand declares about its own options. Each option is declared
+/// with the code that checks its value and stores it in Options; an option of
+/// the same names declared by several subcommands is one option that they share.
+class OptionSetup {
+public:
+    /// Checks a value and stores it; gives the one-line reason when it cannot be used.
+    using Apply = std::function<std::optional<std::string>(Options&, const std::string& value)>;
+
+    /// An option with one value, e.g. "--radio" or "-o,--output".
+    OptionSetup& value(std::string_view names, Apply apply);
+    /// An option with a whole number from min to max; the error names the long name.
+    OptionSetup& number(std::string_view names, std::int64_t min, std::int64_t max,
+                        std::function<void(Options&, std::int64_t)> store);
+    /// An option without a value, e.g. "-y,--yes".
+    OptionSetup& flag(std::string_view names, std::function<void(Options&)> set);
+
+    OptionSetup(OptionTable& table, const Subcommand& subcommand) : table_(table), subcommand_(subcommand) {}
+
+private:
+    OptionTable& table_;
+    const Subcommand& subcommand_;
+};
+
+/// One subcommand: its name, its help, its options and what runs it. The
+/// overview, the help, the parser and the dispatch all read this one description.
+struct Subcommand {
+    std::string_view name;
+    std::string_view synopsis;  ///< as the overview lists it, e.g. "read [-o FILE.cfg]"
+    std::string_view summary;   ///< the overview's description, e.g. "read the configuration (and save it)"
+    std::string_view argument;  ///< its one positional argument, e.g. "FILE.cfg"; empty for none
+    bool device;                ///< talks to a modem: takes the common device options, needs --port and --model
+    std::string_view help;      ///< 'SUB --help', before the paragraphs on common options and exit status
+    void (*addOptions)(OptionSetup&);  ///< its own options; --json and --help every subcommand has
+    int (*run)(const Options&);
+};
+
+/// Every subcommand, in the order the overview lists them.
+std::span<const Subcommand* const> subcommands();
+const Subcommand* findSubcommand(std::string_view name);
+
+/// The whole number a text spells (decimal, no sign but '-'), if it is from min to max.
+std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
+
+/// The --model option (a model code, case-insensitive), for subcommands other than the device ones.
+void addModelOption(OptionSetup& setup);
+
 /// A command line that could not be understood: the one-line message.
 struct UsageError {
     std::string message;
@@ -62,6 +114,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments);
 
 /// Help text of a subcommand, or the overview for an empty or unknown name.
 std::string helpText(std::string_view subcommand);
+/// "ondaris-cli 2.0.1": the version of this build.
+std::string versionText();
 
 /// Writes "ondaris-cli SUB: message" as one line on stderr.
 void printError(const Options& options, std::string_view message);
@@ -69,15 +123,8 @@ void printError(std::string_view subcommand, std::string_view message);
 /// A notice that is not an error (what the user must do by hand), one line on stderr.
 void printNotice(const Options& options, std::string_view message);
 
-// Subcommands. Each returns its exit status and has already printed its errors.
-int runPorts(const Options& options);
-int runInfo(const Options& options);
-int runRead(const Options& options);
-int runWrite(const Options& options);
-int runCounter(const Options& options);
-int runFlash(const Options& options);
-int runLinkTest(const Options& options);
-int runShow(const Options& options);
-int runCheck(const Options& options);
+// The subcommands, defined beside their run functions.
+extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kCounterCommand, kFlashCommand,
+    kLinkTestCommand, kShowCommand, kCheckCommand;
 
 }  // namespace ondaris::cli

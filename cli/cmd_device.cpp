@@ -225,4 +225,124 @@ int runCounter(const Options& options) {
     return kSuccess;
 }
 
+
+namespace {
+
+void addReadOptions(OptionSetup& setup) {
+    setup.value("-o,--output", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "-o needs a file name";
+        options.output = value;
+        return std::nullopt;
+    });
+}
+
+void addWriteOptions(OptionSetup& setup) {
+    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        options.radio = value;
+        return std::nullopt;
+    });
+}
+
+void addCounterOptions(OptionSetup& setup) {
+    setup.number("--set", 0, 4294967295LL,
+                 [](Options& options, std::int64_t n) { options.counterValue = static_cast<std::uint32_t>(n); });
+}
+
+}  // namespace
+
+const Subcommand kPortsCommand{
+    .name = "ports",
+    .synopsis = "ports",
+    .summary = "list the serial ports",
+    .argument = "",
+    .device = false,
+    .help = R"(Usage: ondaris-cli ports [--json]
+
+Lists the serial ports as the window's serial dialog shows them, one a line,
+including the existing paths named in ONDARIS_EXTRA_PORTS.
+
+Example: ondaris-cli ports
+)",
+    .addOptions = nullptr,
+    .run = runPorts,
+};
+
+const Subcommand kInfoCommand{
+    .name = "info",
+    .synopsis = "info",
+    .summary = "connect and show the modem's versions and radio kind",
+    .argument = "",
+    .device = true,
+    .help = R"(Usage: ondaris-cli info --port P --model CODE [common options]
+
+Connects as the window does, prints the firmware generation and what the
+window's status bar would show (bootloader version, firmware version, radio
+kind), then disconnects as the window does (an RTU modem with new firmware is
+reset). Fails when no modem answers, or when a new-firmware modem is of the
+other frequency family than --model.
+
+Example: ondaris-cli info --port /dev/ttyUSB0 --model K88-A
+)",
+    .addOptions = nullptr,
+    .run = runInfo,
+};
+
+const Subcommand kReadCommand{
+    .name = "read",
+    .synopsis = "read [-o FILE.cfg]",
+    .summary = "read the configuration (and save it)",
+    .argument = "",
+    .device = true,
+    .help = R"(Usage: ondaris-cli read --port P --model CODE [-o FILE.cfg] [common options]
+
+Reads the configuration (with the routing table in ModBus mode, and the pulse
+counter) and prints every key and value. A failed read is tried once more, as
+the window does.
+  -o FILE.cfg     also save it as a single-radio configuration file that the
+                  window opens and 'ondaris-cli write' writes back
+
+Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.cfg
+)",
+    .addOptions = addReadOptions,
+    .run = runRead,
+};
+
+const Subcommand kWriteCommand{
+    .name = "write",
+    .synopsis = "write FILE.cfg",
+    .summary = "write a configuration file to the modem",
+    .argument = "FILE.cfg",
+    .device = true,
+    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [common options]
+
+Writes the configuration of a single-radio file, or of the named radio of a
+project file. Before anything is sent, the file's model must be --model and
+every value must fit its field (whole numbers 0-255 for one-byte fields,
+choices within their lists, a 16-character key or none, at most 255 routing
+rows); otherwise each bad key is named and nothing is sent.
+  --radio NAME    the radio of a project file to write
+
+Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A
+)",
+    .addOptions = addWriteOptions,
+    .run = runWrite,
+};
+
+const Subcommand kCounterCommand{
+    .name = "counter",
+    .synopsis = "counter [--set N]",
+    .summary = "read or write the pulse counter",
+    .argument = "",
+    .device = true,
+    .help = R"(Usage: ondaris-cli counter --port P --model CODE [--set N] [common options]
+
+Reads the pulse counter, or with --set writes N (0-4294967295) and reads it
+back to make sure the modem holds it.
+
+Example: ondaris-cli counter --port /dev/ttyUSB0 --model K85-T --set 0
+)",
+    .addOptions = addCounterOptions,
+    .run = runCounter,
+};
+
 }  // namespace ondaris::cli

@@ -102,4 +102,49 @@ int runCheck(const Options& options) {
     return findings.empty() ? kSuccess : kFailure;
 }
 
+
+const Subcommand kShowCommand{
+    .name = "show",
+    .synopsis = "show FILE.cfg",
+    .summary = "print a configuration or project file",
+    .argument = "FILE.cfg",
+    .device = false,
+    .help = R"(Usage: ondaris-cli show FILE.cfg [--json]
+
+Prints a configuration or project file readably, or with --json as JSON:
+  - a map with text keys is a JSON object, in the file's order;
+  - a map with an integer key (the rows of a routing table) is a JSON array of
+    [key, value] pairs, in the file's order, so keys keep their kind;
+  - a text is a JSON string; the AES key is such a text, one character per key
+    byte (U+0000-U+00FF; JSON writes control characters as \u00XX), so a
+    key byte is the code of its character;
+  - integers, reals, booleans and null as JSON has them (a real that is not
+    finite as null).
+'ondaris-cli read --json' prints the same shape as 'show --json' of the file
+that 'read -o' saves.
+
+Example: ondaris-cli show backup.cfg --json
+)",
+    .addOptions = nullptr,
+    .run = runShow,
+};
+
+const Subcommand kCheckCommand{
+    .name = "check",
+    .synopsis = "check FILE.cfg",
+    .summary = "check a configuration or project file",
+    .argument = "FILE.cfg",
+    .device = false,
+    .help = R"(Usage: ondaris-cli check FILE.cfg [--model CODE] [--json]
+
+Reads the file with the same reader and the same value checks as 'write' and
+says what is wrong, one line each; with --model also checks the file's model.
+Exit status 0 when the file is fine.
+
+Example: ondaris-cli check project.cfg
+)",
+    .addOptions = addModelOption,
+    .run = runCheck,
+};
+
 }  // namespace ondaris::cli

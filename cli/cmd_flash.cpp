@@ -177,4 +177,34 @@ int runFlash(const Options& options) {
     return kSuccess;
 }
 
+
+namespace {
+
+void addFlashOptions(OptionSetup& setup) {
+    setup.flag("-y,--yes", [](Options& options) { options.yes = true; });
+}
+
+}  // namespace
+
+const Subcommand kFlashCommand{
+    .name = "flash",
+    .synopsis = "flash FILE.hex",
+    .summary = "update the application firmware",
+    .argument = "FILE.hex",
+    .device = true,
+    .help = R"(Usage: ondaris-cli flash FILE.hex --port P --model CODE [--yes] [common options]
+
+Updates the application firmware of a new-firmware modem from an Intel HEX
+file. The whole file is checked first; then, after confirmation, the
+application area is erased, the file programmed (a progress bar on a terminal,
+percentage lines otherwise, on stderr) and the modem's sum compared with the
+image's. The exit status is 0 only when the sums match.
+  -y, --yes       do not ask for confirmation
+
+Example: ondaris-cli flash app-2.6.0.hex --port /dev/ttyUSB0 --model K88-B --yes
+)",
+    .addOptions = addFlashOptions,
+    .run = runFlash,
+};
+
 }  // namespace ondaris::cli

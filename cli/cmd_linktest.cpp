@@ -235,4 +235,72 @@ int runLinkTest(const Options& options) {
     return kSuccess;
 }
 
+
+namespace {
+
+std::optional<std::string> readDigipeaters(Options& options, const std::string& value) {
+    options.digipeaters.clear();
+    std::string_view rest = value;
+    while (true) {
+        const auto comma = rest.find(',');
+        const auto piece = rest.substr(0, comma);
+        const auto address = parseWholeNumber(piece, 0, 255);
+        if (!address)
+            return "--digipeaters needs up to 8 whole numbers from 0 to 255 separated by commas, not '" + value + "'";
+        options.digipeaters.push_back(static_cast<int>(*address));
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    if (options.digipeaters.size() > 8) return "--digipeaters takes at most 8 addresses";
+    return std::nullopt;
+}
+
+void addLinkTestOptions(OptionSetup& setup) {
+    setup.number("--count", 1, 1000000, [](Options& options, std::int64_t n) { options.count = static_cast<int>(n); });
+    setup.number("--interval", 0, 3600000,
+                 [](Options& options, std::int64_t n) { options.intervalMs = static_cast<int>(n); });
+    setup.number("--system-code", 0, 255,
+                 [](Options& options, std::int64_t n) { options.systemCode = static_cast<int>(n); });
+    setup.number("--target", 0, 255, [](Options& options, std::int64_t n) { options.target = static_cast<int>(n); });
+    setup.value("--digipeaters", readDigipeaters);
+    setup.value("--text", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        // One byte per character on the air; FF FF would end the frame early.
+        const auto bytes = utf8ToLatin1(value);
+        if (!bytes) return "--text may only hold characters up to U+00FF";
+        if (bytes->find('\xFF') != std::string::npos) return "--text may not hold the character U+00FF";
+        options.text = value;
+        return std::nullopt;
+    });
+}
+
+}  // namespace
+
+const Subcommand kLinkTestCommand{
+    .name = "linktest",
+    .synopsis = "linktest",
+    .summary = "run a link test to a remote modem",
+    .argument = "",
+    .device = true,
+    .help = R"(Usage: ondaris-cli linktest --port P --model CODE [options] [common options]
+
+Puts the modem into link-test mode as the window's first start does, sends
+numbered test frames to a remote modem and prints a line per frame (number,
+answered or not, local and remote RSSI) and a summary (sent, received, loss,
+RSSI min/mean/max of each side). Ctrl+C stops early and prints the summary.
+The exit status is 1 when not one frame was answered.
+  --count N             frames to send, default 10
+  --interval MS         pause before each frame, counted from the end of the
+                        previous exchange; default 1000, at least 500
+  --system-code N       system code of the frames, default 1
+  --target N            address of the remote modem, default 2
+  --digipeaters a,b,..  up to 8 repeater addresses, in order of use (0 = none)
+  --text T              text of the frames; its first 33 characters are sent,
+                        followed by the frame number
+
+Example: ondaris-cli linktest --port /dev/ttyUSB0 --model K88-A --count 20 --target 5
+)",
+    .addOptions = addLinkTestOptions,
+    .run = runLinkTest,
+};
+
 }  // namespace ondaris::cli

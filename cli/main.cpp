@@ -17,21 +17,20 @@ int main(int argc, char** argv) {
         std::cout << helpText(options.subcommand);
         return kSuccess;
     }
+    if (options.version) {
+        std::cout << versionText() << std::endl;
+        return kSuccess;
+    }
+    const Subcommand* subcommand = findSubcommand(options.subcommand);
+    if (!subcommand) {
+        printError("", "unknown subcommand '" + options.subcommand + "'");
+        return kUsage;
+    }
     try {
-        if (options.subcommand == "ports") return runPorts(options);
-        if (options.subcommand == "info") return runInfo(options);
-        if (options.subcommand == "read") return runRead(options);
-        if (options.subcommand == "write") return runWrite(options);
-        if (options.subcommand == "counter") return runCounter(options);
-        if (options.subcommand == "flash") return runFlash(options);
-        if (options.subcommand == "linktest") return runLinkTest(options);
-        if (options.subcommand == "show") return runShow(options);
-        if (options.subcommand == "check") return runCheck(options);
+        return subcommand->run(options);
     } catch (const std::exception& e) {
         // Nothing below is meant to throw; if something does, it is still one line and status 1.
         printError(options, std::string("unexpected failure: ") + e.what());
         return kFailure;
     }
-    printError("", "unknown subcommand '" + options.subcommand + "'");
-    return kUsage;
 }

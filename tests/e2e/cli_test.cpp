@@ -192,6 +192,17 @@ TEST_F(CliTest, EverySubcommandHasItsHelp) {
     EXPECT_NE(overview.out.find("linktest"), std::string::npos);
 }
 
+TEST_F(CliTest, VersionIsTheProjectVersion) {
+    const CliRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ondaris-cli " ONDARIS_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    // It belongs to the program, not to a subcommand.
+    const CliRun misplaced = run({"show", "x.cfg", "--version"});
+    EXPECT_EQ(misplaced.status, 2);
+    expectOneErrorLine(misplaced, "--version does not apply to show");
+}
+
 // ---- ports -------------------------------------------------------------------
 
 TEST_F(CliTest, PortsListsTheSimulatorThroughTheExtraPorts) {

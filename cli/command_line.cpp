@@ -1,0 +1,393 @@
+// The command line of ondaris-cli: CLI11 splits it into subcommand, options and
+// arguments; the subcommands' own descriptions say which options they take and
+// how each value is checked; the messages are this program's own.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <deque>
+#include <iostream>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli.h"
+#include "files/config_document.h"
+#include "listaModelli/listaModelli.h"
+
+#ifndef ONDARIS_VERSION
+#error "ONDARIS_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+namespace ondaris::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "ondaris-cli";
+
+constexpr std::array<const Subcommand*, 9> kSubcommands = {
+    &kPortsCommand, &kInfoCommand,     &kReadCommand, &kWriteCommand, &kCounterCommand,
+    &kFlashCommand, &kLinkTestCommand, &kShowCommand, &kCheckCommand,
+};
+
+std::string modelCodes() {
+    std::string codes;
+    for (const auto& [code, number] : listaModelli) {
+        if (!codes.empty()) codes += ", ";
+        codes += code;
+    }
+    return codes;
+}
+
+std::string subcommandNames() {
+    std::string names;
+    for (const Subcommand* sub : kSubcommands) names += (names.empty() ? "" : ", ") + std::string(sub->name);
+    return names;
+}
+
+/// An option word as the user wrote its name: "--frob" of "--frob=3", "-z" of "-z3".
+std::string shownName(std::string_view word) {
+    if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
+    return std::string(word.substr(0, 2));
+}
+
+bool isOptionWord(std::string_view word) { return word.size() >= 2 && word.front() == '-'; }
+
+/// The common options of the device subcommands.
+void addDeviceOptions(OptionSetup& setup) {
+    setup.value("--port", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "--port needs a port name";
+        options.port = value;
+        return std::nullopt;
+    });
+    addModelOption(setup);
+    setup.number("--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
+    setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
+    setup.flag("--old-first", [](Options& options) { options.oldFirst = true; });
+}
+
+constexpr std::string_view kCommonHelp = R"(Common options of the device subcommands:
+  --port P        serial port of the modem, as 'ondaris-cli ports' lists it (required)
+  --model CODE    model of the modem: K85-A, K85-T, K88-A, K88-B or K88-T (required)
+  --baud N        rate of the framed protocol, default 115200
+  --rs485         the modem is on RS-485 (5 s configuration break instead of 1 s)
+  --old-first     look for old firmware first (the window's second search order)
+  --json          machine-readable output on stdout
+  -h, --help      this text
+The RTU models (K85-T, K88-T) get no configuration break: put the modem into
+configuration mode by hand first.
+)";
+
+constexpr std::string_view kExitHelp = R"(Exit status: 0 success, 1 the operation failed, 2 the command line was wrong.
+)";
+
+std::string overviewText() {
+    std::string text = R"(Usage: ondaris-cli SUBCOMMAND [options]
+
+The headless companion of Ondaris 2.0, for scripts, backups and production lines.
+
+Subcommands:
+)";
+    constexpr std::size_t kSynopsisWidth = 22;
+    for (const Subcommand* sub : kSubcommands) {
+        std::string synopsis(sub->synopsis);
+        synopsis.resize(std::max(kSynopsisWidth, synopsis.size() + 1), ' ');
+        text += "  " + synopsis + std::string(sub->summary) + "\n";
+    }
+    text += R"(
+'ondaris-cli SUBCOMMAND --help' tells more; 'ondaris-cli --version' prints the version.
+
+)";
+    return text + std::string(kCommonHelp) + "\n" + std::string(kExitHelp);
+}
+
+}  // namespace
+
+/// Every option of every subcommand, declared once on the CLI11 application so
+/// that options may stand before or after the subcommand, as they always could;
+/// which subcommands take an option is kept here and checked after parsing.
+class OptionTable {
+public:
+    struct Entry {
+        std::string names;
+        CLI::Option* option = nullptr;
+        bool isFlag = false;
+        OptionSetup::Apply apply;            ///< options with a value
+        std::function<void(Options&)> set;  ///< flags
+        std::vector<const Subcommand*> takenBy;
+
+        std::string longName() const { return option->get_name(); }
+        bool takenByAll = false;
+        bool takes(const Subcommand* sub) const {
+            return takenByAll || std::find(takenBy.begin(), takenBy.end(), sub) != takenBy.end();
+        }
+    };
+
+    explicit OptionTable(CLI::App& app) : app_(app) {}
+
+    /// The option of these names, made on first declaration; later declarations share it.
+    Entry& declare(std::string_view names, bool isFlag, const Subcommand* sub) {
+        for (Entry& entry : entries_) {
+            if (entry.names == names) {
+                if (sub) entry.takenBy.push_back(sub);
+                return entry;
+            }
+        }
+        Entry& entry = entries_.emplace_back();
+        entry.names = names;
+        entry.isFlag = isFlag;
+        // Every occurrence is kept: the checks below decide what a repetition means.
+        entry.option = isFlag ? app_.add_flag(entry.names) : app_.add_option(entry.names);
+        entry.option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        if (sub) entry.takenBy.push_back(sub);
+        return entry;
+    }
+
+    const Entry* find(const CLI::Option* option) const {
+        for (const Entry& entry : entries_)
+            if (entry.option == option) return &entry;
+        return nullptr;
+    }
+
+    /// Whether a word "--name" names an option with a value.
+    bool takesValue(std::string_view longName) const {
+        for (const Entry& entry : entries_)
+            if (!entry.isFlag && entry.option->check_lname(std::string(longName.substr(2)))) return true;
+        return false;
+    }
+
+private:
+    CLI::App& app_;
+    std::deque<Entry> entries_;  // stable addresses
+};
+
+OptionSetup& OptionSetup::value(std::string_view names, Apply apply) {
+    OptionTable::Entry& entry = table_.declare(names, false, &subcommand_);
+    if (!entry.apply) entry.apply = std::move(apply);
+    return *this;
+}
+
+OptionSetup& OptionSetup::number(std::string_view names, std::int64_t min, std::int64_t max,
+                                 std::function<void(Options&, std::int64_t)> store) {
+    OptionTable::Entry& entry = table_.declare(names, false, &subcommand_);
+    if (!entry.apply) {
+        entry.apply = [name = entry.longName(), min, max, store = std::move(store)](
+                          Options& options, const std::string& text) -> std::optional<std::string> {
+            const auto value = parseWholeNumber(text, min, max);
+            if (!value)
+                return name + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                       ", not '" + text + "'";
+            store(options, *value);
+            return std::nullopt;
+        };
+    }
+    return *this;
+}
+
+OptionSetup& OptionSetup::flag(std::string_view names, std::function<void(Options&)> set) {
+    OptionTable::Entry& entry = table_.declare(names, true, &subcommand_);
+    if (!entry.set) entry.set = std::move(set);
+    return *this;
+}
+
+void addModelOption(OptionSetup& setup) {
+    setup.value("--model", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        const auto model = modelFromDisplayTextNoCase(value);
+        if (!model) return "unknown model '" + value + "'; the models are " + modelCodes();
+        options.model = model;
+        return std::nullopt;
+    });
+}
+
+std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
+    std::int64_t value = 0;
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::span<const Subcommand* const> subcommands() { return kSubcommands; }
+
+const Subcommand* findSubcommand(std::string_view name) {
+    for (const Subcommand* sub : kSubcommands)
+        if (sub->name == name) return sub;
+    return nullptr;
+}
+
+ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
+    CLI::App app("", std::string(kProgram));
+    app.set_help_flag();  // the help texts are this program's own
+    app.allow_extras();   // unknown words are reported below, in this program's words
+    app.require_subcommand(0, 1);
+
+    OptionTable table(app);
+    OptionTable::Entry& help = table.declare("-h,--help", true, nullptr);
+    help.takenByAll = true;
+    OptionTable::Entry& json = table.declare("--json", true, nullptr);
+    json.takenByAll = true;
+    json.set = [](Options& options) { options.json = true; };
+    OptionTable::Entry& version = table.declare("--version", true, nullptr);
+
+    const auto addPositionals = [](CLI::App& sub) {
+        // All of them, however many, so that too many or too few get this program's message.
+        return sub.add_option("arguments")
+            ->expected(0, -1)
+            ->allow_extra_args()
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    std::map<const CLI::App*, std::pair<const Subcommand*, CLI::Option*>> parsers;
+    for (const Subcommand* sub : kSubcommands) {
+        CLI::App* parser = app.add_subcommand(std::string(sub->name));
+        // Options are the application's; a subcommand passes them up.
+        parser->fallthrough()->allow_extras();
+        parsers[parser] = {sub, addPositionals(*parser)};
+        OptionSetup setup(table, *sub);
+        if (sub->device) addDeviceOptions(setup);
+        if (sub->addOptions) sub->addOptions(setup);
+    }
+    CLI::App* helpParser = app.add_subcommand("help");
+    helpParser->fallthrough()->allow_extras();
+    CLI::Option* helpTopic = addPositionals(*helpParser);
+
+    // After "--" every word is an argument of the subcommand. CLI11 would end the
+    // subcommand's line there, so those words are kept aside and added below.
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> afterOptionsEnd(optionsEnd == arguments.end() ? optionsEnd : optionsEnd + 1,
+                                                   arguments.end());
+    // CLI11 reads "--name=" as "--name" followed by its value in the next word; an
+    // empty value is meant, so it is passed as one.
+    std::vector<std::string> words;
+    for (auto it = arguments.begin(); it != optionsEnd; ++it) {
+        const std::string& word = *it;
+        if (word.starts_with("--") && word.find('=') == word.size() - 1 &&
+            table.takesValue(std::string_view(word).substr(0, word.size() - 1))) {
+            words.push_back(word.substr(0, word.size() - 1));
+            words.emplace_back();
+        } else {
+            words.push_back(word);
+        }
+    }
+
+    std::optional<std::string> parseError;
+    try {
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+    } catch (const CLI::ArgumentMismatch&) {
+        // Only an option at the end of the line can miss its value.
+        parseError = shownName(words.back()) + " needs a value";
+    } catch (const CLI::ParseError& error) {
+        parseError = error.what();
+    }
+
+    std::optional<std::string> unknownWord, unknownOption;
+    for (const std::string& word : app.remaining()) {
+        if (isOptionWord(word)) {
+            if (!unknownOption) unknownOption = "unknown option " + shownName(word);
+        } else if (!unknownWord) {
+            unknownWord = word;
+        }
+    }
+    const auto usageError = [](std::string message, std::string_view sub = {}) {
+        return ParseResult{std::nullopt, UsageError{std::move(message), std::string(sub)}};
+    };
+
+    Options options;
+    const auto chosen = app.get_subcommands();
+    const CLI::App* parser = chosen.empty() ? nullptr : chosen.front();
+    if (unknownWord)
+        return usageError("unknown subcommand '" + *unknownWord + "' (see " + std::string(kProgram) + " --help)");
+    if (parser == helpParser) {
+        options.help = true;
+        if (!helpTopic->results().empty()) options.subcommand = helpTopic->results().front();
+        return ParseResult{std::move(options), std::nullopt};
+    }
+    const bool wantsHelp = help.option->count() > 0;
+    if (!parser && !afterOptionsEnd.empty() && !wantsHelp && !parseError && !unknownOption) {
+        // The subcommand itself came after "--": put it first and read the line again.
+        std::vector<std::string> again{afterOptionsEnd.front()};
+        again.insert(again.end(), arguments.begin(), optionsEnd + 1);
+        again.insert(again.end(), afterOptionsEnd.begin() + 1, afterOptionsEnd.end());
+        return parseCommandLine(again);
+    }
+    if (!parser) {
+        if (wantsHelp) {
+            options.help = true;
+            return ParseResult{std::move(options), std::nullopt};
+        }
+        if (parseError) return usageError(*parseError);
+        if (unknownOption) return usageError(*unknownOption);
+        if (version.option->count() > 0) {
+            options.version = true;
+            return ParseResult{std::move(options), std::nullopt};
+        }
+        return usageError("no subcommand given; the subcommands are " + subcommandNames() + " (see " +
+                          std::string(kProgram) + " --help)");
+    }
+
+    const auto& [sub, positionals] = parsers.at(parser);
+    options.subcommand = sub->name;
+    if (wantsHelp) {
+        // Help wins over everything else that is wrong on the line.
+        options.help = true;
+        return ParseResult{std::move(options), std::nullopt};
+    }
+    if (parseError) return usageError(*parseError, sub->name);
+    if (unknownOption) return usageError(*unknownOption, sub->name);
+
+    // Every option in the order given: the first problem is the one reported.
+    std::map<const CLI::Option*, std::size_t> seen;
+    for (const CLI::Option* option : app.parse_order()) {
+        const OptionTable::Entry* entry = table.find(option);
+        const std::string& given = option->results().at(seen[option]++);
+        if (!entry || entry == &help) continue;
+        if (!entry->takes(sub))
+            return usageError("option " + entry->longName() + " does not apply to " + std::string(sub->name),
+                              sub->name);
+        if (entry->isFlag) {
+            // CLI11 takes "--flag=value"; these switches have no value.
+            if (given != "true") return usageError(entry->longName() + " takes no value", sub->name);
+            entry->set(options);
+        } else if (auto problem = entry->apply(options, given)) {
+            return usageError(*problem, sub->name);
+        }
+    }
+
+    options.arguments = positionals->results();
+    options.arguments.insert(options.arguments.end(), afterOptionsEnd.begin(), afterOptionsEnd.end());
+    const std::size_t wanted = sub->argument.empty() ? 0 : 1;
+    if (options.arguments.size() < wanted)
+        return usageError(std::string(sub->name) + " needs " + std::string(sub->argument), sub->name);
+    if (options.arguments.size() > wanted)
+        return usageError("unexpected argument '" + options.arguments[wanted] + "'", sub->name);
+    if (sub->device) {
+        if (!options.port)
+            return usageError("missing --port P (the serial port; '" + std::string(kProgram) + " ports' lists them)",
+                              sub->name);
+        if (!options.model) return usageError("missing --model CODE (one of " + modelCodes() + ")", sub->name);
+    }
+    return ParseResult{std::move(options), std::nullopt};
+}
+
+std::string helpText(std::string_view subcommand) {
+    const Subcommand* sub = findSubcommand(subcommand);
+    if (!sub) return overviewText();
+    std::string text(sub->help);
+    if (sub->device) text += "\n" + std::string(kCommonHelp);
+    return text + "\n" + std::string(kExitHelp);
+}
+
+std::string versionText() { return std::string(kProgram) + " " + ONDARIS_VERSION; }
+
+void printError(std::string_view subcommand, std::string_view message) {
+    std::string line(kProgram);
+    if (!subcommand.empty()) line += " " + std::string(subcommand);
+    line += ": ";
+    // One line, whatever the message carries.
+    for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+    std::cerr << line << std::endl;
+}
+
+void printError(const Options& options, std::string_view message) { printError(options.subcommand, message); }
+
+void printNotice(const Options& options, std::string_view message) { printError(options.subcommand, message); }
+
+}  // namespace ondaris::cli
