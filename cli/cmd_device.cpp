@@ -225,7 +225,6 @@ int runCounter(const Options& options) {
     return kSuccess;
 }
 
-
 namespace {
 
 void addReadOptions(OptionSetup& setup) {

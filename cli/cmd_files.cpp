@@ -102,7 +102,6 @@ int runCheck(const Options& options) {
     return findings.empty() ? kSuccess : kFailure;
 }
 
-
 const Subcommand kShowCommand{
     .name = "show",
     .synopsis = "show FILE.cfg",

@@ -177,7 +177,6 @@ int runFlash(const Options& options) {
     return kSuccess;
 }
 
-
 namespace {
 
 void addFlashOptions(OptionSetup& setup) {

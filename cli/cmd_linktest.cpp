@@ -235,7 +235,6 @@ int runLinkTest(const Options& options) {
     return kSuccess;
 }
 
-
 namespace {
 
 std::optional<std::string> readDigipeaters(Options& options, const std::string& value) {

@@ -114,9 +114,10 @@ public:
         OptionSetup::Apply apply;            ///< options with a value
         std::function<void(Options&)> set;  ///< flags
         std::vector<const Subcommand*> takenBy;
+        bool takenByAll = false;  ///< --help and --json
 
+        /// "--output" of "-o,--output": the name messages use.
         std::string longName() const { return option->get_name(); }
-        bool takenByAll = false;
         bool takes(const Subcommand* sub) const {
             return takenByAll || std::find(takenBy.begin(), takenBy.end(), sub) != takenBy.end();
         }
