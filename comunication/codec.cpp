@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
@@ -16,6 +17,7 @@ constexpr std::size_t kKeyLength = 16;
 constexpr std::size_t kFrequencyOffset = 52;
 constexpr std::size_t kShortBlockLength = 52;  // old firmware, VHF and other models
 constexpr std::size_t kFullBlockLength = 72;
+constexpr std::size_t kRadioTypeOffset = 70;
 constexpr std::size_t kOldMinimumLength = 36;
 constexpr std::size_t kRoutingEntryLength = 11;
 // Routing entries follow the block and its 2-byte sum.
@@ -25,9 +27,6 @@ constexpr std::size_t kRoutingOffsetUhf = 74;
 // Block order of the six UHF frequency words.
 constexpr std::array<const char*, 6> kFrequencyKeys = {"freq_A_rx", "freq_B_rx", "freq_C_rx",
                                                       "freq_A_tx", "freq_B_tx", "freq_C_tx"};
-constexpr std::array<const char*, 8> kDigipeaterKeys = {"digipeater_1", "digipeater_2", "digipeater_3",
-                                                       "digipeater_4", "digipeater_5", "digipeater_6",
-                                                       "digipeater_7", "digipeater_8"};
 
 // Reads the keys of a parameter set for the encoder. A key without a default that is
 // missing, or a value that cannot be encoded, is remembered (the first one only) and
@@ -36,7 +35,7 @@ class FieldReader {
 public:
     explicit FieldReader(const ParameterSet& parameters) : parameters_(parameters) {}
 
-    std::int64_t integer(const char* key, std::optional<std::int64_t> fallback = std::nullopt) {
+    std::int64_t integer(std::string_view key, std::optional<std::int64_t> fallback = std::nullopt) {
         const Value* value = parameters_.find(key);
         if (!value) {
             if (fallback) return *fallback;
@@ -53,15 +52,15 @@ public:
 
     // Masked to the given number of bits: a value too large for its field never
     // spills into the neighbouring ones.
-    std::uint8_t bits(const char* key, int width, std::optional<std::int64_t> fallback = std::nullopt) {
+    std::uint8_t bits(std::string_view key, int width, std::optional<std::int64_t> fallback = std::nullopt) {
         return static_cast<std::uint8_t>(integer(key, fallback) & ((1 << width) - 1));
     }
 
-    std::uint8_t byte(const char* key, std::optional<std::int64_t> fallback = std::nullopt) {
+    std::uint8_t byte(std::string_view key, std::optional<std::int64_t> fallback = std::nullopt) {
         return bits(key, 8, fallback);
     }
 
-    std::uint8_t flag(const char* key, std::optional<bool> fallback = std::nullopt) {
+    std::uint8_t flag(std::string_view key, std::optional<bool> fallback = std::nullopt) {
         const Value* value = parameters_.find(key);
         if (!value) {
             if (!fallback) fail(key);
@@ -70,7 +69,7 @@ public:
         return value->truthy() ? 1 : 0;
     }
 
-    double real(const char* key) {
+    double real(std::string_view key) {
         const Value* value = parameters_.find(key);
         const auto number = value ? value->toReal() : std::nullopt;
         if (!number || !std::isfinite(*number)) {
@@ -80,7 +79,7 @@ public:
         return *number;
     }
 
-    const std::string* text(const char* key) {
+    const std::string* text(std::string_view key) {
         const Value* value = parameters_.find(key);
         if (!value || !value->isText()) {
             fail(key);
@@ -92,7 +91,7 @@ public:
     const std::string& failedKey() const { return failed_; }
 
 private:
-    void fail(const char* key) {
+    void fail(std::string_view key) {
         if (failed_.empty()) failed_ = key;
     }
 
@@ -100,10 +99,10 @@ private:
     std::string failed_;
 };
 
-void appendFrequency(std::vector<std::uint8_t>& block, std::uint32_t word) {
-    block.push_back(static_cast<std::uint8_t>(word & 0xFF));
-    block.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
-    block.push_back(static_cast<std::uint8_t>((word >> 16) & 0xFF));
+void putFrequency(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t word) {
+    block[at] = static_cast<std::uint8_t>(word & 0xFF);
+    block[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+    block[at + 2] = static_cast<std::uint8_t>((word >> 16) & 0xFF);
 }
 
 // Byte access for the decoder: an old UHF block may end before its frequency
@@ -152,82 +151,102 @@ std::uint32_t frequencyWord(double frequenza) {
     return static_cast<std::uint32_t>(low);
 }
 
+namespace {
+
+// The plain fields of the block, in block order.
+constexpr auto kPlainFields = [] {
+    constexpr std::size_t count = [] {
+        std::size_t n = 0;
+        for (const schema::Parameter* p : schema::kBlockOrder)
+            if (p->coding == schema::Coding::field) ++n;
+        return n;
+    }();
+    std::array<const schema::Parameter*, count> fields{};
+    std::size_t n = 0;
+    for (const schema::Parameter* p : schema::kBlockOrder)
+        if (p->coding == schema::Coding::field) fields[n++] = p;
+    return fields;
+}();
+
+// Plain fields from byte `from` up to (not including) byte `to`.
+template <typename Action>
+void forPlainFields(std::size_t from, std::size_t to, Action action) {
+    for (const schema::Parameter* p : kPlainFields) {
+        const auto byte = static_cast<std::size_t>(p->field.byte);
+        if (byte >= from && byte < to) action(*p);
+    }
+}
+
+std::optional<std::int64_t> fallbackOf(const schema::Parameter& p) {
+    if (p.required()) return std::nullopt;
+    return static_cast<std::int64_t>(p.encoderFallback.number);
+}
+
+// Puts one plain field into the block. The value (plus the field's bias) is masked
+// to the field's width, so a value too large for its field never spills into the
+// neighbouring ones; a one-bit field is set by any true value.
+void encodeField(std::vector<std::uint8_t>& block, const schema::Parameter& p, FieldReader& reader, bool uhf) {
+    const schema::BlockField& f = p.field;
+    std::uint64_t stored = 0;
+    if (f.width == 1) {
+        const auto fallback = fallbackOf(p);
+        stored = reader.flag(p.key, fallback ? std::optional<bool>(*fallback != 0) : std::nullopt);
+    } else {
+        // Unsigned arithmetic: a huge value wraps instead of overflowing.
+        stored = static_cast<std::uint64_t>(reader.integer(p.key, fallbackOf(p))) +
+                 static_cast<std::uint64_t>(f.bias.of(uhf));
+    }
+    const auto at = static_cast<std::size_t>(f.byte);
+    if (f.width == 16) {
+        block[at] = static_cast<std::uint8_t>(stored & 0xFF);
+        block[at + 1] = static_cast<std::uint8_t>((stored >> 8) & 0xFF);
+        return;
+    }
+    const std::uint64_t mask = (std::uint64_t{1} << f.width) - 1;
+    block[at] = static_cast<std::uint8_t>(block[at] | ((stored & mask) << f.shift));
+}
+
+// Takes one plain field out of the block: the stored bits minus the bias; a
+// one-bit field as true or false.
+Value decodeField(const BlockView& b, const schema::Parameter& p, bool uhf) {
+    const schema::BlockField& f = p.field;
+    const auto at = static_cast<std::size_t>(f.byte);
+    if (f.width == 1) return b.bit(at, f.shift);
+    if (f.width == 16) return b.le16(at) - f.bias.of(uhf);
+    return b.bits(at, f.shift, f.width) - f.bias.of(uhf);
+}
+
+}  // namespace
+
 EncodeResult encodeConfigurationBlock(const ParameterSet& parameters, CodecContext context, std::int64_t radioVhfUhf) {
     const bool uhf = isUhfModel(context.model);
     // Keys without a default, in the order the block holds them.
-    for (const char* required : {"safeOutTimer", "canalization", "deviceMode", "powerLevel", "ACK", "activeChannels",
-                                 "AES_KEY"})
-        if (!parameters.contains(required)) return EncodeResult{{}, required};
-    if (uhf)
-        for (const char* frequencyKey : kFrequencyKeys)
-            if (!parameters.contains(frequencyKey)) return EncodeResult{{}, frequencyKey};
+    for (const schema::Parameter* p : schema::kBlockOrder)
+        if (p->required() && p->inFamily(uhf) && !parameters.contains(p->key)) return EncodeResult{{}, std::string(p->key)};
 
+    const std::size_t length = uhf || !context.oldFirmware ? kFullBlockLength : kShortBlockLength;
     FieldReader p(parameters);
-    std::vector<std::uint8_t> block;
-    block.reserve(kFullBlockLength);
-
-    block.push_back(p.byte("safeOutTimer"));
-    // The block holds 1 for 25 kHz and 2 for 50 kHz in both families; the UHF list starts at 25 kHz.
-    const std::int64_t canalization = p.integer("canalization") + (uhf ? 1 : 0);
-    block.push_back(static_cast<std::uint8_t>((canalization & 0x3) | (p.bits("deviceMode", 2) << 2) |
-                                              (p.flag("slaveMaster", true) << 4) | (p.bits("powerLevel", 2) << 5) |
-                                              (p.flag("flowControl", false) << 7)));
-    block.push_back(static_cast<std::uint8_t>(
-        p.flag("ACK") | (p.flag("NAKtoDTE", false) << 1) | (p.flag("addressFromDTE", false) << 2) |
-        (p.flag("rxAddressForTx", false) << 3) | (p.flag("broadcasting", true) << 4) |
-        (p.flag("addressToDTE", false) << 5) | (p.flag("LBT", false) << 6) | (p.flag("AES", false) << 7)));
-    block.push_back(static_cast<std::uint8_t>(
-        p.bits("cycleUpdateStep", 2, 0) | (p.flag("analogOnOff", false) << 2) |
-        (p.flag("diagnosticData", false) << 3) | (p.flag("use485", false) << 4) | (p.flag("ledOnOff", false) << 5) |
-        (p.flag("safe_Tbase", false) << 6) | (p.flag("safe_polarity", false) << 7)));
-    block.push_back(p.byte("activeChannels"));
-    block.push_back(static_cast<std::uint8_t>((p.integer("bandInUse", 0) + (uhf ? 1 : 0)) & 0xFF));
-    block.push_back(p.byte("systemCode", 1));
-    block.push_back(p.byte("deviceAddress", 1));
-    for (const char* key : kDigipeaterKeys) block.push_back(p.byte(key, 0));
-    block.push_back(p.byte("targetAddress", 2));
-    block.push_back(static_cast<std::uint8_t>(((p.integer("baudDte", 3) + 1) & 0xF) | (p.bits("parity", 4, 0) << 4)));
-    block.push_back(p.byte("timeDTX", 15));
-    block.push_back(p.byte("pwsavoff", 0));
-    block.push_back(p.byte("pwsava", 0));
-    block.push_back(p.byte("repetitionNumber", 0));
-    block.push_back(p.byte("cycleUpdate", 0));
-    block.push_back(p.byte("internalNodeAddress", 0));
-    block.push_back(p.byte("unitQuantity", 0));
-    block.push_back(p.byte("addressExternalNode", 0));
-    for (const char* key : {"startReadingAddress", "numberReadingAddress"}) {
-        const std::int64_t value = p.integer(key, 0);
-        block.push_back(static_cast<std::uint8_t>(value & 0xFF));
-        block.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-    }
-    block.push_back(p.byte("externalNodeBootTime", 0));
-    block.push_back(p.byte("modBusTimeOut", 30));
-    // Bytes 32-35 are the relay-2 and analog settings; old firmware keeps its pulse
-    // counter there and reports it on a read, but a write still fills them from these keys.
-    block.push_back(p.byte("safeOutTimer2", 0));
-    block.push_back(static_cast<std::uint8_t>(p.flag("safe_Tbase2", false) | (p.flag("safe_polarity2", false) << 1) |
-                                              (p.flag("receiveEventFromSlave", false) << 2) |
-                                              (p.bits("safeAnalogOut1", 5, 0) << 3)));
-    block.push_back(static_cast<std::uint8_t>(p.bits("safeAnalogOut2", 5, 0) | (p.flag("safe_TbaseAnalog", false) << 5) |
-                                              (p.flag("lowEnergyEnableRL1", false) << 6)));
-    block.push_back(p.byte("safeOutTimerAnalog", 0));
+    std::vector<std::uint8_t> block(length, 0);
+    // Bytes 0-35. Bytes 32-35 are the relay-2 and analog settings; old firmware keeps
+    // its pulse counter there and reports it on a read, but a write still fills them
+    // from these keys.
+    forPlainFields(0, kKeyOffset, [&](const schema::Parameter& field) { encodeField(block, field, p, uhf); });
 
     // The key field is always 16 bytes: a shorter key is padded with zero bytes and a
     // longer one cut, so no field behind it ever moves.
-    std::array<std::uint8_t, kKeyLength> key{};
     if (const std::string* text = p.text("AES_KEY"))
-        for (std::size_t i = 0; i < kKeyLength && i < text->size(); ++i) key[i] = static_cast<std::uint8_t>((*text)[i]);
-    block.insert(block.end(), key.begin(), key.end());
+        for (std::size_t i = 0; i < kKeyLength && i < text->size(); ++i)
+            block[kKeyOffset + i] = static_cast<std::uint8_t>((*text)[i]);
 
-    if (uhf) {
-        for (const char* frequencyKey : kFrequencyKeys) appendFrequency(block, frequencyWord(p.real(frequencyKey)));
-    } else if (!context.oldFirmware) {
-        block.insert(block.end(), 18, 0x00);
-    }
-    if (uhf || !context.oldFirmware) {
+    if (length == kFullBlockLength) {
+        // A 169 MHz block on new firmware keeps zeros where the frequency words would be.
+        if (uhf)
+            for (std::size_t i = 0; i < kFrequencyKeys.size(); ++i)
+                putFrequency(block, kFrequencyOffset + 3 * i, frequencyWord(p.real(kFrequencyKeys[i])));
         // The radio type goes back as the connected modem reported it.
-        block.push_back(static_cast<std::uint8_t>(radioVhfUhf & 0xFF));
-        block.push_back(static_cast<std::uint8_t>((p.integer("externalNodeCommand", 2) + 1) & 0xFF));
+        block[kRadioTypeOffset] = static_cast<std::uint8_t>(radioVhfUhf & 0xFF);
+        forPlainFields(kRadioTypeOffset + 1, length,
+                       [&](const schema::Parameter& field) { encodeField(block, field, p, uhf); });
     }
 
     EncodeResult result;
@@ -252,62 +271,16 @@ bool decodeConfigurationBlock(std::span<const std::uint8_t> block, std::optional
 
     auto& p = into;
     p.set("lenDataConf", static_cast<std::int64_t>(block.size()));
-    p.set("safeOutTimer", std::int64_t{b[0]});
-    p.set("canalization", b.bits(1, 0, 2) - (uhf ? 1 : 0));
-    p.set("deviceMode", deviceMode);
-    p.set("slaveMaster", b.bit(1, 4));
-    p.set("powerLevel", b.bits(1, 5, 2));
-    p.set("flowControl", b.bit(1, 7));
-    p.set("ACK", b.bit(2, 0));
-    p.set("NAKtoDTE", b.bit(2, 1));
-    p.set("addressFromDTE", b.bit(2, 2));
-    p.set("rxAddressForTx", b.bit(2, 3));
-    p.set("broadcasting", b.bit(2, 4));
-    p.set("addressToDTE", b.bit(2, 5));
-    p.set("LBT", b.bit(2, 6));
-    p.set("AES", b.bit(2, 7));
-    p.set("cycleUpdateStep", b.bits(3, 0, 2));
-    p.set("analogOnOff", b.bit(3, 2));
-    p.set("diagnosticData", b.bit(3, 3));
-    p.set("use485", b.bit(3, 4));
-    p.set("ledOnOff", b.bit(3, 5));
-    p.set("safe_Tbase", b.bit(3, 6));
-    p.set("safe_polarity", b.bit(3, 7));
-    p.set("activeChannels", std::int64_t{b[4]});
-    // A UHF band byte of 0 gives -1, which the window takes for a wrong model.
-    p.set("bandInUse", std::int64_t{b[5]} - (uhf ? 1 : 0));
-    p.set("systemCode", std::int64_t{b[6]});
-    p.set("deviceAddress", std::int64_t{b[7]});
-    for (std::size_t i = 0; i < kDigipeaterKeys.size(); ++i) p.set(kDigipeaterKeys[i], std::int64_t{b[8 + i]});
-    p.set("targetAddress", std::int64_t{b[16]});
-    p.set("baudDte", b.bits(17, 0, 4) - 1);
-    p.set("parity", b.bits(17, 4, 4));
-    p.set("timeDTX", std::int64_t{b[18]});
-    p.set("pwsavoff", std::int64_t{b[19]});
-    p.set("pwsava", std::int64_t{b[20]});
-    p.set("repetitionNumber", std::int64_t{b[21]});
-    p.set("cycleUpdate", std::int64_t{b[22]});
-    p.set("internalNodeAddress", std::int64_t{b[23]});
-    p.set("unitQuantity", std::int64_t{b[24]});
-    p.set("addressExternalNode", std::int64_t{b[25]});
-    p.set("startReadingAddress", b.le16(26));
-    p.set("numberReadingAddress", b.le16(28));
-    p.set("externalNodeBootTime", std::int64_t{b[30]});
-    p.set("modBusTimeOut", std::int64_t{b[31]});
-
-    if (context.oldFirmware) {
-        p.set("counter", std::int64_t{b.le32(32)});
-    } else {
-        p.set("safeOutTimer2", std::int64_t{b[32]});
-        p.set("safe_Tbase2", b.bit(33, 0));
-        p.set("safe_polarity2", b.bit(33, 1));
-        p.set("receiveEventFromSlave", b.bit(33, 2));
-        p.set("safeAnalogOut1", b.bits(33, 3, 5));
-        p.set("safeAnalogOut2", b.bits(34, 0, 5));
-        p.set("safe_TbaseAnalog", b.bit(34, 5));
-        p.set("lowEnergyEnableRL1", b.bit(34, 6));
-        p.set("safeOutTimerAnalog", std::int64_t{b[35]});
-    }
+    // Bytes 32-35 hold the relay-2 and analog settings on new firmware and the
+    // pulse counter on old firmware.
+    const auto decodePlain = [&](std::size_t from, std::size_t to) {
+        forPlainFields(from, to, [&](const schema::Parameter& field) {
+            if (field.generation == schema::Generation::newFirmware && context.oldFirmware) return;
+            p.set(field.key, decodeField(b, field, uhf));
+        });
+    };
+    decodePlain(0, kKeyOffset);
+    if (context.oldFirmware) p.set("counter", std::int64_t{b.le32(32)});
 
     // The key as the modem holds it: raw bytes, NULs included.
     const std::size_t keyEnd = std::min(block.size(), kKeyOffset + kKeyLength);
@@ -318,8 +291,8 @@ bool decodeConfigurationBlock(std::span<const std::uint8_t> block, std::optional
             p.set(kFrequencyKeys[i], FvcoToF(b.le24(kFrequencyOffset + 3 * i)));
 
     if (!context.oldFirmware) {
-        p.set("radioVhfUhf", b.bit(70, 0));
-        p.set("externalNodeCommand", std::int64_t{b[71]} - 1);
+        p.set("radioVhfUhf", b.bit(kRadioTypeOffset, 0));
+        decodePlain(kRadioTypeOffset + 1, kFullBlockLength);
     }
 
     if (readRoutingEntries) {

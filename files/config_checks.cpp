@@ -1,11 +1,11 @@
 #include "files/config_checks.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "comunication/codec.h"
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
@@ -26,91 +26,25 @@ struct Rule {
     Kind kind;
     std::int64_t min = 0;
     std::int64_t max = 0;
-    bool required = false;
 };
 
-// Every key the block holds, in block order. Family-dependent rules are patched in
-// rulesFor(); the encoder's defaults decide which keys may be missing.
-constexpr std::array<Rule, 60> kRules = {{
-    {"safeOutTimer", Kind::whole, 0, 255, true},
-    {"canalization", Kind::choice, 0, 2, true},
-    {"deviceMode", Kind::choice, 0, 3, true},
-    {"slaveMaster", Kind::flag},
-    {"powerLevel", Kind::choice, 0, 2, true},
-    {"flowControl", Kind::flag},
-    {"ACK", Kind::flag, 0, 0, true},
-    {"NAKtoDTE", Kind::flag},
-    {"addressFromDTE", Kind::flag},
-    {"rxAddressForTx", Kind::flag},
-    {"broadcasting", Kind::flag},
-    {"addressToDTE", Kind::flag},
-    {"LBT", Kind::flag},
-    {"AES", Kind::flag},
-    {"cycleUpdateStep", Kind::choice, 0, 2},
-    {"analogOnOff", Kind::flag},
-    {"diagnosticData", Kind::flag},
-    {"use485", Kind::flag},
-    {"ledOnOff", Kind::flag},
-    {"safe_Tbase", Kind::flag},
-    {"safe_polarity", Kind::flag},
-    {"activeChannels", Kind::whole, 0, 255, true},
-    {"bandInUse", Kind::whole, 0, 255},
-    {"systemCode", Kind::whole, 0, 255},
-    {"deviceAddress", Kind::whole, 0, 255},
-    {"digipeater_1", Kind::whole, 0, 255},
-    {"digipeater_2", Kind::whole, 0, 255},
-    {"digipeater_3", Kind::whole, 0, 255},
-    {"digipeater_4", Kind::whole, 0, 255},
-    {"digipeater_5", Kind::whole, 0, 255},
-    {"digipeater_6", Kind::whole, 0, 255},
-    {"digipeater_7", Kind::whole, 0, 255},
-    {"digipeater_8", Kind::whole, 0, 255},
-    {"targetAddress", Kind::whole, 0, 255},
-    {"baudDte", Kind::choice, 0, 6},
-    {"parity", Kind::choice, 0, 2},
-    {"timeDTX", Kind::whole, 0, 255},
-    {"pwsavoff", Kind::whole, 0, 255},
-    {"pwsava", Kind::whole, 0, 255},
-    {"repetitionNumber", Kind::whole, 0, 255},
-    {"cycleUpdate", Kind::whole, 0, 255},
-    {"internalNodeAddress", Kind::whole, 0, 255},
-    {"unitQuantity", Kind::whole, 0, 255},
-    {"addressExternalNode", Kind::whole, 0, 255},
-    {"startReadingAddress", Kind::whole, 0, 65535},
-    {"numberReadingAddress", Kind::whole, 0, 65535},
-    {"externalNodeBootTime", Kind::whole, 0, 255},
-    {"modBusTimeOut", Kind::whole, 0, 255},
-    {"safeOutTimer2", Kind::whole, 0, 255},
-    {"safe_Tbase2", Kind::flag},
-    {"safe_polarity2", Kind::flag},
-    {"receiveEventFromSlave", Kind::flag},
-    {"safeAnalogOut1", Kind::whole, 0, 31},
-    {"safeAnalogOut2", Kind::whole, 0, 31},
-    {"safe_TbaseAnalog", Kind::flag},
-    {"lowEnergyEnableRL1", Kind::flag},
-    {"safeOutTimerAnalog", Kind::whole, 0, 255},
-    {"AES_KEY", Kind::key, 0, 0, true},
-    {"externalNodeCommand", Kind::choice, 0, 3},
-    {"modBus_routingTable", Kind::table},
-}};
-
-// The six frequencies: only the 868 MHz family carries them, and there they are required.
-constexpr std::array<std::string_view, 6> kFrequencyKeys = {"freq_A_rx", "freq_B_rx", "freq_C_rx",
-                                                           "freq_A_tx", "freq_B_tx", "freq_C_tx"};
-
-std::optional<Rule> ruleFor(std::string_view key, int model) {
-    const bool uhf = isUhfModel(model);
-    for (std::string_view frequencyKey : kFrequencyKeys)
-        if (key == frequencyKey) {
-            // A 169 MHz block has no frequency words; whatever a file holds there is not sent.
-            if (!uhf) return std::nullopt;
-            return Rule{frequencyKey, Kind::frequency, 0, 0, true};
-        }
-    for (Rule rule : kRules) {
-        if (rule.key != key) continue;
-        if (uhf && key == "canalization") rule.max = 1;  // 25 kHz and 50 kHz only
-        if (uhf && key == "bandInUse") rule = Rule{key, Kind::choice, 0, 3};
-        return rule;
+/// How a key of the set is checked for a modem of the given family; nothing for
+/// keys that the encoder does not take from the set (`counter`, `lenDataConf`,
+/// `K3Mode`, `radioVhfUhf`, unknown keys) or that the family's block does not hold
+/// (a 169 MHz block has no frequency words: whatever a file holds there is not sent).
+std::optional<Rule> ruleFor(const schema::Parameter& p, bool uhf) {
+    if (!p.encodedFromSet() || !p.inFamily(uhf)) return std::nullopt;
+    switch (p.kind) {
+        case schema::ValueKind::flag: return Rule{p.key, Kind::flag};
+        case schema::ValueKind::whole: return Rule{p.key, Kind::whole, p.min, p.max};
+        case schema::ValueKind::choice:
+            // A choice only where the family has a list for it (the 868 MHz band);
+            // elsewhere the field's range.
+            if (const auto count = p.choicesFor(uhf); count > 0) return Rule{p.key, Kind::choice, 0, count - 1};
+            return Rule{p.key, Kind::whole, p.min, p.max};
+        case schema::ValueKind::frequency: return Rule{p.key, Kind::frequency};
+        case schema::ValueKind::aesKey: return Rule{p.key, Kind::key};
+        case schema::ValueKind::routingTable: return Rule{p.key, Kind::table};
     }
     return std::nullopt;
 }
@@ -234,8 +168,10 @@ std::string describeValue(const Value& value) {
 
 std::vector<ValueProblem> checkConfigurationValues(const ParameterSet& parameters, int model) {
     std::vector<ValueProblem> problems;
+    const bool uhf = isUhfModel(model);
     for (const auto& [key, value] : parameters) {
-        const auto rule = ruleFor(key, model);
+        const schema::Parameter* parameter = schema::find(key);
+        const auto rule = parameter ? ruleFor(*parameter, uhf) : std::nullopt;
         if (!rule) continue;
         // Row problems of a routing table are appended inside, under their own names.
         std::vector<ValueProblem> rowProblems;
@@ -245,10 +181,9 @@ std::vector<ValueProblem> checkConfigurationValues(const ParameterSet& parameter
     const auto requireKey = [&](std::string_view key) {
         if (!parameters.contains(key)) problems.push_back({std::string(key), "missing; the modem needs a value"});
     };
-    for (const Rule& rule : kRules)
-        if (rule.required) requireKey(rule.key);
-    if (isUhfModel(model))
-        for (std::string_view frequencyKey : kFrequencyKeys) requireKey(frequencyKey);
+    // Keys without an encoder default, in block order.
+    for (const schema::Parameter* p : schema::kBlockOrder)
+        if (p->required() && p->inFamily(uhf)) requireKey(p->key);
     return problems;
 }
 

@@ -26,26 +26,25 @@ struct ValueProblem {
 /// "key: message", one line.
 std::string describeProblem(const ValueProblem& problem);
 
-/// Checks a parameter set as it would be written to a modem of `model`.
+/// Checks a parameter set as it would be written to a modem of `model`, by the
+/// rows of the parameter schema (comunication/parameter_schema.h):
 ///
-/// - Keys without an encoder default must be present: `safeOutTimer`, `canalization`,
+/// - Keys without an encoder default must be present (`safeOutTimer`, `canalization`,
 ///   `deviceMode`, `powerLevel`, `ACK`, `activeChannels`, `AES_KEY`, and for the
-///   868 MHz family the six frequencies.
-/// - One-byte fields hold whole numbers 0-255; `startReadingAddress` and
-///   `numberReadingAddress` 0-65535; `safeAnalogOut1`/`2` 0-31.
+///   868 MHz family the six frequencies).
+/// - Whole numbers lie in their storable range (one-byte fields 0-255,
+///   `startReadingAddress` and `numberReadingAddress` 0-65535, `safeAnalogOut1`/`2` 0-31).
 /// - Choices hold an index of their list (`canalization` 0-2 for 169 MHz models and
-///   0-1 for 868 MHz models, `bandInUse` 0-3 for 868 MHz models, `deviceMode` 0-3,
-///   `powerLevel` 0-2, `cycleUpdateStep` 0-2, `baudDte` 0-6, `parity` 0-2,
-///   `externalNodeCommand` 0-3).
+///   0-1 for 868 MHz models, `bandInUse` 0-3 for 868 MHz models, ...).
 /// - Flags hold true/false or 0/1.
 /// - `AES_KEY` is a text of 16 bytes (one byte per key character) or empty.
 /// - 868 MHz frequencies are numbers whose frequency word fits 24 bits.
 /// - `modBus_routingTable`, when present and not null, is a routing table of at
 ///   most 255 rows whose fields are whole numbers 0-255.
 ///
-/// Keys the block does not hold (`counter`, `lenDataConf`, `K3Mode`, `radioVhfUhf`, and
-/// anything unknown) are not checked. Problems come in the order of the keys in the set,
-/// missing keys last. Empty when the set can be written.
+/// Keys the encoder does not take from the set (`counter`, `lenDataConf`, `K3Mode`,
+/// `radioVhfUhf`, and anything unknown) are not checked. Problems come in the order of
+/// the keys in the set, missing keys last. Empty when the set can be written.
 std::vector<ValueProblem> checkConfigurationValues(const ParameterSet& parameters, int model);
 
 /// Routing rows a modem can hold: its node count is one byte.
