@@ -45,7 +45,7 @@ int runPorts(const Options& options) {
     if (options.json) {
         printJson(Json(ports));
     } else {
-        for (const auto& port : ports) std::cout << port << "\n";
+        for (const auto& port : ports) std::cout << escapeControls(port) << "\n";
     }
     return kSuccess;
 }
@@ -70,7 +70,7 @@ int runInfo(const Options& options) {
         json["radio"] = session.radioKindText();
         printJson(json);
     } else {
-        std::cout << "Port: " << *options.port << "\n"
+        std::cout << "Port: " << escapeControls(*options.port) << "\n"
                   << "Firmware: " << (session.newFirmware() ? "new" : "old") << "\n"
                   << "Bootloader Ver: " << notAvailable(info.bootloaderVer) << "\n"
                   << "Firmware Ver: " << notAvailable(info.firmwareVer) << "\n"
@@ -172,8 +172,9 @@ int runWrite(const Options& options) {
         json["model"] = modelText(chosen.model);
         printJson(json);
     } else {
-        std::cout << "Configuration of '" << path << "'" << (options.radio ? " (radio '" + *options.radio + "')" : "")
-                  << " written" << std::endl;
+        std::cout << escapeControls("Configuration of '" + path + "'" +
+                                    (options.radio ? " (radio '" + *options.radio + "')" : "") + " written")
+                  << std::endl;
     }
     return kSuccess;
 }

@@ -91,7 +91,7 @@ int runCheck(const Options& options) {
         json["problems"] = std::move(problems);
         printJson(json);
     } else if (findings.empty()) {
-        std::cout << path << ": fine (" << summary << ")" << std::endl;
+        std::cout << escapeControls(path + ": fine (" + summary + ")") << std::endl;
     }
     for (const auto& finding : findings) {
         std::string line = path + ": ";

@@ -82,7 +82,7 @@ std::string hex16(std::uint32_t value) {
 }
 
 bool confirmed(const std::string& question) {
-    std::cerr << question << " [y/N] " << std::flush;
+    std::cerr << escapeControls(question) << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";

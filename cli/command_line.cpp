@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
+#include "cli/output.h"
 #include "files/config_document.h"
 #include "listaModelli/listaModelli.h"
 
@@ -338,7 +339,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     std::map<const CLI::Option*, std::size_t> seen;
     for (const CLI::Option* option : app.parse_order()) {
         const OptionTable::Entry* entry = table.find(option);
-        const std::string& given = option->results().at(seen[option]++);
+        const std::size_t occurrence = seen[option]++;
+        const std::string& given = option->results().at(occurrence);
         if (!entry || entry == &help) continue;
         if (!entry->takes(sub))
             return usageError("option " + entry->longName() + " does not apply to " + std::string(sub->name),
@@ -347,6 +349,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
             // CLI11 takes "--flag=value"; these switches have no value.
             if (given != "true") return usageError(entry->longName() + " takes no value", sub->name);
             entry->set(options);
+        } else if (occurrence > 0) {
+            // A second value would silently replace the first.
+            return usageError(entry->longName() + " may be given only once", sub->name);
         } else if (auto problem = entry->apply(options, given)) {
             return usageError(*problem, sub->name);
         }
@@ -381,10 +386,9 @@ std::string versionText() { return std::string(kProgram) + " " + ONDARIS_VERSION
 void printError(std::string_view subcommand, std::string_view message) {
     std::string line(kProgram);
     if (!subcommand.empty()) line += " " + std::string(subcommand);
-    line += ": ";
-    // One line, whatever the message carries.
-    for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
-    std::cerr << line << std::endl;
+    // One line, whatever the message carries: names and values from files, what
+    // the user typed, the reasons of the layers below.
+    std::cerr << line << ": " << escapeControls(message) << std::endl;
 }
 
 void printError(const Options& options, std::string_view message) { printError(options.subcommand, message); }

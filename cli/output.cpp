@@ -137,8 +137,60 @@ std::string formatParameterSet(const ParameterSet& parameters) {
     return out;
 }
 
+std::string escapeControls(std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(utf8.size());
+    const auto escape = [&](std::uint32_t code) {
+        switch (code) {
+            case '\b': out += "\\b"; return;
+            case '\f': out += "\\f"; return;
+            case '\n': out += "\\n"; return;
+            case '\r': out += "\\r"; return;
+            case '\t': out += "\\t"; return;
+            default:
+                out += "\\u00";
+                out += kHex[code >> 4];
+                out += kHex[code & 0xF];
+        }
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F) escape(byte);
+            else out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length, its smallest code point, its code point.
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+        std::uint32_t code = byte & (0x7F >> length);
+        bool valid = length > 0 && byte < 0xF5 && i + length <= utf8.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for this byte; the next one starts afresh
+            ++i;
+            continue;
+        }
+        if (code <= 0x9F) escape(code);  // C1 controls: a terminal may act on them
+        else out.append(utf8.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 std::string quotedText(std::string_view utf8) {
-    return Json(std::string(utf8)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    for (char c : utf8) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
+    }
+    return "\"" + escapeControls(text) + "\"";
 }
 
 std::string realText(double value) {

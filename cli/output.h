@@ -32,7 +32,13 @@ std::string formatDocument(const DocMap& map);
 /// a routing table as its row count followed by one indented line per row.
 std::string formatParameterSet(const ParameterSet& parameters);
 
-/// A text as a JSON string literal (quotes and escapes), bad UTF-8 replaced.
+/// A text safe to print on a terminal, whatever a file or a command line put in
+/// it: control characters (U+0000-U+001F, U+007F-U+009F) become escapes (\n, \t,
+/// \u001b), bytes that are not UTF-8 become U+FFFD. Every text the CLI prints
+/// from a file goes through here.
+std::string escapeControls(std::string_view utf8);
+
+/// A text as a JSON string literal: quotes, backslashes and control characters escaped.
 std::string quotedText(std::string_view utf8);
 
 /// A real in its shortest form that reads back the same, with ".0" when whole.

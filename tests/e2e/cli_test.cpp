@@ -167,6 +167,9 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
         {{"write", "--port", "/x", "--model", "K88-A"}, "write needs FILE.cfg"},
         {{"show", "a.cfg", "b.cfg"}, "unexpected argument 'b.cfg'"},
         {{"info", "--port"}, "--port needs a value"},
+        // A second value would silently replace the first.
+        {{"info", "--port", "/x", "--model", "K88-A", "--model", "K85-A"}, "--model may be given only once"},
+        {{"--port", "/x", "write", "f.cfg", "--model", "K88-A", "--port=/y"}, "--port may be given only once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -455,6 +458,62 @@ TEST_F(CliTest, WriteTheNamedRadioOfAProject) {
     const CliRun write = run(device("write", "K88-B", {path("plant.cfg"), "--radio", "radio 22"}));
     ASSERT_EQ(write.status, 0) << write.err;
     EXPECT_EQ(sim.memory().internalEeprom[6], 22);
+}
+
+// Names from a file reach the terminal escaped, in every line that shows one: a
+// hostile file can neither act on the terminal nor split a one-line message.
+TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
+    startSim(SimOptions{}.withModel("K88-B"));
+    const std::string wipe = "wipe\x1b[2J\x1b[H";
+    const std::string twoLines = "two\nlines";
+    const std::string c1 = "c1\xc2\x9b" "31m";  // U+009B, the one-character CSI
+    const std::string del = "del\x7f";
+    ProjectDocument project{"Plant\a\r", {}};
+    for (const std::string& name : {wipe, twoLines, c1, del})
+        project.radios.push_back({name, defaultParameters(K88_B), {modelDisplayText(K88_B), K88_B}, K88_B});
+    const auto bytes = encodeProjectFile(project);
+    ASSERT_TRUE(bytes) << bytes.error;
+    const std::string file = path("hostile.cfg");
+    ASSERT_TRUE(writeFileAtomically(file, *bytes.bytes));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string fragment;
+        bool onStdout;
+    };
+    const Case cases[] = {
+        // The radios of a project written without --radio.
+        {device("write", "K88-B", {file}), 2,
+         "(radios: 'wipe\\u001b[2J\\u001b[H', 'two\\nlines', 'c1\\u009b31m', 'del\\u007f')", false},
+        // A --radio that the project lacks, echoed.
+        {device("write", "K88-B", {file, "--radio", "no\x1b]0;title\a"}), 1, "has no radio 'no\\u001b]0;title\\u0007'",
+         false},
+        // The "written" line.
+        {device("write", "K88-B", {file, "--radio", wipe}), 0, "(radio 'wipe\\u001b[2J\\u001b[H') written\n", true},
+        // check: the summary, and the findings that name a radio.
+        {{"check", file}, 0, ": fine (project 'Plant\\u0007\\r', 4 radios)\n", true},
+        {{"check", file, "--model", "K88-A"}, 1, "radio 'two\\nlines': modello: the radio is a K88-B", false},
+        // show: names are keys of the radios map.
+        {{"show", file}, 0, "  \"del\\u007f\":\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE((c.onStdout ? result.out : result.err).find(c.fragment), std::string::npos)
+            << (c.onStdout ? result.out : result.err);
+        for (const std::string* text : {&result.out, &result.err}) {
+            for (std::size_t i = 0; i < text->size(); ++i) {
+                const auto byte = static_cast<unsigned char>((*text)[i]);
+                const auto next = i + 1 < text->size() ? static_cast<unsigned char>((*text)[i + 1]) : 0;
+                EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+                    << "control character at " << i << " of " << testing::PrintToString(*text);
+            }
+        }
+        // Every error stays one line of its own.
+        for (const std::string& line : result.errLines()) EXPECT_EQ(line.rfind("ondaris-cli", 0), 0u) << line;
+    }
 }
 
 // ---- counter -------------------------------------------------------------------
