@@ -2,7 +2,6 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
 #include <wx/translation.h>
 
 #include <clocale>
@@ -25,11 +24,13 @@ bool BaseApp::OnInit() {
 
     locale.reset();
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogLookupPrefix);
-    // Also the catalogues installed beside the program, so that Italian works
-    // whatever the working directory is.
-    const wxString besideProgram = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() +
-                                   wxFileName::GetPathSeparator() + kCatalogLookupPrefix;
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(besideProgram);
+    // Also the catalogues beside the program (a build folder) and those of the
+    // prefix it is installed in, both found from the executable, so that Italian
+    // works whatever the working directory is and wherever the prefix was moved.
+    const wxString programDir = programDirectory();
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(programDir + wxFileName::GetPathSeparator() +
+                                                         kCatalogLookupPrefix);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(installedCatalogueDirectory(programDir));
 
     updateLanguage(appConfig->Read("Language", wxEmptyString));
     return true;

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "ondaris_version.h"
+
 namespace ondaris {
 
 /// Domain of the translation catalogue (locale/<lang>/LC_MESSAGES/I18Nwxapp.mo).
@@ -24,11 +26,12 @@ inline const std::map<std::string, wxLanguage> supLang = {
 wxLanguage toolkitLanguage(const wxString& lang);
 
 /// Catalogue lookup prefix, relative to the working directory at start-up.
-/// The directory of the same name beside the executable is searched too.
+/// The directory of the same name beside the executable (a build folder) and
+/// <prefix>/share/locale of an installation are searched too.
 inline constexpr const char* kCatalogLookupPrefix = "locale";
 
-/// Program version shown in the About box.
-inline constexpr const char* versioneSW = "0.2.05";
+/// Program version shown in the About box (the project's version, from CMake).
+inline constexpr const char* versioneSW = kProgramVersion;
 
 /// One-line description of the About box (translated where it is used).
 inline constexpr const char* kAboutDescription =

@@ -17,10 +17,6 @@ bool usableDirectory(const wxString& dir, int mkdirFlags) {
     return !wxFileName::FileExists(file) || wxFileName::IsFileWritable(file);
 }
 
-wxString executableDirectory() {
-    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-}
-
 wxString userSettingsDirectory() {
     wxStandardPaths& paths = wxStandardPaths::Get();
 #ifdef __UNIX__
@@ -39,8 +35,28 @@ wxString settingsDirectory() {
         usableDirectory(fromEnvironment, wxPATH_MKDIR_FULL);
         return fromEnvironment;
     }
-    return chooseSettingsDirectory(executableDirectory() + wxFileName::GetPathSeparator() + kSettingsDirName,
+    const wxString programDir = programDirectory();
+    if (installedInPrefix(programDir)) {
+        // Even where it could (run as root), an installed program writes nothing
+        // into its prefix: the package manager owns every file there.
+        usableDirectory(userSettingsDirectory(), wxPATH_MKDIR_FULL);
+        return userSettingsDirectory();
+    }
+    return chooseSettingsDirectory(programDir + wxFileName::GetPathSeparator() + kSettingsDirName,
                                    userSettingsDirectory());
+}
+
+wxString programDirectory() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(); }
+
+wxString installedCatalogueDirectory(const wxString& programDir) {
+    wxFileName dir = wxFileName::DirName(programDir + wxFileName::GetPathSeparator() + ONDARIS_DATADIR_FROM_BINDIR +
+                                         wxFileName::GetPathSeparator() + kCatalogLookupPrefix);
+    dir.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return dir.GetPath();
+}
+
+bool installedInPrefix(const wxString& programDir) {
+    return wxFileName::DirExists(installedCatalogueDirectory(programDir));
 }
 
 wxString chooseSettingsDirectory(const wxString& besideProgram, const wxString& perUser) {

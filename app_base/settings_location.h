@@ -1,7 +1,9 @@
-// Where the settings file lives. Normally the directory `ondaris_conf` beside
-// the executable; when that directory cannot be written (a system-wide
-// installation) the same directory under the user's configuration directory,
-// so settings are never silently lost.
+// Where the program's files are: the settings file and the catalogues. Run
+// from a folder of its own (a build folder, a copied folder), the settings
+// directory `ondaris_conf` sits beside the executable; installed in a prefix
+// (<prefix>/bin beside <prefix>/share), or when the directory beside it cannot
+// be written, the same directory under the user's configuration directory, so
+// settings are never silently lost and nothing is written into the prefix.
 #pragma once
 
 #include <wx/fileconf.h>
@@ -12,9 +14,20 @@
 namespace ondaris {
 
 /// The settings directory, created when missing: $ONDARIS_CONFIG_DIR if set,
-/// else <executable dir>/ondaris_conf if it is (or can be made) writable,
-/// else <user configuration dir>/ondaris_conf.
+/// else, for a program not installed in a prefix, <executable dir>/ondaris_conf
+/// if it is (or can be made) writable, else <user configuration dir>/ondaris_conf.
 wxString settingsDirectory();
+
+/// The directory that holds the running executable.
+wxString programDirectory();
+
+/// <prefix>/share/locale for a program in <prefix>/bin (the layout of
+/// `cmake --install` and of the package), whether it exists or not.
+wxString installedCatalogueDirectory(const wxString& programDir);
+
+/// The program is installed in a prefix: its directory has the installation's
+/// locale folder beside it (<prefix>/bin and <prefix>/share/locale).
+bool installedInPrefix(const wxString& programDir);
 
 /// The first usable of two candidates: `besideProgram` (created one level deep
 /// when missing) if a settings file can be written there, else `perUser`

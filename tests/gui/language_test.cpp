@@ -75,6 +75,23 @@ TEST(StartUp, SettingsGoToTheUsersDirectoryWhenTheProgramsIsNotWritable) {
     wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
+TEST(StartUp, AProgramInstalledInAPrefixIsToldFromOneInAFolderOfItsOwn) {
+    const std::string parent = freshDirectory();
+    const wxString prefix = wxString::FromUTF8(parent + "/prefix");
+    ASSERT_TRUE(wxFileName::Mkdir(prefix + "/bin", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(prefix + "/share/locale", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(parent + "/build/ondaris/locale"), wxS_DIR_DEFAULT,
+                                  wxPATH_MKDIR_FULL));
+
+    // The catalogues of an installation are found from bin/, wherever the prefix is.
+    EXPECT_EQ(installedCatalogueDirectory(prefix + "/bin"), prefix + "/share/locale");
+    EXPECT_TRUE(installedInPrefix(prefix + "/bin"));
+    // A build folder (its catalogues in locale/ beside the program) keeps its
+    // settings beside the program.
+    EXPECT_FALSE(installedInPrefix(wxString::FromUTF8(parent + "/build/ondaris")));
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
+
 TEST(StartUp, EverySettingIsOnDiskAtOnce) {
     writeSettings({{"Language", "en"}});
     gestioneParametriSistema store;

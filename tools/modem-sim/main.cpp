@@ -45,6 +45,7 @@
 #include "comunication/serial_termios.h"
 #include "files/atomic_file.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris_version.h"
 #include "tools/modem-sim/modem.h"
 
 namespace {
@@ -81,7 +82,8 @@ constexpr const char* kUsage =
     "                        with the FROM-th one (default: the first)\n"
     "  --silent-after N      answer nothing after N answers\n"
     "  --no-wire-time        answer at once instead of at the pace of the line\n"
-    "  --verbose             trace every exchange on standard error\n";
+    "  --verbose             trace every exchange on standard error\n"
+    "  --version             print the version and end\n";
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -165,6 +167,7 @@ struct Options {
     std::string link;
     std::string stateFile;
     std::string countsFile;
+    bool version = false;  ///< --version: print it and end
 };
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -281,6 +284,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.settings.wireTime = false;
         } else if (arg == "--verbose") {
             options.settings.verbose = true;
+        } else if (arg == "--version") {
+            options.version = true;
+            return true;
         } else if (arg == "--help" || arg == "-h") {
             error.clear();
             return false;
@@ -329,6 +335,10 @@ int main(int argc, char** argv) {
         if (!error.empty()) std::fprintf(stderr, "ondaris-modem-sim: %s\n", error.c_str());
         std::fputs(kUsage, error.empty() ? stdout : stderr);
         return error.empty() ? 0 : 2;
+    }
+    if (options.version) {
+        std::printf("ondaris-modem-sim %s\n", ondaris::kProgramVersion);
+        return 0;
     }
     Settings& settings = options.settings;
 
