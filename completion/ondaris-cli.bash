@@ -1,0 +1,96 @@
+# bash completion for ondaris-cli: subcommands, their options, the model codes,
+# the serial ports the program lists itself, and file names by extension.
+# Installed as share/bash-completion/completions/ondaris-cli; plain bash, so it
+# also works when sourced without the bash-completion package.
+
+_ondaris_cli_words() {
+    # Options of each subcommand, as 'ondaris-cli SUBCOMMAND --help' lists them
+    # (a test compares the two).
+    local device="--port --model --baud --rs485 --old-first --json -h --help"
+    case $1 in
+        ports) echo "--json -h --help" ;;
+        info) echo "$device" ;;
+        read) echo "$device -o --output" ;;
+        write) echo "$device --radio" ;;
+        counter) echo "$device --set" ;;
+        flash) echo "$device -y --yes" ;;
+        linktest) echo "$device --count --interval --system-code --target --digipeaters --text" ;;
+        show) echo "--json -h --help" ;;
+        check) echo "--model --json -h --help" ;;
+        help) echo "ports info read write counter flash linktest show check" ;;
+        *) echo "ports info read write counter flash linktest show check help -h --help --version" ;;
+    esac
+}
+
+# File names ending in .$1 (any case), and folders to walk into.
+_ondaris_cli_files() {
+    local IFS=$'\n' ext=$1 cur=$2
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$cur"))
+    local file
+    while IFS= read -r file; do
+        [[ -n $file && ${file,,} == *."$ext" ]] && COMPREPLY+=("$file")
+    done < <(compgen -f -- "$cur")
+}
+
+_ondaris_cli() {
+    local program=$1 cur=${COMP_WORDS[COMP_CWORD]} prev=""
+    local -i index=COMP_CWORD-1
+    # --option=value: bash splits it at "=" into "--option" "=" "value".
+    if [[ $cur == "=" ]]; then
+        cur=""
+        prev=${COMP_WORDS[index]}
+    elif ((index >= 1)); then
+        prev=${COMP_WORDS[index]}
+        [[ $prev == "=" ]] && ((index >= 1)) && prev=${COMP_WORDS[index - 1]}
+    fi
+    COMPREPLY=()
+
+    case $prev in
+        --model)
+            COMPREPLY=($(compgen -W "K85-A K85-T K88-A K88-B K88-T" -- "${cur^^}"))
+            return ;;
+        --port)
+            local IFS=$'\n'
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -W "$("$program" ports 2>/dev/null)" -- "$cur"))
+            return ;;
+        --baud)
+            COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200" -- "$cur"))
+            return ;;
+        -o | --output)
+            _ondaris_cli_files cfg "$cur"
+            return ;;
+        --radio | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
+            return ;;
+    esac
+
+    # The subcommand is the first word that is neither an option nor an option's value.
+    local subcommand="" word
+    local -i i positional=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --port | --model | --baud | -o | --output | --radio | --set | --count | --interval | \
+                --system-code | --target | --digipeaters | --text)
+                [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
+                ((i++)) ;;
+            -* | "=") ;;
+            *)
+                if [[ -z $subcommand ]]; then subcommand=$word; else positional+=1; fi ;;
+        esac
+    done
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(_ondaris_cli_words "$subcommand")" -- "$cur"))
+        return
+    fi
+    case $subcommand in
+        "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
+        help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
+        write | show | check) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
+        flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
+    esac
+}
+
+complete -F _ondaris_cli ondaris-cli
