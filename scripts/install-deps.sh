@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext xvfb xauth srecord python3 python3-serial
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream lintian man-db bash-completion xdotool
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -3,12 +3,14 @@
 #   1. the whole program (window tests under a virtual X server, core, e2e against
 #      the simulated modem, oracles against python3 pickle and srec_cat);
 #   2. the libraries below the window with AddressSanitizer and UBSan, and their tests;
-#   3. the libFuzzer targets for a bounded time from their seed corpora.
-# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz").
+#   3. the libFuzzer targets for a bounded time from their seed corpora;
+#   4. the Debian package made from the main build: lintian, then installed with
+#      apt, used from outside the source tree and removed again.
+# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz}
+STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package}
 BUILD=${BUILD_DIR:-build}
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -39,6 +41,25 @@ if [[ " $STAGES " == *" fuzz "* ]]; then
   CC=clang CXX=clang++ cmake -S . -B "$BUILD-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDARIS_GUI=OFF -DONDARIS_FUZZ=ON
   cmake --build "$BUILD-fuzz" -j2 --target fuzz_targets
   (cd "$BUILD-fuzz" && ctest --output-on-failure -j2 -L fuzz) || status=1
+fi
+
+if [[ " $STAGES " == *" package "* ]]; then
+  stage "Debian package: lintian, install with apt, use the installed programs, remove"
+  started=$SECONDS
+  # Reuses the main build (a no-op after the main stage).
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j2
+  rm -f "$BUILD"/package/ondaris_*.deb
+  (cd "$BUILD" && cpack -G DEB >/dev/null) || status=1
+  deb=$(ls "$BUILD"/package/ondaris_*.deb 2>/dev/null | head -1)
+  if [ -z "$deb" ]; then
+    echo "no package was made"; status=1
+  else
+    echo "$deb"
+    lintian --fail-on error "$deb" || status=1
+    packaging/check_package.sh "$deb" "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
+  fi
+  echo "package stage: $((SECONDS - started)) s"
 fi
 
 exit $status
