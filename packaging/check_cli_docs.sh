@@ -85,10 +85,8 @@ for sub in "${subcommands[@]}"; do
     grep -qx -- "$option" <<<"$offered" || fail "completion does not offer $option after $sub"
   done
 done
-if grep -qE '^ +--version' <<<"$top_help"; then
-  man_mentions "$common" --version || fail "the manual page does not describe --version"
-  complete_words - | grep -qx -- --version || fail "completion does not offer --version"
-fi
+man_mentions "$common" --version || fail "the manual page does not describe --version"
+complete_words - | grep -qx -- --version || fail "completion does not offer --version"
 
 # --- values ----------------------------------------------------------------------
 models=$(grep -oE '\bK8[0-9]-[A-Z]\b' <<<"$top_help" | sort -u)

@@ -46,6 +46,13 @@ for page in "$work"/first/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 
+# The simulator's manual page describes every option its usage lists.
+sim_help=$("$work/first/bin/ondaris-modem-sim" --help)
+sim_page=$(zcat "$work/first/share/man/man1/ondaris-modem-sim.1.gz")
+for option in $(grep -E '^ +-' <<<"$sim_help" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
+  grep -qF -- "${option//-/\\-}" <<<"$sim_page" || fail "ondaris-modem-sim.1 does not describe $option"
+done
+
 if [ "$gui" = ON ]; then
   desktop-file-validate "$work/first/share/applications/com.velnora.ondaris.desktop" ||
     fail "desktop-file-validate"
@@ -69,11 +76,7 @@ unset ONDARIS_CONFIG_DIR ONDARIS_EXTRA_PORTS
 before=$(find "$prefix" | sort)
 
 [ "$("$prefix/bin/ondaris-modem-sim" --version)" = "ondaris-modem-sim $version" ] || fail "ondaris-modem-sim --version"
-if "$prefix/bin/ondaris-cli" --help | grep -qE '^ +--version'; then
-  "$prefix/bin/ondaris-cli" --version | grep -qF "$version" || fail "ondaris-cli --version does not say $version"
-else
-  echo "note: this ondaris-cli has no --version yet"
-fi
+[ "$("$prefix/bin/ondaris-cli" --version)" = "ondaris-cli $version" ] || fail "ondaris-cli --version"
 
 if [ "$gui" = ON ]; then
   [ "$(env -u DISPLAY "$prefix/bin/ondaris" --version)" = "ondaris $version" ] ||
