@@ -154,19 +154,9 @@ std::uint32_t frequencyWord(double frequenza) {
 namespace {
 
 // The plain fields of the block, in block order.
-constexpr auto kPlainFields = [] {
-    constexpr std::size_t count = [] {
-        std::size_t n = 0;
-        for (const schema::Parameter* p : schema::kBlockOrder)
-            if (p->coding == schema::Coding::field) ++n;
-        return n;
-    }();
-    std::array<const schema::Parameter*, count> fields{};
-    std::size_t n = 0;
-    for (const schema::Parameter* p : schema::kBlockOrder)
-        if (p->coding == schema::Coding::field) fields[n++] = p;
-    return fields;
-}();
+constexpr auto kPlainFields =
+    schema::orderedRows<[](const schema::Parameter& p) { return p.coding == schema::Coding::field; },
+                        schema::inBlockOrder>();
 
 // Plain fields from byte `from` up to (not including) byte `to`.
 template <typename Action>

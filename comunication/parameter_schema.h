@@ -142,6 +142,7 @@ struct Parameter {
     std::int64_t editorLimit = 0;  ///< largest number the key's text field takes; 0: no text field
     EditorRule editorRule = EditorRule::none;
     ShowScope show = ShowScope::never;
+    int showStep = 0;           ///< the step of showing a set in which the window shows the key
     Literal showFallback{};     ///< what the window shows when the key is missing; absent: needed
     Label label{};
 
@@ -178,9 +179,10 @@ struct Parameter {
         p.editorRule = rule;
         return p;
     }
-    constexpr Parameter shown(ShowScope s, Literal fallback = absent) const {
+    constexpr Parameter shown(ShowScope s, int step, Literal fallback = absent) const {
         auto p = *this;
         p.show = s;
+        p.showStep = step;
         p.showFallback = fallback;
         return p;
     }
@@ -228,7 +230,7 @@ constexpr Parameter digipeater(std::string_view name, int byte, const char* labe
         .defaultsTo(integer(0))
         .orElse(integer(0))
         .edited(255, EditorRule::none)
-        .shown(ShowScope::all, integer(0))
+        .shown(ShowScope::all, 22, integer(0))
         .labelled(label);
 }
 
@@ -251,59 +253,59 @@ using enum EditorRule;
 // clang-format off
 inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::byteValue("safeOutTimer", 0).initially(integer(0)).defaultsTo(integer(0))
-        .edited(255, numericRule).shown(all, integer(0)).labelled(N_("Safety options"), N_("Time :")),
+        .edited(255, numericRule).shown(all, 13, integer(0)).labelled(N_("Safety options"), N_("Time :")),
     rows::choice("canalization", 1, 0, 2, 0).choiceOf(3, 2).biased(0, 1).initially(integer(0)).defaultsTo(integer(0))
-        .shown(all).labelled(N_("Select Canalization :")),
+        .shown(all, 1).labelled(N_("Select Canalization :")),
     rows::choice("deviceMode", 1, 2, 2, 4).initially(integer(3)).defaultsTo(integer(3))
-        .shown(all).labelled(N_("Operative Mode :")),
+        .shown(all, 4).labelled(N_("Operative Mode :")),
     rows::flag("slaveMaster", 1, 4).choiceOf(2).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(true))
-        .shown(specialMode).labelled(N_("Mode")),
+        .shown(specialMode, 17).labelled(N_("Mode")),
     rows::choice("powerLevel", 1, 5, 2, 3).initially(integer(2)).defaultsTo(integer(2))
-        .shown(all).labelled(N_("RF Power")),
+        .shown(all, 15).labelled(N_("RF Power")),
     rows::flag("flowControl", 1, 7).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Flow control")),
+        .shown(all, 3).labelled(N_("Flow control")),
     rows::flag("ACK", 2, 0).initially(boolean(false)).defaultsTo(boolean(false))
-        .shown(all).labelled(N_("Enable ACK")),
+        .shown(all, 10).labelled(N_("Enable ACK")),
     rows::flag("NAKtoDTE", 2, 1).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Nak to DTE")),
+        .shown(all, 10).labelled(N_("Nak to DTE")),
     rows::flag("addressFromDTE", 2, 2).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Address from DTE")),
+        .shown(all, 8).labelled(N_("Address from DTE")),
     rows::flag("rxAddressForTx", 2, 3).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Rx address for Tx")),
+        .shown(all, 7).labelled(N_("Rx address for Tx")),
     rows::flag("broadcasting", 2, 4).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(true))
-        .shown(all).labelled(N_("Broadcasting")),
+        .shown(all, 6).labelled(N_("Broadcasting")),
     rows::flag("addressToDTE", 2, 5).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Address to DTE")),
+        .shown(all, 9).labelled(N_("Address to DTE")),
     rows::flag("LBT", 2, 6).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Enable LBT")),
+        .shown(all, 15).labelled(N_("Enable LBT")),
     rows::flag("AES", 2, 7).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Enable AES")),
+        .shown(all, 12).labelled(N_("Enable AES")),
     rows::choice("cycleUpdateStep", 3, 0, 2, 3).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .shown(all, integer(0)).labelled(N_("Cycle Update Time :"), N_("Time base")),
+        .shown(all, 18, integer(0)).labelled(N_("Cycle Update Time :"), N_("Time base")),
     rows::flag("analogOnOff", 3, 2).choiceOf(2).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
-        .shown(rtu, integer(1)).labelled(N_("Analog supply")),
+        .shown(rtu, 23, integer(1)).labelled(N_("Analog supply")),
     // No control: the editor sets it exactly in Low Energy mode.
     rows::flag("diagnosticData", 3, 3).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false)),
     rows::flag("use485", 3, 4).choiceOf(2).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
-        .shown(all).labelled(N_("Serial type : ")),
+        .shown(all, 3).labelled(N_("Serial type : ")),
     rows::flag("ledOnOff", 3, 5).choiceOf(2).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(false))
-        .shown(rtu, integer(1)).labelled(N_("Led logic")),
+        .shown(rtu, 23, integer(1)).labelled(N_("Led logic")),
     rows::flag("safe_Tbase", 3, 6).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all).labelled(N_("Safety options"), N_("Time base")),
+        .shown(all, 13).labelled(N_("Safety options"), N_("Time base")),
     // An integer 0-1 in the set ("Open", "Close"), one bit in the block.
     rows::flag("safe_polarity", 3, 7).choiceOf(2).initially(integer(0)).defaultsTo(integer(0)).orElse(boolean(false))
-        .shown(all).labelled(N_("Safety options"), N_("Relays to")),
+        .shown(all, 13).labelled(N_("Safety options"), N_("Relays to")),
     // A bit set: the channels in use (169 MHz) or link and CH1-CH3 (868 MHz).
     rows::byteValue("activeChannels", 4).initially(integer(1)).defaultsTo(integer(1))
-        .shown(all).labelled(N_("Channels in use")),
+        .shown(all, 1).labelled(N_("Channels in use")),
     // 868 MHz: a band index, stored plus one (a band byte 0 decodes to -1); 169 MHz: the byte as it is.
     rows::byteValue("bandInUse", 5).kindOf(ValueKind::choice).choiceOf(0, 4).biased(0, 1)
         .initially(integer(0)).defaultsTo(integer(3)).orElse(integer(0))
-        .shown(uhf).labelled(N_("Band Selector :")),
+        .shown(uhf, 1).labelled(N_("Band Selector :")),
     rows::byteValue("systemCode", 6).initially(integer(1)).defaultsTo(integer(1)).orElse(integer(1))
-        .edited(255, none).shown(all).labelled(N_("System Code :")),
+        .edited(255, none).shown(all, 5).labelled(N_("System Code :")),
     rows::byteValue("deviceAddress", 7).initially(integer(1)).defaultsTo(integer(1)).orElse(integer(1))
-        .edited(255, none).shown(all).labelled(N_("Radio Address :")),
+        .edited(255, none).shown(all, 5).labelled(N_("Radio Address :")),
     rows::digipeater("digipeater_1", 8, N_("Digipeater 1 :")),
     rows::digipeater("digipeater_2", 9, N_("Digipeater 2 :")),
     rows::digipeater("digipeater_3", 10, N_("Digipeater 3 :")),
@@ -313,81 +315,81 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::digipeater("digipeater_7", 14, N_("Digipeater 7 :")),
     rows::digipeater("digipeater_8", 15, N_("Digipeater 8 :")),
     rows::byteValue("targetAddress", 16).initially(integer(2)).defaultsTo(integer(2)).orElse(integer(2))
-        .edited(255, none).shown(all).labelled(N_("Radio Target :")),
+        .edited(255, none).shown(all, 5).labelled(N_("Radio Target :")),
     // Stored plus one: 1 = 1200 baud ... 7 = 57600 baud.
     rows::choice("baudDte", 17, 0, 4, 7).biased(1, 1).initially(integer(4)).defaultsTo(integer(3)).orElse(integer(3))
-        .shown(all).labelled(N_("Baud rate")),
+        .shown(all, 3).labelled(N_("Baud rate")),
     rows::choice("parity", 17, 4, 4, 3).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .shown(all).labelled(N_("Serial Parity : ")),
+        .shown(all, 3).labelled(N_("Serial Parity : ")),
     rows::byteValue("timeDTX", 18).initially(integer(10)).defaultsTo(integer(15)).orElse(integer(15))
-        .edited(255, numericRule).shown(all).labelled(N_("Time DTX : ")),
+        .edited(255, numericRule).shown(all, 3).labelled(N_("Time DTX : ")),
     rows::byteValue("pwsavoff", 19).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(200, numericRule).shown(all).labelled(N_("PwSavOff :")),
+        .edited(200, numericRule).shown(all, 11).labelled(N_("PwSavOff :")),
     rows::byteValue("pwsava", 20).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(all).labelled(N_("PwSava :")),
+        .edited(255, none).shown(all, 11).labelled(N_("PwSava :")),
     rows::byteValue("repetitionNumber", 21).initially(integer(3)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(all).labelled(N_("Retry number")),
+        .edited(255, none).shown(all, 10).labelled(N_("Retry number")),
     rows::byteValue("cycleUpdate", 22).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(all, integer(60)).labelled(N_("Cycle Update Time :")),
+        .edited(255, none).shown(all, 18, integer(60)).labelled(N_("Cycle Update Time :")),
     rows::byteValue("internalNodeAddress", 23).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, byteRewrite).shown(withRouting).labelled(N_("Internal Node Address :")),
+        .edited(255, byteRewrite).shown(withRouting, 16).labelled(N_("Internal Node Address :")),
     rows::byteValue("unitQuantity", 24).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(notModBus).labelled(N_("Master unit quantity :")),
+        .edited(255, none).shown(notModBus, 18).labelled(N_("Master unit quantity :")),
     rows::byteValue("addressExternalNode", 25).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(notModBus).labelled(N_("Node Address :")),
+        .edited(255, numericRule).shown(notModBus, 18).labelled(N_("Node Address :")),
     rows::key("startReadingAddress", ValueKind::whole).at(26, 0, 16).range(0, 65535)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(65535, numericRule).shown(notModBus).labelled(N_("Starting address :")),
+        .edited(65535, numericRule).shown(notModBus, 18).labelled(N_("Starting address :")),
     rows::key("numberReadingAddress", ValueKind::whole).at(28, 0, 16).range(0, 65535)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(96, numericRule).shown(notModBus).labelled(N_("Quantity :")),
+        .edited(96, numericRule).shown(notModBus, 18).labelled(N_("Quantity :")),
     // Three fields show it (ModBus, Mirror, Low Energy and Radiomodem pages); this is the last one's label.
     rows::byteValue("externalNodeBootTime", 30).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(withRoutingOrNotModBus).labelled(N_("Node boot time : ")),
+        .edited(255, numericRule).shown(withRoutingOrNotModBus, 16).labelled(N_("Node boot time : ")),
     rows::byteValue("modBusTimeOut", 31).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(30))
-        .edited(255, numericRule).shown(notModBus).labelled(N_("Modbus timeout :")),
+        .edited(255, numericRule).shown(notModBus, 18).labelled(N_("Modbus timeout :")),
     // Bytes 32-35: relay 2 and the analog outputs of new firmware. Old firmware keeps
     // its pulse counter there (decoded as `counter`); a write fills them from these keys.
     rows::byteValue("safeOutTimer2", 32).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(rtu).labelled(N_("Safety options"), N_("Rele 2"), N_("Time :")),
+        .edited(255, numericRule).shown(rtu, 13).labelled(N_("Safety options"), N_("Rele 2"), N_("Time :")),
     rows::flag("safe_Tbase2", 33, 0).reportedBy(Generation::newFirmware)
         .initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(rtu).labelled(N_("Safety options"), N_("Rele 2"), N_("Time base")),
+        .shown(rtu, 13).labelled(N_("Safety options"), N_("Rele 2"), N_("Time base")),
     rows::flag("safe_polarity2", 33, 1).choiceOf(2).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(boolean(false))
-        .shown(rtu, integer(0)).labelled(N_("Safety options"), N_("Rele 2"), N_("Relays to")),
+        .shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Rele 2"), N_("Relays to")),
     rows::flag("receiveEventFromSlave", 33, 2).reportedBy(Generation::newFirmware)
         .initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(all, boolean(false)).labelled(N_("Receive event from Slave")),
+        .shown(all, 21, boolean(false)).labelled(N_("Receive event from Slave")),
     rows::flag("safe_TbaseAnalog", 34, 5).reportedBy(Generation::newFirmware)
         .initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
-        .shown(rtu, boolean(false)).labelled(N_("Safety options"), N_("Analog"), N_("Time base")),
+        .shown(rtu, 13, boolean(false)).labelled(N_("Safety options"), N_("Analog"), N_("Time base")),
     // Kept in sets and files, never sent to or read from a modem.
     rows::key("K3Mode", ValueKind::flag).initially(boolean(false)).defaultsTo(boolean(false))
-        .shown(all).labelled(N_("K3 Mode")),
+        .shown(all, 9).labelled(N_("K3 Mode")),
     rows::key("safeAnalogOut1", ValueKind::whole).at(33, 3, 5).range(0, 31).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(20, numericRule).shown(rtu, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 1:")),
+        .edited(20, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 1:")),
     rows::key("safeAnalogOut2", ValueKind::whole).at(34, 0, 5).range(0, 31).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(20, numericRule).shown(rtu, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 2:")),
+        .edited(20, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 2:")),
     rows::byteValue("safeOutTimerAnalog", 35).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(rtu, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Time :")),
+        .edited(255, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Time :")),
     rows::key("AES_KEY", ValueKind::aesKey).coded(Coding::explicitCode, 36, 128).initially(emptyText).defaultsTo(emptyText)
-        .shown(all).labelled(N_("AES Encryption")),
+        .shown(all, 12).labelled(N_("AES Encryption")),
     rows::frequency("freq_A_rx", 52).initially(real(0)).defaultsTo(real(869.4125))
-        .shown(uhf).labelled(N_("Select RX Frequency CH1 :")),
+        .shown(uhf, 1).labelled(N_("Select RX Frequency CH1 :")),
     rows::frequency("freq_A_tx", 61).initially(real(0)).defaultsTo(real(869.4125))
-        .shown(uhf).labelled(N_("Select TX Frequency CH1 :")),
+        .shown(uhf, 1).labelled(N_("Select TX Frequency CH1 :")),
     rows::frequency("freq_B_rx", 55).initially(real(0)).defaultsTo(real(869.4625))
-        .shown(uhfCh2).labelled(N_("Enable CH2"), N_("Select Frequency :")),
+        .shown(uhfCh2, 1).labelled(N_("Enable CH2"), N_("Select Frequency :")),
     // Always collected equal to the receive frequency; no control of its own.
     rows::frequency("freq_B_tx", 64).initially(real(0)).defaultsTo(real(869.4625))
         .labelled(N_("Enable CH2"), N_("Select Frequency :")),
     rows::frequency("freq_C_rx", 58).initially(real(0)).defaultsTo(real(869.5125))
-        .shown(uhfCh3).labelled(N_("Enable CH3"), N_("Select Frequency :")),
+        .shown(uhfCh3, 1).labelled(N_("Enable CH3"), N_("Select Frequency :")),
     rows::frequency("freq_C_tx", 67).initially(real(0)).defaultsTo(real(869.5125))
         .labelled(N_("Enable CH3"), N_("Select Frequency :")),
     // The radio type the connected modem reported; only the device-side set holds it.
@@ -396,16 +398,16 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     // Stored plus one: the ModBus function code 1-4.
     rows::choice("externalNodeCommand", 71, 0, 8, 4).biased(1, 1).reportedBy(Generation::newFirmware)
         .initially(integer(2)).defaultsTo(integer(2)).orElse(integer(2))
-        .shown(all, integer(2)).labelled(N_("Modbus Command :")),
+        .shown(all, 18, integer(2)).labelled(N_("Modbus Command :")),
     // Present only in ModBus mode; its rows go to the modem beside the block.
     rows::key("modBus_routingTable", ValueKind::routingTable).coded(Coding::explicitCode, -1, 0)
-        .initially(null).defaultsTo(null).orElse(null).shown(all, null).labelled(N_("Routing table")),
+        .initially(null).defaultsTo(null).orElse(null).shown(all, 16, null).labelled(N_("Routing table")),
     // Keys that only a decode or the editor sets.
     rows::key("lenDataConf", ValueKind::whole).range(0, 65535),
     rows::key("counter", ValueKind::whole).range(0, 4294967295)
-        .edited(4294967295, numericRule).shown(rtu, integer(0)).labelled(N_("Counter")),
+        .edited(4294967295, numericRule).shown(rtu, 23, integer(0)).labelled(N_("Counter")),
     rows::flag("lowEnergyEnableRL1", 34, 6).reportedBy(Generation::newFirmware).orElse(boolean(false))
-        .shown(all, boolean(false)).labelled(N_("Turn on Rele 1 when radio is on")),
+        .shown(all, 19, boolean(false)).labelled(N_("Turn on Rele 1 when radio is on")),
 });
 // clang-format on
 
@@ -420,27 +422,37 @@ constexpr const Parameter* find(std::string_view key) {
     return nullptr;
 }
 
-/// The rows with a place in the block (fields and explicit code), in block
-/// order: by byte, then by bit.
-inline constexpr auto kBlockOrder = [] {
+/// The rows that `Keep` accepts, stably sorted by `Before`, at compile time.
+template <auto Keep, auto Before>
+constexpr auto orderedRows() {
     constexpr std::size_t count = [] {
         std::size_t n = 0;
         for (const Parameter& p : kParameters)
-            if (p.field.byte >= 0) ++n;
+            if (Keep(p)) ++n;
         return n;
     }();
     std::array<const Parameter*, count> order{};
     std::size_t n = 0;
     for (const Parameter& p : kParameters)
-        if (p.field.byte >= 0) order[n++] = &p;
+        if (Keep(p)) order[n++] = &p;
     // Insertion sort: stable, and usable at compile time.
-    const auto before = [](const Parameter* a, const Parameter* b) {
-        return a->field.byte != b->field.byte ? a->field.byte < b->field.byte : a->field.shift < b->field.shift;
-    };
     for (std::size_t i = 1; i < order.size(); ++i)
-        for (std::size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+        for (std::size_t j = i; j > 0 && Before(*order[j], *order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     return order;
-}();
+}
+
+/// Block order: by byte, then by bit.
+constexpr bool inBlockOrder(const Parameter& a, const Parameter& b) {
+    return a.field.byte != b.field.byte ? a.field.byte < b.field.byte : a.field.shift < b.field.shift;
+}
+
+/// The rows with a place in the block (fields and explicit code), in block order.
+inline constexpr auto kBlockOrder = orderedRows<[](const Parameter& p) { return p.field.byte >= 0; }, inBlockOrder>();
+
+/// The rows the window shows, in the order of the steps that show them.
+inline constexpr auto kShowOrder =
+    orderedRows<[](const Parameter& p) { return p.show != ShowScope::never; },
+                [](const Parameter& a, const Parameter& b) { return a.showStep < b.showStep; }>();
 
 }  // namespace schema
 }  // namespace ondaris

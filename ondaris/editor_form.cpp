@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "comunication/parameter_schema.h"
 #include "files/config_checks.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/editor_rules.h"
@@ -21,75 +22,62 @@ enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
 
 // ---- Plain fields: one table for showing and collecting ----------------------
 
-enum class Bind {
-    number,  ///< text field <-> whole number
-    check,   ///< check box <-> flag
-    index,   ///< choice or radio box <-> index
-    hours,   ///< Hours / Minutes radio buttons <-> time-base flag (true: Hours)
-};
+}  // namespace
 
-struct Binding {
-    std::string_view key;
-    Bind kind;
-    wxWindow* control;
-    wxRadioButton* minutes = nullptr;  ///< Bind::hours only
-};
-
-/// Plain bindings of the window: a key, its control and how the two convert.
-/// Keys whose control depends on the model, the mode or the shown panel are
-/// handled beside this table.
-std::vector<Binding> plainBindings(mainFrameGui& w) {
-    std::vector<Binding> table = {
-        {"baudDte", Bind::index, w.DTE_baudRate},
-        {"parity", Bind::index, w.DTE_parity},
-        {"use485", Bind::index, w.DTE_serialType},
-        {"flowControl", Bind::check, w.DTE_flowControl},
-        {"timeDTX", Bind::number, w.DTE_TimeDTX},
-        {"deviceMode", Bind::index, w.modeSelection},
-        {"systemCode", Bind::number, w.systemCode},
-        {"deviceAddress", Bind::number, w.radioAddress},
-        {"targetAddress", Bind::number, w.radioTarget},
-        {"rxAddressForTx", Bind::check, w.rxAddressForTxCheckBox},
-        {"addressFromDTE", Bind::check, w.addressFromDTECheckBox},
-        {"broadcasting", Bind::check, w.broadcastingCheckBox},
-        {"addressToDTE", Bind::check, w.addressToDTECheckBox},
-        {"K3Mode", Bind::check, w.k3ModeCheckBox},
-        {"ACK", Bind::check, w.ackCheckBox},
-        {"repetitionNumber", Bind::number, w.retryNumberBox},
-        {"NAKtoDTE", Bind::check, w.nakToDTECheckBox},
-        {"pwsavoff", Bind::number, w.pwSavOff},
-        {"pwsava", Bind::number, w.pwSava},
-        {"AES", Bind::check, w.aesCheckBox},
-        {"safeOutTimer2", Bind::number, w.safetyValue2},
-        {"safe_Tbase2", Bind::hours, w.safetyHoursRadioBox2, w.safetyMinutesRadioBox2},
-        {"safe_polarity2", Bind::index, w.safetyReleStatus2},
-        {"safeOutTimerAnalog", Bind::number, w.safetyValueAnalog},
-        {"safe_TbaseAnalog", Bind::hours, w.safetyHoursRadioBoxA, w.safetyMinutesRadioBoxA},
-        {"safeAnalogOut1", Bind::number, w.analogOut1},
-        {"safeAnalogOut2", Bind::number, w.analogOut2},
-        {"powerLevel", Bind::index, w.powerLevel},
-        {"LBT", Bind::check, w.LBT_CheckBox},
-        {"slaveMaster", Bind::index, w.masterSlaveBox},
-        {"internalNodeAddress", Bind::number, w.internalNodeBox},
-        {"cycleUpdate", Bind::number, w.cycleUpdateBox},
-        {"cycleUpdateStep", Bind::index, w.cycleUpdateTimeGranularity},
-        {"unitQuantity", Bind::number, w.masterUnitQuantityBox},
-        {"addressExternalNode", Bind::number, w.externalNodeAddress},
-        {"startReadingAddress", Bind::number, w.startingAddress},
-        {"numberReadingAddress", Bind::number, w.numberReadingAddress},
-        {"modBusTimeOut", Bind::number, w.modBusTimeOut},
-        {"externalNodeCommand", Bind::index, w.externalNodeCommandChoice},
-        {"lowEnergyEnableRL1", Bind::check, w.lowEnergyReleEnable},
-        {"analogOnOff", Bind::index, w.analogSupplyRadioBox},
-        {"ledOnOff", Bind::index, w.ledLogicRadioBox},
-        {"counter", Bind::number, w.counterBoxValue},
+std::vector<KeyBinding> plainBindings(mainFrameGui& w) {
+    std::vector<KeyBinding> table = {
+        {"baudDte", w.DTE_baudRate},
+        {"parity", w.DTE_parity},
+        {"use485", w.DTE_serialType},
+        {"flowControl", w.DTE_flowControl},
+        {"timeDTX", w.DTE_TimeDTX},
+        {"deviceMode", w.modeSelection},
+        {"systemCode", w.systemCode},
+        {"deviceAddress", w.radioAddress},
+        {"targetAddress", w.radioTarget},
+        {"rxAddressForTx", w.rxAddressForTxCheckBox},
+        {"addressFromDTE", w.addressFromDTECheckBox},
+        {"broadcasting", w.broadcastingCheckBox},
+        {"addressToDTE", w.addressToDTECheckBox},
+        {"K3Mode", w.k3ModeCheckBox},
+        {"ACK", w.ackCheckBox},
+        {"repetitionNumber", w.retryNumberBox},
+        {"NAKtoDTE", w.nakToDTECheckBox},
+        {"pwsavoff", w.pwSavOff},
+        {"pwsava", w.pwSava},
+        {"AES", w.aesCheckBox},
+        {"safeOutTimer2", w.safetyValue2},
+        {"safe_Tbase2", w.safetyHoursRadioBox2, w.safetyMinutesRadioBox2},
+        {"safe_polarity2", w.safetyReleStatus2},
+        {"safeOutTimerAnalog", w.safetyValueAnalog},
+        {"safe_TbaseAnalog", w.safetyHoursRadioBoxA, w.safetyMinutesRadioBoxA},
+        {"safeAnalogOut1", w.analogOut1},
+        {"safeAnalogOut2", w.analogOut2},
+        {"powerLevel", w.powerLevel},
+        {"LBT", w.LBT_CheckBox},
+        {"slaveMaster", w.masterSlaveBox},
+        {"internalNodeAddress", w.internalNodeBox},
+        {"cycleUpdate", w.cycleUpdateBox},
+        {"cycleUpdateStep", w.cycleUpdateTimeGranularity},
+        {"unitQuantity", w.masterUnitQuantityBox},
+        {"addressExternalNode", w.externalNodeAddress},
+        {"startReadingAddress", w.startingAddress},
+        {"numberReadingAddress", w.numberReadingAddress},
+        {"modBusTimeOut", w.modBusTimeOut},
+        {"externalNodeCommand", w.externalNodeCommandChoice},
+        {"lowEnergyEnableRL1", w.lowEnergyReleEnable},
+        {"analogOnOff", w.analogSupplyRadioBox},
+        {"ledOnOff", w.ledLogicRadioBox},
+        {"counter", w.counterBoxValue},
     };
     static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
                                                   "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
     const auto fields = w.digipeaterFields();
-    for (std::size_t i = 0; i < fields.size(); ++i) table.push_back({digipeaterKeys[i], Bind::number, fields[i]});
+    for (std::size_t i = 0; i < fields.size(); ++i) table.push_back({digipeaterKeys[i], fields[i]});
     return table;
 }
+
+namespace {
 
 wxItemContainerImmutable* asChoice(wxWindow* control) { return dynamic_cast<wxItemContainerImmutable*>(control); }
 
@@ -105,31 +93,24 @@ wxString numberText(std::string_view key, std::int64_t number) {
 
 /// Puts a value into a control as its binding says. Text fields raise their
 /// text notification (and so run their numeric rule); the others raise none.
-void putValue(const Binding& binding, const Value& value) {
-    switch (binding.kind) {
-        case Bind::number:
-            static_cast<wxTextCtrl*>(binding.control)->SetValue(numberText(binding.key, value.toInt().value_or(0)));
-            break;
-        case Bind::check: static_cast<wxCheckBox*>(binding.control)->SetValue(value.truthy()); break;
-        case Bind::index: asChoice(binding.control)->SetSelection(static_cast<int>(value.toInt().value_or(0))); break;
-        case Bind::hours:
-            if (value.truthy())
-                static_cast<wxRadioButton*>(binding.control)->SetValue(true);
-            else
-                binding.minutes->SetValue(true);
-            break;
+void putValue(const KeyBinding& binding, const Value& value) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(binding.control)) {
+        text->SetValue(numberText(binding.key, value.toInt().value_or(0)));
+    } else if (auto* check = dynamic_cast<wxCheckBox*>(binding.control)) {
+        check->SetValue(value.truthy());
+    } else if (auto* hours = dynamic_cast<wxRadioButton*>(binding.control)) {
+        (value.truthy() ? hours : binding.minutes)->SetValue(true);
+    } else if (auto* choice = asChoice(binding.control)) {
+        choice->SetSelection(static_cast<int>(value.toInt().value_or(0)));
     }
 }
 
-Value takeValue(const Binding& binding) {
-    switch (binding.kind) {
-        case Bind::number:
-            return editor::parseWholeNumber(static_cast<wxTextCtrl*>(binding.control)->GetValue().utf8_string())
-                .value_or(0);
-        case Bind::check: return static_cast<wxCheckBox*>(binding.control)->GetValue();
-        case Bind::index: return asChoice(binding.control)->GetSelection();
-        case Bind::hours: return static_cast<wxRadioButton*>(binding.control)->GetValue();
-    }
+Value takeValue(const KeyBinding& binding) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(binding.control))
+        return editor::parseWholeNumber(text->GetValue().utf8_string()).value_or(0);
+    if (auto* check = dynamic_cast<wxCheckBox*>(binding.control)) return check->GetValue();
+    if (auto* hours = dynamic_cast<wxRadioButton*>(binding.control)) return hours->GetValue();
+    if (auto* choice = asChoice(binding.control)) return choice->GetSelection();
     return Value();
 }
 
@@ -146,14 +127,16 @@ public:
         return set_.find(key);
     }
 
-    /// Shows a plain key; a missing key takes `fallback` when it has one and
-    /// otherwise leaves the control as it is.
-    void show(std::string_view key, std::optional<Value> fallback = std::nullopt) const {
+    /// Shows a plain key; a missing key takes the value the parameter schema
+    /// shows in its place, and without one leaves the control as it is.
+    void show(std::string_view key) const {
         const Value* value = usable(key);
         if (!value && set_.contains(key)) return;  // there, but nothing a control can show
-        if (!value && !fallback) return;
+        const schema::Parameter* row = schema::find(key);
+        if (!value && !(row && row->showFallback.present())) return;
+        const Value shown = value ? *value : schema::literalValue(row->showFallback);
         for (const auto& binding : bindings_)
-            if (binding.key == key) putValue(binding, value ? *value : *fallback);
+            if (binding.key == key) putValue(binding, shown);
     }
 
     /// A key as an integer, `fallback` when it is missing or unusable.
@@ -171,7 +154,7 @@ public:
 private:
     const ParameterSet& set_;
     std::vector<std::string> unusable_;
-    std::vector<Binding> bindings_;
+    std::vector<KeyBinding> bindings_;
 };
 
 class Collector {
@@ -191,7 +174,7 @@ public:
     ParameterSet set;
 
 private:
-    std::vector<Binding> bindings_;
+    std::vector<KeyBinding> bindings_;
 };
 
 double frequencyOf(const wxTextCtrl* field) {
@@ -204,6 +187,20 @@ wxString frequencyText(const Value& value) { return editor::formatFrequency(edit
 /// page of the RTU notebook, or the plain safety panel.
 bool relayOneOnRtuPage(const mainFrameGui& w) {
     return isRtuModel(w.radioModel.internalModelNumber) && w.safetyOptionsRTUPanel->IsShown();
+}
+
+/// A label as a name in a message: each part translated and without its
+/// trailing colon, the parts joined by " > " ("Safety options > Rele 2 > Time").
+wxString labelText(const schema::Label& label) {
+    wxString name;
+    for (const char* part : label.path) {
+        if (!part) continue;
+        wxString text = wxGetTranslation(part);
+        text.Trim();
+        if (text.EndsWith(":")) text.RemoveLast();
+        name += (name.empty() ? "" : " > ") + text.Trim();
+    }
+    return name;
 }
 
 int currentMode(const mainFrameGui& w) {
@@ -317,11 +314,11 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
         shown.show("safeOutTimer2");
         OnSafetyValueChangeRL2(event);
         shown.show("safe_Tbase2");
-        shown.show("safe_polarity2", 0);
-        shown.show("safeOutTimerAnalog", 0);
-        shown.show("safe_TbaseAnalog", false);
-        shown.show("safeAnalogOut1", 0);
-        shown.show("safeAnalogOut2", 0);
+        shown.show("safe_polarity2");
+        shown.show("safeOutTimerAnalog");
+        shown.show("safe_TbaseAnalog");
+        shown.show("safeAnalogOut1");
+        shown.show("safeAnalogOut2");
     }
 
     // 14. All models: the plain safety panel.
@@ -349,8 +346,8 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
     }
 
     // 18. Cycle update and low-energy options.
-    shown.show("cycleUpdate", 60);
-    shown.show("cycleUpdateStep", 0);
+    shown.show("cycleUpdate");
+    shown.show("cycleUpdateStep");
     shown.show("unitQuantity");
     shown.show("addressExternalNode");
     shown.show("startReadingAddress");
@@ -358,12 +355,12 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
     if (const Value* boot = shown.usable("externalNodeBootTime"))
         externalNodeBootTime->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
     shown.show("modBusTimeOut");
-    shown.show("externalNodeCommand", 2);
+    shown.show("externalNodeCommand");
 
     // 19. "Turn on Rele 1 when radio is on" exists with new firmware only.
     if (hasNewFirmware(*this)) {
         lowEnergyReleEnable->Show();
-        shown.show("lowEnergyEnableRL1", false);
+        shown.show("lowEnergyEnableRL1");
     } else {
         lowEnergyReleEnable->Hide();
     }
@@ -386,7 +383,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
     bool anyDigipeater = false;
     for (const char* key : {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4", "digipeater_5",
                             "digipeater_6", "digipeater_7", "digipeater_8"}) {
-        shown.show(key, 0);
+        shown.show(key);
         anyDigipeater = anyDigipeater || shown.integer(key, 0) > 0;
     }
     if (anyDigipeater) {
@@ -396,9 +393,9 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
     // 23. RTU models: analog supply, LED logic, counter.
     if (rtu) {
-        shown.show("analogOnOff", 1);
-        shown.show("ledOnOff", 1);
-        shown.show("counter", 0);
+        shown.show("analogOnOff");
+        shown.show("ledOnOff");
+        shown.show("counter");
     }
 
     // 24.
@@ -407,7 +404,8 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
     if (shown.unusable().empty()) return true;
     wxString keys;
-    for (const auto& key : shown.unusable()) keys += "\n" + wxString::FromUTF8(key);
+    for (const auto& key : shown.unusable())
+        keys += wxString::Format("\n%s (%s)", labelText(schema::find(key)->label), wxString::FromUTF8(key));
     wxMessageBox(_("The configuration is incomplete: these settings are missing or hold values that cannot be "
                    "shown, and were left as they were:") +
                      keys,
@@ -511,71 +509,57 @@ RadioModelRecord mainFrameGui::SaveRadioModelToDict() const { return radioModel;
 
 namespace {
 
-/// A field that must hold a whole number when collected, with the words that name it.
+/// A field that must hold a whole number when collected: the key it feeds (whose
+/// editor limit bounds it) and the label that names it.
 struct CheckedField {
     wxTextCtrl* field;
-    std::int64_t max;
-    wxString name;
+    std::string_view key;
+    schema::Label label;
 };
 
-/// A label as a name in a message: translated, without its trailing colon.
-wxString labelName(const char* label) {
-    wxString name = wxGetTranslation(label);
-    name.Trim();
-    if (name.EndsWith(":")) name.RemoveLast();
-    return name.Trim();
-}
-
-wxString inGroup(std::initializer_list<const char*> path) {
-    wxString name;
-    for (const char* part : path) name += (name.empty() ? "" : " > ") + labelName(part);
-    return name;
-}
+/// The field of `key` named by the key's own label.
+CheckedField fieldOf(wxTextCtrl* field, std::string_view key) { return {field, key, schema::find(key)->label}; }
 
 std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
     const int model = w.radioModel.internalModelNumber;
     const bool rtu = isRtuModel(model);
     const int mode = currentMode(w);
     std::vector<CheckedField> fields = {
-        {w.DTE_TimeDTX, 255, labelName("Time DTX : ")},
-        {w.systemCode, 255, labelName("System Code :")},
-        {w.radioAddress, 255, labelName("Radio Address :")},
-        {w.radioTarget, 255, labelName("Radio Target :")},
-        {w.retryNumberBox, 255, labelName("Retry number")},
-        {w.pwSavOff, 200, labelName("PwSavOff :")},
-        {w.pwSava, 255, labelName("PwSava :")},
+        fieldOf(w.DTE_TimeDTX, "timeDTX"),   fieldOf(w.systemCode, "systemCode"),
+        fieldOf(w.radioAddress, "deviceAddress"), fieldOf(w.radioTarget, "targetAddress"),
+        fieldOf(w.retryNumberBox, "repetitionNumber"), fieldOf(w.pwSavOff, "pwsavoff"),
+        fieldOf(w.pwSava, "pwsava"),
     };
+    // Keys with more than one field: the views other than the key's own are named here.
     if (relayOneOnRtuPage(w))
-        fields.push_back({w.safetyValue1, 255, inGroup({"Safety options", "Rele 1", "Time :"})});
+        fields.push_back({w.safetyValue1, "safeOutTimer", {{N_("Safety options"), N_("Rele 1"), N_("Time :")}}});
     else
-        fields.push_back({w.safetyValue, 255, inGroup({"Safety options", "Time :"})});
+        fields.push_back(fieldOf(w.safetyValue, "safeOutTimer"));
     if (rtu) {
-        fields.push_back({w.safetyValue2, 255, inGroup({"Safety options", "Rele 2", "Time :"})});
-        fields.push_back({w.safetyValueAnalog, 255, inGroup({"Safety options", "Analog", "Time :"})});
-        fields.push_back({w.analogOut1, 20, inGroup({"Safety options", "Analog", "Out 1:"})});
-        fields.push_back({w.analogOut2, 20, inGroup({"Safety options", "Analog", "Out 2:"})});
+        fields.push_back(fieldOf(w.safetyValue2, "safeOutTimer2"));
+        fields.push_back(fieldOf(w.safetyValueAnalog, "safeOutTimerAnalog"));
+        fields.push_back(fieldOf(w.analogOut1, "safeAnalogOut1"));
+        fields.push_back(fieldOf(w.analogOut2, "safeAnalogOut2"));
     }
     const auto digipeaters = w.digipeaterFields();
-    for (std::size_t i = 0; i < digipeaters.size(); ++i) {
-        wxString name = wxString::Format(wxGetTranslation("Digipeater %d :"), static_cast<int>(i + 1));
-        name.Trim();
-        if (name.EndsWith(":")) name.RemoveLast();
-        fields.push_back({digipeaters[i], 255, name.Trim()});
-    }
+    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
+                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
+    for (std::size_t i = 0; i < digipeaters.size(); ++i) fields.push_back(fieldOf(digipeaters[i], digipeaterKeys[i]));
     if (mode == modBus) {
-        fields.push_back({w.internalNodeBox, 255, labelName("Internal Node Address :")});
-        fields.push_back({w.externalNodeBootTimeBox, 255, labelName("External node boot time :")});
+        fields.push_back(fieldOf(w.internalNodeBox, "internalNodeAddress"));
+        fields.push_back({w.externalNodeBootTimeBox, "externalNodeBootTime", {{N_("External node boot time :")}}});
     } else {
-        fields.push_back({w.cycleUpdateBox, 255, labelName("Cycle Update Time :")});
-        fields.push_back({w.masterUnitQuantityBox, 255, labelName("Master unit quantity :")});
-        fields.push_back({w.externalNodeAddress, 255, labelName("Node Address :")});
-        fields.push_back({w.startingAddress, 65535, labelName("Starting address :")});
-        fields.push_back({w.numberReadingAddress, 96, labelName("Quantity :")});
+        fields.push_back(fieldOf(w.cycleUpdateBox, "cycleUpdate"));
+        fields.push_back(fieldOf(w.masterUnitQuantityBox, "unitQuantity"));
+        fields.push_back(fieldOf(w.externalNodeAddress, "addressExternalNode"));
+        fields.push_back(fieldOf(w.startingAddress, "startReadingAddress"));
+        fields.push_back(fieldOf(w.numberReadingAddress, "numberReadingAddress"));
         if (mode == mirror)
-            fields.push_back({w.externalBootTime_Mirror, 255, labelName("External sensor boot time : ")});
+            fields.push_back(
+                {w.externalBootTime_Mirror, "externalNodeBootTime", {{N_("External sensor boot time : ")}}});
         else
-            fields.push_back({w.externalNodeBootTime, 255, labelName("Node boot time : ")});
-        fields.push_back({w.modBusTimeOut, 255, labelName("Modbus timeout :")});
+            fields.push_back(fieldOf(w.externalNodeBootTime, "externalNodeBootTime"));
+        fields.push_back(fieldOf(w.modBusTimeOut, "modBusTimeOut"));
     }
     return fields;
 }
@@ -623,14 +607,17 @@ bool mainFrameGui::CheckConfigurationValues() {
     }
 
     if (isUhfModel(radioModel.internalModelNumber) && UHF_bandSelector->GetSelection() == wxNOT_FOUND)
-        return refuse(UHF_bandSelector, wxString::Format(_("Choose a band in \"%s\"."), labelName("Band Selector :")));
+        return refuse(UHF_bandSelector,
+                      wxString::Format(_("Choose a band in \"%s\"."), labelText(schema::find("bandInUse")->label)));
 
     for (const auto& checked : collectedNumberFields(*this)) {
-        const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), checked.max);
+        const std::int64_t max = schema::find(checked.key)->editorLimit;
+        const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), max);
         if (problem == editor::NumberProblem::none) continue;
         checked.field->SelectAll();
-        return refuse(checked.field, wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), checked.name,
-                                                      wxString::Format("%lld", static_cast<long long>(checked.max))));
+        return refuse(checked.field,
+                      wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), labelText(checked.label),
+                                       wxString::Format("%lld", static_cast<long long>(max))));
     }
 
     if (aesCheckBox->GetValue()) {

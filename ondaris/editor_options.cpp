@@ -11,21 +11,16 @@ namespace ondaris {
 
 namespace {
 
-constexpr std::int64_t kByteLimit = 255;
-constexpr std::int64_t kPwSavOffLimit = 200;
-constexpr std::int64_t kAnalogOutLimit = 20;
-constexpr std::int64_t kCounterLimit = 4294967295;  // the counter is four bytes, unsigned
-constexpr std::int64_t kStartingAddressLimit = 65535;
-constexpr std::int64_t kQuantityLimit = 96;  // registers one reading can carry
-
 void enableAll(std::initializer_list<wxWindow*> controls, bool enable) {
     for (wxWindow* control : controls) control->Enable(enable);
 }
 
 }  // namespace
 
-std::int64_t applyNumericRule(wxTextCtrl* field, std::int64_t limit) {
-    const auto outcome = editor::numericFieldRule(field->GetValue().utf8_string(), limit);
+std::int64_t applyNumericRule(wxTextCtrl* field, std::string_view key) {
+    // Every field with the rule is a key's text field, whose limit the parameter schema gives.
+    const auto limit = editor::textFieldLimit(key);
+    const auto outcome = editor::numericFieldRule(field->GetValue().utf8_string(), limit ? limit->limit : 0);
     // SetValue raises the text notification again, so the rule runs once more on
     // the replacement and finds nothing left to do.
     if (outcome.replacement) field->SetValue(wxString::FromUTF8(*outcome.replacement));
@@ -50,12 +45,12 @@ bool hasNewFirmware(const mainFrameGui& w) { return w.radioInformation.bootloade
 
 void mainFrameGui::OnTimeDTXChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(DTE_TimeDTX, kByteLimit);
+    applyNumericRule(DTE_TimeDTX, "timeDTX");
 }
 
 void mainFrameGui::OnChangeValuePwSavOff(wxCommandEvent& event) {
     (void)event;
-    if (applyNumericRule(pwSavOff, kPwSavOffLimit) > 0) {
+    if (applyNumericRule(pwSavOff, "pwsavoff") > 0) {
         // Power save on: the modem sleeps between cycles and cannot listen before talking.
         pwSava->Enable();
         LBT_CheckBox->SetValue(false);
@@ -69,66 +64,66 @@ void mainFrameGui::OnChangeValuePwSavOff(wxCommandEvent& event) {
 
 void mainFrameGui::OnSafetyValueChange(wxCommandEvent& event) {
     (void)event;
-    const bool on = applyNumericRule(safetyValue, kByteLimit) > 0;
+    const bool on = applyNumericRule(safetyValue, "safeOutTimer") > 0;
     enableAll({safetyMinutesRadioBox, safetyHoursRadioBox, safetyReleStatus}, on);
 }
 
 void mainFrameGui::OnSafetyValueChangeRL1(wxCommandEvent& event) {
     (void)event;
-    const bool on = applyNumericRule(safetyValue1, kByteLimit) > 0;
+    const bool on = applyNumericRule(safetyValue1, "safeOutTimer") > 0;
     enableAll({safetyMinutesRadioBox1, safetyHoursRadioBox1, safetyReleStatus1}, on);
 }
 
 void mainFrameGui::OnSafetyValueChangeRL2(wxCommandEvent& event) {
     (void)event;
-    const bool on = applyNumericRule(safetyValue2, kByteLimit) > 0;
+    const bool on = applyNumericRule(safetyValue2, "safeOutTimer2") > 0;
     enableAll({safetyMinutesRadioBox2, safetyHoursRadioBox2, safetyReleStatus2}, on);
 }
 
 void mainFrameGui::OnSafetyValueChangeAnalog(wxCommandEvent& event) {
     (void)event;
-    const bool on = applyNumericRule(safetyValueAnalog, kByteLimit) > 0;
+    const bool on = applyNumericRule(safetyValueAnalog, "safeOutTimerAnalog") > 0;
     enableAll({safetyMinutesRadioBoxA, safetyHoursRadioBoxA, analogOut1, analogOut2}, on);
 }
 
 void mainFrameGui::OnAnalogOut1Change(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(analogOut1, kAnalogOutLimit);
+    applyNumericRule(analogOut1, "safeAnalogOut1");
 }
 
 void mainFrameGui::OnAnalogOut2Change(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(analogOut2, kAnalogOutLimit);
+    applyNumericRule(analogOut2, "safeAnalogOut2");
 }
 
 void mainFrameGui::OnChangeValueCounter(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(counterBoxValue, kCounterLimit);
+    applyNumericRule(counterBoxValue, "counter");
 }
 
 void mainFrameGui::OnNodeAddressChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(externalNodeAddress, kByteLimit);
+    applyNumericRule(externalNodeAddress, "addressExternalNode");
 }
 
 void mainFrameGui::OnStartingAddressChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(startingAddress, kStartingAddressLimit);
+    applyNumericRule(startingAddress, "startReadingAddress");
 }
 
 void mainFrameGui::OnQuantityChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(numberReadingAddress, kQuantityLimit);
+    applyNumericRule(numberReadingAddress, "numberReadingAddress");
 }
 
 void mainFrameGui::OnNodeBootTimeChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(externalNodeBootTime, kByteLimit);
+    applyNumericRule(externalNodeBootTime, "externalNodeBootTime");
 }
 
 void mainFrameGui::OnModbusTimeoutChange(wxCommandEvent& event) {
     (void)event;
-    applyNumericRule(modBusTimeOut, kByteLimit);
+    applyNumericRule(modBusTimeOut, "modBusTimeOut");
 }
 
 void mainFrameGui::OnChangeValueByte(wxCommandEvent& event) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::editor {
@@ -196,167 +197,38 @@ std::int64_t uhfActiveChannels(bool link, bool ch2, bool ch3) {
 
 namespace {
 
-enum class KeyKind { Integral, Real, Text, RoutingTableOrNull };
-
-// Where a key is shown: by family, model kind, mode and the channels in use.
-enum class Scope {
-    all,
-    uhf,
-    uhfCh2,        // UHF with bit 1 of activeChannels
-    uhfCh3,        // UHF with bit 2 of activeChannels
-    rtu,
-    specialMode,   // Mirror, Low Energy, ModBus
-    withRouting,   // a routing table is shown
-    notModBus,     // the keys every mode but ModBus collects
-};
-
-struct ShowKey {
-    const char* key;
-    KeyKind kind;
-    Scope scope;
-    bool hasDefault;  // shown with a default when missing
-};
-
-// clang-format off
-constexpr ShowKey kShownKeys[] = {
-    {"canalization", KeyKind::Integral, Scope::all, false},
-    {"activeChannels", KeyKind::Integral, Scope::all, false},
-    {"bandInUse", KeyKind::Integral, Scope::uhf, false},
-    {"freq_A_rx", KeyKind::Real, Scope::uhf, false},
-    {"freq_A_tx", KeyKind::Real, Scope::uhf, false},
-    {"freq_B_rx", KeyKind::Real, Scope::uhfCh2, false},
-    {"freq_C_rx", KeyKind::Real, Scope::uhfCh3, false},
-    {"baudDte", KeyKind::Integral, Scope::all, false},
-    {"parity", KeyKind::Integral, Scope::all, false},
-    {"use485", KeyKind::Integral, Scope::all, false},
-    {"flowControl", KeyKind::Integral, Scope::all, false},
-    {"timeDTX", KeyKind::Integral, Scope::all, false},
-    {"deviceMode", KeyKind::Integral, Scope::all, false},
-    {"systemCode", KeyKind::Integral, Scope::all, false},
-    {"deviceAddress", KeyKind::Integral, Scope::all, false},
-    {"targetAddress", KeyKind::Integral, Scope::all, false},
-    {"broadcasting", KeyKind::Integral, Scope::all, false},
-    {"rxAddressForTx", KeyKind::Integral, Scope::all, false},
-    {"addressFromDTE", KeyKind::Integral, Scope::all, false},
-    {"addressToDTE", KeyKind::Integral, Scope::all, false},
-    {"K3Mode", KeyKind::Integral, Scope::all, false},
-    {"ACK", KeyKind::Integral, Scope::all, false},
-    {"repetitionNumber", KeyKind::Integral, Scope::all, false},
-    {"NAKtoDTE", KeyKind::Integral, Scope::all, false},
-    {"pwsavoff", KeyKind::Integral, Scope::all, false},
-    {"pwsava", KeyKind::Integral, Scope::all, false},
-    {"AES", KeyKind::Integral, Scope::all, false},
-    {"AES_KEY", KeyKind::Text, Scope::all, false},
-    {"safeOutTimer", KeyKind::Integral, Scope::all, true},
-    {"safe_Tbase", KeyKind::Integral, Scope::all, false},
-    {"safe_polarity", KeyKind::Integral, Scope::all, false},
-    {"safeOutTimer2", KeyKind::Integral, Scope::rtu, false},
-    {"safe_Tbase2", KeyKind::Integral, Scope::rtu, false},
-    {"safe_polarity2", KeyKind::Integral, Scope::rtu, true},
-    {"safeOutTimerAnalog", KeyKind::Integral, Scope::rtu, true},
-    {"safe_TbaseAnalog", KeyKind::Integral, Scope::rtu, true},
-    {"safeAnalogOut1", KeyKind::Integral, Scope::rtu, true},
-    {"safeAnalogOut2", KeyKind::Integral, Scope::rtu, true},
-    {"powerLevel", KeyKind::Integral, Scope::all, false},
-    {"LBT", KeyKind::Integral, Scope::all, false},
-    {"modBus_routingTable", KeyKind::RoutingTableOrNull, Scope::all, true},
-    {"internalNodeAddress", KeyKind::Integral, Scope::withRouting, false},
-    {"externalNodeBootTime", KeyKind::Integral, Scope::withRouting, false},
-    {"slaveMaster", KeyKind::Integral, Scope::specialMode, false},
-    {"cycleUpdate", KeyKind::Integral, Scope::all, true},
-    {"cycleUpdateStep", KeyKind::Integral, Scope::all, true},
-    {"unitQuantity", KeyKind::Integral, Scope::notModBus, false},
-    {"addressExternalNode", KeyKind::Integral, Scope::notModBus, false},
-    {"startReadingAddress", KeyKind::Integral, Scope::notModBus, false},
-    {"numberReadingAddress", KeyKind::Integral, Scope::notModBus, false},
-    {"externalNodeBootTime", KeyKind::Integral, Scope::notModBus, false},
-    {"modBusTimeOut", KeyKind::Integral, Scope::notModBus, false},
-    {"externalNodeCommand", KeyKind::Integral, Scope::all, true},
-    {"lowEnergyEnableRL1", KeyKind::Integral, Scope::all, true},
-    {"receiveEventFromSlave", KeyKind::Integral, Scope::all, true},
-    {"digipeater_1", KeyKind::Integral, Scope::all, true},
-    {"digipeater_2", KeyKind::Integral, Scope::all, true},
-    {"digipeater_3", KeyKind::Integral, Scope::all, true},
-    {"digipeater_4", KeyKind::Integral, Scope::all, true},
-    {"digipeater_5", KeyKind::Integral, Scope::all, true},
-    {"digipeater_6", KeyKind::Integral, Scope::all, true},
-    {"digipeater_7", KeyKind::Integral, Scope::all, true},
-    {"digipeater_8", KeyKind::Integral, Scope::all, true},
-    {"analogOnOff", KeyKind::Integral, Scope::rtu, true},
-    {"ledOnOff", KeyKind::Integral, Scope::rtu, true},
-    {"counter", KeyKind::Integral, Scope::rtu, true},
-};
-// clang-format on
-
-bool kindFits(const Value& value, KeyKind kind) {
+/// Can a value be shown by the controls of a key of this kind?
+bool kindFits(const Value& value, schema::ValueKind kind) {
     switch (kind) {
-        case KeyKind::Integral: return value.isIntegral();
-        case KeyKind::Real: return (value.isIntegral() || value.isReal()) && std::isfinite(*value.toReal());
-        case KeyKind::Text: return value.isText();
-        case KeyKind::RoutingTableOrNull: return value.isNull() || value.isRoutingTable();
+        case schema::ValueKind::flag:
+        case schema::ValueKind::whole:
+        case schema::ValueKind::choice: return value.isIntegral();
+        case schema::ValueKind::frequency:
+            return (value.isIntegral() || value.isReal()) && std::isfinite(*value.toReal());
+        case schema::ValueKind::aesKey: return value.isText();
+        case schema::ValueKind::routingTable: return value.isNull() || value.isRoutingTable();
     }
     return false;
+}
+
+bool isNumber(schema::ValueKind kind) {
+    return kind == schema::ValueKind::flag || kind == schema::ValueKind::whole || kind == schema::ValueKind::choice;
 }
 
 }  // namespace
 
 std::optional<int> choiceCount(std::string_view key, int model) {
-    struct Choice {
-        std::string_view key;
-        int count;
-    };
-    static constexpr Choice choices[] = {
-        {"baudDte", 7},      {"parity", 3},          {"use485", 2},          {"deviceMode", 4},
-        {"powerLevel", 3},   {"cycleUpdateStep", 3}, {"externalNodeCommand", 4}, {"safe_polarity", 2},
-        {"safe_polarity2", 2}, {"analogOnOff", 2},   {"ledOnOff", 2},        {"slaveMaster", 2},
-        {"bandInUse", 4},
-    };
-    if (key == "canalization") return isVhfModel(model) ? 3 : 2;
-    for (const auto& choice : choices)
-        if (choice.key == key) return choice.count;
-    return std::nullopt;
+    const schema::Parameter* p = schema::find(key);
+    if (!p) return std::nullopt;
+    const auto count = p->choicesFor(isUhfModel(model));
+    if (count <= 0) return std::nullopt;
+    return static_cast<int>(count);
 }
 
 std::optional<TextFieldLimit> textFieldLimit(std::string_view key) {
-    struct Field {
-        std::string_view key;
-        std::int64_t limit;
-        bool hasRule;
-    };
-    static constexpr Field fields[] = {
-        {"timeDTX", 255, true},
-        {"pwsavoff", 200, true},
-        {"safeOutTimer", 255, true},
-        {"safeOutTimer2", 255, true},
-        {"safeOutTimerAnalog", 255, true},
-        {"safeAnalogOut1", 20, true},
-        {"safeAnalogOut2", 20, true},
-        {"counter", 4294967295, true},
-        {"addressExternalNode", 255, true},
-        {"startReadingAddress", 65535, true},
-        {"numberReadingAddress", 96, true},
-        {"externalNodeBootTime", 255, true},
-        {"modBusTimeOut", 255, true},
-        {"internalNodeAddress", 255, true},
-        {"systemCode", 255, false},
-        {"deviceAddress", 255, false},
-        {"targetAddress", 255, false},
-        {"repetitionNumber", 255, false},
-        {"pwsava", 255, false},
-        {"cycleUpdate", 255, false},
-        {"unitQuantity", 255, false},
-        {"digipeater_1", 255, false},
-        {"digipeater_2", 255, false},
-        {"digipeater_3", 255, false},
-        {"digipeater_4", 255, false},
-        {"digipeater_5", 255, false},
-        {"digipeater_6", 255, false},
-        {"digipeater_7", 255, false},
-        {"digipeater_8", 255, false},
-    };
-    for (const auto& field : fields)
-        if (field.key == key) return TextFieldLimit{field.limit, field.hasRule};
-    return std::nullopt;
+    const schema::Parameter* p = schema::find(key);
+    if (!p || p->editorLimit <= 0) return std::nullopt;
+    return TextFieldLimit{p->editorLimit, p->editorRule != schema::EditorRule::none};
 }
 
 bool keyIsTrue(const ParameterSet& set, std::string_view key, bool fallback) {
@@ -366,8 +238,8 @@ bool keyIsTrue(const ParameterSet& set, std::string_view key, bool fallback) {
 }
 
 std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model, int fallbackMode) {
-    const bool uhf = isUhfModel(model);
-    const bool rtu = isRtuModel(model);
+    const bool isUhf = isUhfModel(model);
+    const bool isRtu = isRtuModel(model);
     int mode = fallbackMode;
     if (const Value* value = set.find("deviceMode"); value && value->isIntegral()) {
         const auto index = *value->toInt();
@@ -375,18 +247,21 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
     }
     const std::int64_t channels = set.intOr("activeChannels", 0);
     const Value* routing = set.find("modBus_routingTable");
-    const bool withRouting = routing && routing->isRoutingTable();
+    const bool routingShown = routing && routing->isRoutingTable();
 
-    const auto inScope = [&](Scope scope) {
+    const auto inScope = [&](schema::ShowScope scope) {
+        using enum schema::ShowScope;
         switch (scope) {
-            case Scope::all: return true;
-            case Scope::uhf: return uhf;
-            case Scope::uhfCh2: return uhf && (channels & 2) != 0;
-            case Scope::uhfCh3: return uhf && (channels & 4) != 0;
-            case Scope::rtu: return rtu;
-            case Scope::specialMode: return mode < 3;
-            case Scope::withRouting: return withRouting;
-            case Scope::notModBus: return mode != 2;
+            case never: return false;
+            case all: return true;
+            case uhf: return isUhf;
+            case uhfCh2: return isUhf && (channels & 2) != 0;
+            case uhfCh3: return isUhf && (channels & 4) != 0;
+            case rtu: return isRtu;
+            case specialMode: return mode < 3;
+            case withRouting: return routingShown;
+            case notModBus: return mode != 2;
+            case withRoutingOrNotModBus: return routingShown || mode != 2;
         }
         return false;
     };
@@ -397,32 +272,34 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
             if (listed == key) return;
         unusable.emplace_back(key);
     };
-    for (const auto& shown : kShownKeys) {
-        if (!inScope(shown.scope)) continue;
+    for (const schema::Parameter* row : schema::kShowOrder) {
+        const schema::Parameter& shown = *row;
+        if (!inScope(shown.show)) continue;
         const Value* value = set.find(shown.key);
         if (!value) {
-            if (!shown.hasDefault) note(shown.key);
+            if (!shown.showFallback.present()) note(shown.key);
             continue;
         }
         if (!kindFits(*value, shown.kind)) {
             note(shown.key);
             continue;
         }
-        if (const auto count = choiceCount(shown.key, model); count && shown.kind == KeyKind::Integral) {
+        if (const auto count = choiceCount(shown.key, model); count && isNumber(shown.kind)) {
             const auto index = *value->toInt();
             // A UHF modem whose band byte is 0 decodes to band -1: shown as no band.
-            const bool noBand = std::string_view(shown.key) == "bandInUse" && index == -1;
+            const bool noBand = shown.key == "bandInUse" && index == -1;
             if (!noBand && (index < 0 || index >= *count)) note(shown.key);
         }
-        if (std::string_view(shown.key) == "AES_KEY" && value->text().size() > 16) note(shown.key);
-        // Numbers in text fields: never negative; without a rule, no more than a byte.
-        if (const auto field = textFieldLimit(shown.key); field && shown.kind == KeyKind::Integral) {
+        if (shown.kind == schema::ValueKind::aesKey && value->text().size() > 16) note(shown.key);
+        // Numbers in text fields: never negative; without a rule, no more than the field takes.
+        if (shown.editorLimit > 0 && isNumber(shown.kind)) {
             const auto number = *value->toInt();
-            if (number < 0 || (!field->hasRule && number > field->limit)) note(shown.key);
+            if (number < 0 || (shown.editorRule == schema::EditorRule::none && number > shown.editorLimit))
+                note(shown.key);
         }
     }
     // A VHF channel bit beyond the channels of the bandwidth names no channel.
-    if (!uhf && set.contains("activeChannels") && set.find("activeChannels")->isIntegral()) {
+    if (!isUhf && set.contains("activeChannels") && set.find("activeChannels")->isIntegral()) {
         const auto count = static_cast<int>(vhfChannels(static_cast<int>(set.intOr("canalization", 0))).size());
         for (int bit : setChannelBits(channels))
             if (bit >= count) note("activeChannels");

@@ -4,18 +4,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <wx/string.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 namespace ondaris {
 
 class mainFrameGui;
 
-/// The numeric-field rule on one text field: a non-number becomes "0", a number
-/// above `limit` becomes the limit (replacing the text raises the field's text
-/// notification again). Gives the number the field's follow-up acts on.
-std::int64_t applyNumericRule(wxTextCtrl* field, std::int64_t limit);
+/// The numeric-field rule on the text field of `key`: a non-number becomes "0", a
+/// number above the key's editor limit becomes the limit (replacing the text
+/// raises the field's text notification again). Gives the number the field's
+/// follow-up acts on.
+std::int64_t applyNumericRule(wxTextCtrl* field, std::string_view key);
 
 /// Recomputes UHF_minF and UHF_maxF for the selected band and bandwidth without
 /// touching the channel fields (a shown configuration keeps its frequencies).
@@ -30,6 +34,21 @@ std::string textToBytes(const wxString& text);
 /// the page of the relay/analog safety notebook when the control sits on one.
 /// False when the page is not in the notebook (a mode page of another mode).
 bool selectPageOf(mainFrameGui& w, wxWindow* control);
+
+/// A key and the control that shows it. How the two convert follows from the
+/// control: a text field holds a whole number, a check box a flag, a choice or
+/// radio box an index, an Hours radio button (with its Minutes partner) a
+/// time-base flag.
+struct KeyBinding {
+    std::string_view key;
+    wxWindow* control;
+    wxRadioButton* minutes = nullptr;  ///< the Minutes partner of an Hours button
+};
+
+/// Plain bindings of the window: a key of the parameter schema and its control.
+/// Keys whose control depends on the model, the mode or the shown panel are
+/// handled beside this table, in showing and collecting.
+std::vector<KeyBinding> plainBindings(mainFrameGui& w);
 
 /// True when the connected modem (or the last one) runs new firmware.
 bool hasNewFirmware(const mainFrameGui& w);

@@ -157,6 +157,7 @@ TEST(ParameterSchema, RowsAgreeWithTheirFields) {
         EXPECT_TRUE(p.show != schema::ShowScope::never || !p.showFallback.present());
         if (p.show != schema::ShowScope::never) {
             EXPECT_FALSE(p.label.empty()) << "shown without a label";
+            EXPECT_GT(p.showStep, 0) << "shown in no step";
         }
     }
 }

@@ -4,7 +4,10 @@
 #include <wx/grid.h>
 
 #include <functional>
+#include <set>
 
+#include "comunication/parameter_schema.h"
+#include "ondaris/editor_widgets.h"
 #include "tests/gui/editor_test_support.h"
 
 namespace ondaris::testing {
@@ -66,6 +69,37 @@ TEST_F(EditorTest, CollectedKeysPerModelAndMode) {
         const auto set = collect();
         EXPECT_EQ(keysOf(set), c.keys);
         EXPECT_EQ(set.find("diagnosticData")->truthy(), c.mode == kLowEnergy);
+    }
+}
+
+// Every plain binding names a key of the parameter schema, once, and its control
+// suits the key: a text field for a whole number with an editor limit, a check
+// box or an Hours button (with its Minutes partner) for a flag, a list or radio
+// box with as many entries as the key has choices in the model's family.
+TEST_F(EditorTest, EveryBindingNamesASchemaKeyAndSuitsIt) {
+    for (int model : {K85_A, K88_T}) {
+        chooseModel(model);
+        std::set<std::string_view> bound;
+        for (const KeyBinding& binding : plainBindings(*window)) {
+            SCOPED_TRACE(std::string(binding.key) + " on " + std::string(displayCode(model)));
+            const schema::Parameter* row = schema::find(binding.key);
+            ASSERT_NE(row, nullptr) << "not a key of the parameter schema";
+            EXPECT_TRUE(bound.insert(binding.key).second) << "bound twice";
+            ASSERT_NE(binding.control, nullptr);
+            if (dynamic_cast<wxTextCtrl*>(binding.control)) {
+                EXPECT_EQ(row->kind, schema::ValueKind::whole);
+                EXPECT_GT(row->editorLimit, 0);
+            } else if (dynamic_cast<wxCheckBox*>(binding.control)) {
+                EXPECT_EQ(row->kind, schema::ValueKind::flag);
+            } else if (dynamic_cast<wxRadioButton*>(binding.control)) {
+                EXPECT_EQ(row->kind, schema::ValueKind::flag);
+                EXPECT_NE(binding.minutes, nullptr);
+            } else {
+                const auto* list = dynamic_cast<wxItemContainerImmutable*>(binding.control);
+                ASSERT_NE(list, nullptr) << "a control the bindings cannot convert";
+                EXPECT_EQ(static_cast<std::int64_t>(list->GetCount()), row->choicesFor(isUhfModel(model)));
+            }
+        }
     }
 }
 
