@@ -12,8 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (scripts/install-deps.sh installs it)"; exit 1; }; }
-need desktop-file-validate
-need appstreamcli
+if [ "$gui" = ON ]; then
+  need desktop-file-validate
+  need appstreamcli
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
