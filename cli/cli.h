@@ -13,8 +13,9 @@
 
 namespace ondaris::cli {
 
-/// Exit status: 0 success, 1 the operation failed, 2 the command line was wrong.
-enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
+/// Exit status: 0 success, 1 the operation failed, 2 the command line was wrong,
+/// 130 stopped by Ctrl-C (128 + SIGINT, as shells report it).
+enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsage = 2, kInterrupted = 130 };
 
 /// Everything the command line said, checked for form (numbers, model codes);
 /// what the file or the modem then says is checked by the subcommand.

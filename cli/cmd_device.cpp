@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "files/atomic_file.h"
@@ -159,7 +160,18 @@ int runWrite(const Options& options) {
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
-    if (!session.link().SetConfiguration(chosen.parameters)) {
+    // Ctrl-C ends the write between two exchanges.
+    const InterruptScope interrupt;
+    bool stopped = false;
+    const bool written = session.link().SetConfiguration(chosen.parameters, [&stopped] {
+        stopped = InterruptScope::requested();
+        return stopped;
+    });
+    if (stopped) {
+        printError(options, "interrupted: the configuration was written in part");
+        return kInterrupted;
+    }
+    if (!written) {
         printError(options, "error while writing the configuration: the modem did not confirm every part");
         return kFailure;
     }
@@ -319,7 +331,9 @@ Writes the configuration of a single-radio file, or of the named radio of a
 project file. Before anything is sent, the file's model must be --model and
 every value must fit its field (whole numbers 0-255 for one-byte fields,
 choices within their lists, a 16-character key or none, at most 255 routing
-rows); otherwise each bad key is named and nothing is sent.
+rows); otherwise each bad key is named and nothing is sent. Ctrl+C finishes
+the exchange in progress, then stops (exit status 130); the modem then holds
+part of the configuration.
   --radio NAME    the radio of a project file to write
 
 Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A

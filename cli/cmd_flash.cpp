@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/intel_hex.h"
@@ -125,6 +126,9 @@ int runFlash(const Options& options) {
     }
 
     commands& link = session.link();
+    // From the erase on, Ctrl-C ends the update between two records.
+    const InterruptScope interrupt;
+    constexpr std::string_view kIncomplete = "interrupted: the firmware is incomplete; run flash again";
     std::cerr << "Erasing the device" << std::endl;
     // The erase answer is not examined (the final sum decides), but a port that is
     // gone ends the update here.
@@ -132,13 +136,21 @@ int runFlash(const Options& options) {
         printError(options, "the serial port failed during the erase");
         return kFailure;
     }
+    if (InterruptScope::requested()) {
+        printError(options, kIncomplete);
+        return kInterrupted;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     std::cerr << "Programming the device" << std::endl;
     Progress progress;
-    const ProgramResult programmed =
-        link.ProgramDeviceFromText(text, [&](int line, int total) { progress.update(line, total); });
+    const ProgramResult programmed = link.ProgramDeviceFromText(
+        text, [&](int line, int total) { progress.update(line, total); }, InterruptScope::requested);
     progress.finish();
+    if (programmed.stopped) {
+        printError(options, kIncomplete);
+        return kInterrupted;
+    }
     if (!programmed.ok) {
         printError(options, "problem while loading the firmware file: " +
                                 (programmed.failedLine > 0 ? "line " + std::to_string(programmed.failedLine) + ": "
@@ -197,7 +209,9 @@ Updates the application firmware of a new-firmware modem from an Intel HEX
 file. The whole file is checked first; then, after confirmation, the
 application area is erased, the file programmed (a progress bar on a terminal,
 percentage lines otherwise, on stderr) and the modem's sum compared with the
-image's. The exit status is 0 only when the sums match.
+image's. The exit status is 0 only when the sums match. Ctrl+C finishes the
+record in progress, then stops (exit status 130); the firmware is then
+incomplete and the update must be run again.
   -y, --yes       do not ask for confirmation
 
 Example: ondaris-cli flash app-2.6.0.hex --port /dev/ttyUSB0 --model K88-B --yes

@@ -1,12 +1,12 @@
 // linktest: the window's Link Test page without the window.
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/link_test_reply.h"
@@ -17,10 +17,6 @@
 namespace ondaris::cli {
 
 namespace {
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void requestStop(int) { gStopRequested = 1; }
 
 /// Rates of the modem's data port, by the index `baudDte` holds.
 constexpr std::array<int, 7> kDteRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
@@ -160,8 +156,7 @@ int runLinkTest(const Options& options) {
     if (!session.connectChecked()) return kFailure;
     if (!enterLinkTestMode(options, session)) return kFailure;
 
-    gStopRequested = 0;
-    const auto previousHandler = std::signal(SIGINT, requestStop);
+    std::optional<InterruptScope> interrupt(std::in_place);
     commands& link = session.link();
     std::vector<FrameResult> frames;
     RssiStatistics local, remote;
@@ -170,9 +165,9 @@ int runLinkTest(const Options& options) {
         // As the window's timer: the first frame one interval after the start, each
         // further one an interval after the end of the previous exchange. The modem
         // needs that first pause to take the link-test request.
-        for (int waited = 0; waited < intervalMs && !gStopRequested; waited += 50)
+        for (int waited = 0; waited < intervalMs && !InterruptScope::requested(); waited += 50)
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, intervalMs - waited)));
-        if (gStopRequested) break;
+        if (InterruptScope::requested()) break;
         const Bytes frame = buildFrame(options, textBytes.value_or(""), number);
         FrameResult result = readReply(number, link.SendLinkTestData(frame));
         if (!result.answered && !link.ConnectionIsOpen()) {
@@ -192,7 +187,7 @@ int runLinkTest(const Options& options) {
         }
         frames.push_back(std::move(result));
     }
-    std::signal(SIGINT, previousHandler);
+    interrupt.reset();
     session.disconnect();
 
     const int sent = static_cast<int>(frames.size());

@@ -106,7 +106,14 @@ struct ProgramResult {
     std::uint32_t endAddress = 0;  ///< address after the last flash record (not the highest one)
     int failedLine = 0;            ///< 1-based line where programming stopped, 0 when ok or the file is at fault
     std::string reason;            ///< English, for the log and the command line
+    bool stopped = false;          ///< a StopCheck ended it before failedLine was sent
 };
+
+/// Asked between the exchanges of a long sequence (programming, a configuration
+/// write): true ends the sequence there, after the exchange in progress has
+/// finished, so the modem is never left half way through one command. Empty:
+/// the sequence runs to its end.
+using StopCheck = std::function<bool()>;
 
 /// Progress of programming: lines already done and lines in the file. The
 /// window moves its gauge and repaints here; it is called before every line
@@ -184,7 +191,9 @@ public:
     std::optional<ParameterSet> GetConfiguration();
     /// Writes a parameter set; false when any exchange failed (every exchange
     /// is sent anyway) or when the set cannot be encoded (nothing sent then).
-    bool SetConfiguration(const ParameterSet& dizionarioParametri);
+    /// `stop` is asked before every exchange after the first; when it says true,
+    /// nothing more is sent and the result is false (old firmware: one exchange).
+    bool SetConfiguration(const ParameterSet& dizionarioParametri, const StopCheck& stop = {});
     CounterReading GetCounterValue();
     /// Writes the counter. The editor does not report failures; the result says
     /// whether the new-firmware exchange was answered (always true on old firmware).
@@ -201,8 +210,10 @@ public:
     CommandReply EraseDevice(std::uint32_t startAddress);
     /// Programs an Intel HEX file record by record; progress(line, total) after every line.
     ProgramResult ProgramDeviceDirect(const std::string& fileName, const ProgressCallback& progress = {});
-    /// The same for a file's text already read.
-    ProgramResult ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress = {});
+    /// The same for a file's text already read. `stop` is asked before every
+    /// record; when it says true, programming ends there with `stopped` set.
+    ProgramResult ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress = {},
+                                        const StopCheck& stop = {});
     /// Count, address, type and data of one record line; nothing when it cannot be parsed.
     static std::optional<HexRecord> _getHexDataFromLine(std::string_view line);
     /// `WRITE_FLASH` of one record's bytes.

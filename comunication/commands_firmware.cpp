@@ -16,8 +16,8 @@ constexpr int kRecordExtendedAddress = 4;
 /// Walks an image as the programming does. sendConfig and sendFlash send one
 /// record each and give false when the port failed (the walk stops there).
 template <typename SendConfig, typename SendFlash>
-ProgramResult walkImage(std::string_view text, const ProgressCallback& progress, SendConfig sendConfig,
-                        SendFlash sendFlash) {
+ProgramResult walkImage(std::string_view text, const ProgressCallback& progress, const StopCheck& stop,
+                        SendConfig sendConfig, SendFlash sendFlash) {
     ProgramResult result;
     const auto lines = splitHexLines(text);
     const int total = static_cast<int>(lines.size());
@@ -27,6 +27,12 @@ ProgramResult walkImage(std::string_view text, const ProgressCallback& progress,
     for (int index = 0; index < total; ++index) {
         // The window moves its gauge to the lines done and repaints here.
         if (progress) progress(index, total);
+        if (stop && stop()) {
+            result.stopped = true;
+            result.failedLine = index + 1;
+            result.reason = "stopped before line " + std::to_string(index + 1);
+            return result;
+        }
         const auto record = commands::_getHexDataFromLine(lines[static_cast<std::size_t>(index)]);
         if (!record) {
             result.failedLine = index + 1;
@@ -95,7 +101,8 @@ ProgramResult commands::ProgramDeviceDirect(const std::string& fileName, const P
     return ProgramDeviceFromText(text.str(), progress);
 }
 
-ProgramResult commands::ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress) {
+ProgramResult commands::ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress,
+                                              const StopCheck& stop) {
     // The answers to the writes are not examined: the final comparison of sums
     // decides. Only a port that refuses to write stops the programming.
     const auto sendConfig = [this](std::uint32_t fullAddress, const HexRecord& record) {
@@ -105,12 +112,12 @@ ProgramResult commands::ProgramDeviceFromText(std::string_view text, const Progr
     const auto sendFlash = [this](const HexRecord& record) {
         return _writeFlash(record.address, record.count, record.data).status != CommandReply::Status::portError;
     };
-    return walkImage(text, progress, sendConfig, sendFlash);
+    return walkImage(text, progress, stop, sendConfig, sendFlash);
 }
 
 ProgramResult commands::expectedImageChecksum(std::string_view hexText) {
     const auto nothingSent = [](auto&&...) { return true; };
-    return walkImage(hexText, {}, nothingSent, nothingSent);
+    return walkImage(hexText, {}, {}, nothingSent, nothingSent);
 }
 
 std::uint16_t commands::addRecordToImageSum(std::uint16_t sum, std::span<const std::uint8_t> recordData) {

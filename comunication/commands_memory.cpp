@@ -91,7 +91,7 @@ std::optional<ParameterSet> commands::GetConfiguration() {
     return parametriDict_;
 }
 
-bool commands::SetConfiguration(const ParameterSet& dizionarioParametri) {
+bool commands::SetConfiguration(const ParameterSet& dizionarioParametri, const StopCheck& stop) {
     if (oldFirmwareComunication_) return setConfigurationOld(dizionarioParametri);
 
     // Check everything that could make a write half-succeed before sending anything.
@@ -102,21 +102,41 @@ bool commands::SetConfiguration(const ParameterSet& dizionarioParametri) {
     if (!routingTableStorable(table)) return false;
 
     bool allAnswered = true;
-    const auto send = [&](CommandReply reply) { allAnswered = allAnswered && reply.ok(); };
+    bool stopped = false;
+    // Each exchange after the first asks `stop` first; once stopped, nothing more is sent.
+    bool first = true;
+    const auto send = [&](auto&& exchange) {
+        if (stopped || (!first && stop && stop())) {
+            stopped = true;
+            return;
+        }
+        first = false;
+        allAnswered = exchange().ok() && allAnswered;
+    };
 
-    send(SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_CONFIGURATION_BLOCK},
-                     std::int64_t{static_cast<std::int64_t>(block.block.size())}, block.block));
+    send([&] {
+        return SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_CONFIGURATION_BLOCK},
+                           std::int64_t{static_cast<std::int64_t>(block.block.size())}, block.block);
+    });
     const auto nodes = rowsInStorageOrder(table);
-    send(SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY},
-                     std::int64_t{1}, static_cast<std::int64_t>(nodes.size())));
+    send([&] {
+        return SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY},
+                           std::int64_t{1}, static_cast<std::int64_t>(nodes.size()));
+    });
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         const int index = static_cast<int>(k);
-        send(SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE + index},
-                         std::int64_t{1}, nodes[k].idNodo));
-        send(SendCommand(wire::WRITE_I2C, std::int64_t{wire::externalNodeAddress(index)},
-                         std::int64_t{wire::kNodeDataLength}, nodeDataBytes(nodes[k]), wire::I2C_EEPROM_WRITE, true));
+        send([&] {
+            return SendCommand(wire::WRITE_INT_EEPROM,
+                               std::int64_t{wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE + index}, std::int64_t{1},
+                               nodes[k].idNodo);
+        });
+        send([&] {
+            return SendCommand(wire::WRITE_I2C, std::int64_t{wire::externalNodeAddress(index)},
+                               std::int64_t{wire::kNodeDataLength}, nodeDataBytes(nodes[k]), wire::I2C_EEPROM_WRITE,
+                               true);
+        });
     }
-    return allAnswered;
+    return allAnswered && !stopped;
 }
 
 CounterReading commands::GetCounterValue() {

@@ -183,6 +183,27 @@ TEST_F(FirmwareTest, UnansweredWritesDoNotStopProgrammingButAFailedPortDoes) {
     EXPECT_EQ(linesSeen, 1);
 }
 
+// A stop asked for ends programming before the next record: the records before it
+// went out, no other did, and the result says it was stopped there.
+TEST_F(FirmwareTest, ProgrammingStopsBeforeTheNextRecordWhenAsked) {
+    const std::string text =
+        image({hexLine(0, 0x2000, {1, 2}), hexLine(0, 0x2002, {3, 4}), hexLine(0, 0x2004, {5, 6}), kEndOfFile});
+    for (int sent = 0; sent <= 3; ++sent) {
+        modem.received.clear();
+        int asked = 0;
+        const auto result = link.ProgramDeviceFromText(text, {}, [&] { return asked++ == sent; });
+        EXPECT_EQ(modem.received.size(), static_cast<std::size_t>(sent)) << sent;
+        EXPECT_FALSE(result.ok) << sent;
+        EXPECT_TRUE(result.stopped) << sent;
+        EXPECT_EQ(result.failedLine, sent + 1) << sent;
+    }
+    modem.received.clear();
+    const auto whole = link.ProgramDeviceFromText(text, {}, [] { return false; });
+    EXPECT_TRUE(whole.ok);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(modem.received.size(), 3u);
+}
+
 TEST_F(FirmwareTest, ProgramFromAFile) {
     const auto path = std::filesystem::temp_directory_path() / ("ondaris_fw_" + std::to_string(::getpid()) + ".hex");
     {

@@ -201,6 +201,24 @@ TEST_F(MemoryTest, WriteSendsEveryExchangeAndReportsAnyFailure) {
     EXPECT_TRUE(link.SetConfiguration(set));
 }
 
+// A stop asked for between exchanges ends the write there: what went out is the
+// first part of the whole write, byte for byte, and nothing follows.
+TEST_F(MemoryTest, WriteStopsBetweenExchangesWhenAsked) {
+    const ParameterSet set = withTable(kModBus, {node(9, 1), node(2, 2), node(5, 3)});
+    modem.received.clear();
+    ASSERT_TRUE(link.SetConfiguration(set, [] { return false; }));
+    const auto whole = exchanges(modem);
+    ASSERT_EQ(whole.size(), 2u * 3 + 2);
+    for (std::size_t sent = 1; sent < whole.size(); ++sent) {
+        modem.received.clear();
+        std::size_t asked = 0;
+        // Asked before every exchange after the first: the answer to question n decides exchange n + 1.
+        EXPECT_FALSE(link.SetConfiguration(set, [&] { return ++asked == sent; })) << sent;
+        EXPECT_EQ(asked, sent);
+        EXPECT_EQ(exchanges(modem), std::vector<std::string>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(sent)));
+    }
+}
+
 TEST_F(MemoryTest, WriteRefusesWhatTheModemCannotStoreBeforeSendingAnything) {
     struct Case {
         const char* name;

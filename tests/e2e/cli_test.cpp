@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -65,6 +66,32 @@ protected:
     /// Runs ondaris-cli with the arguments; stdin from `input`, extra environment entries.
     CliRun run(const std::vector<std::string>& args, const std::string& input = "",
                const std::vector<std::string>& environment = {}) {
+        return finish(start(args, input, environment));
+    }
+
+    /// Starts ondaris-cli, waits until `ready` says so (polled), presses Ctrl-C
+    /// (SIGINT to the process) and waits for the end.
+    CliRun runInterrupted(const std::vector<std::string>& args, const std::function<bool()>& ready) {
+        const pid_t pid = start(args, "", {});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool signalled = false;
+        while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid) break;  // ended on its own
+            if (ready()) {
+                signalled = ::kill(pid, SIGINT) == 0;
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(signalled) << "ondaris-cli was never ready to be interrupted";
+        return finish(pid);
+    }
+
+    /// Everything ondaris-cli has written on stderr so far.
+    std::string errSoFar() const { return readFile(path("stderr")); }
+
+    pid_t start(const std::vector<std::string>& args, const std::string& input,
+                const std::vector<std::string>& environment) {
         const std::string in = path("stdin"), out = path("stdout"), err = path("stderr");
         std::ofstream(in, std::ios::binary) << input;
         posix_spawn_file_actions_t actions;
@@ -84,12 +111,17 @@ protected:
         for (auto& e : envStrings) envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        CliRun result;
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-        if (spawned != 0) return result;
+        return spawned == 0 ? pid : -1;
+    }
+
+    /// Waits for a started ondaris-cli (at most 120 s) and collects what it did.
+    CliRun finish(pid_t pid) {
+        CliRun result;
+        if (pid <= 0) return result;
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (::waitpid(pid, &status, WNOHANG) != pid) {
@@ -102,8 +134,8 @@ protected:
             std::this_thread::sleep_for(10ms);
         }
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
+        result.out = readFile(path("stdout"));
+        result.err = readFile(path("stderr"));
         return result;
     }
 
@@ -516,6 +548,40 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
     }
 }
 
+// Ctrl-C during a long write: the exchange in progress ends, nothing more is sent,
+// and the user is told the modem holds part of the configuration.
+TEST_F(CliTest, CtrlCDuringAWriteStopsBetweenExchangesAndSaysSo) {
+    startSim(SimOptions{}.withModel("K88-A"));
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("deviceMode", 2);  // ModBus: the routing table goes out row by row
+    parameters.set("systemCode", 77);
+    RoutingTable table;
+    for (int row = 0; row < 255; ++row) {
+        NodeRecord node;
+        node.idNodo = row;
+        node.systemId = 1;
+        node.idTarget = 2;
+        table.rows.emplace_back(row, node);
+    }
+    parameters.set("modBus_routingTable", table);
+    writeSingleRadioFile(path("many-rows.cfg"), parameters, K88_A);
+    ASSERT_NE(sim.memory().internalEeprom[6], 77);
+
+    // The block is the first exchange of the write.
+    const CliRun result = runInterrupted(device("write", "K88-A", {path("many-rows.cfg")}),
+                                         [&] { return sim.memory().internalEeprom[6] == 77; });
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(result.out, "");
+    const auto lines = result.errLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ondaris-cli write: interrupted: the configuration was written in part");
+    // Some rows went out, not all of them.
+    const auto memory = sim.memory();
+    int rowsWritten = 0;
+    for (int row = 0; row < 255; ++row) rowsWritten += memory.internalEeprom[256 + row] == row;
+    EXPECT_LT(rowsWritten, 255);
+}
+
 // ---- counter -------------------------------------------------------------------
 
 TEST_F(CliTest, CounterIsWrittenAndReadBack) {
@@ -608,6 +674,24 @@ TEST_F(CliFlashTest, NothingIsErasedWithoutAGoodFileAndAYes) {
     EXPECT_NE(declined.err.find("[y/N]"), std::string::npos);
     EXPECT_NE(declined.err.find("cancelled; nothing was erased"), std::string::npos);
     EXPECT_EQ(sim.memory().flash, before.flash);
+}
+
+// Ctrl-C while programming: the record in progress ends, no further record and no
+// verification follow, and the user is told to program again.
+TEST_F(CliFlashTest, CtrlCWhileProgrammingStopsAndSaysTheFirmwareIsIncomplete) {
+    startSim();
+    const std::string hex = writeImage(48 * 1024);
+    const CliRun result = runInterrupted(device("flash", "K88-A", {hex, "--yes"}),
+                                         [&] { return errSoFar().find("programming 10%") != std::string::npos; });
+    EXPECT_EQ(result.status, 130) << result.err;
+    const auto lines = result.errLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "ondaris-cli flash: interrupted: the firmware is incomplete; run flash again");
+    EXPECT_EQ(result.err.find("programming 100%"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Verifying"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Firmware correctly loaded"), std::string::npos);
+    const auto memory = sim.memory();
+    EXPECT_NE(slice(memory.flash, 8192, image_.size()), image_);
 }
 
 TEST_F(CliFlashTest, OldFirmwareCannotBeFlashed) {
