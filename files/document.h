@@ -41,6 +41,10 @@ public:
     void set(DocKey key, DocValue value);
     /// Appends without looking for an existing key (the caller knows it is new).
     void append(DocKey key, DocValue value);
+    /// Appends an entry built in place from the arguments of std::pair (the caller
+    /// knows the key is new).
+    template <class... Args>
+    Entry& emplace(Args&&... args);
 
     // Defined below DocValue, which they need complete.
     std::size_t size() const;
@@ -48,6 +52,8 @@ public:
     std::vector<Entry>::const_iterator begin() const;
     std::vector<Entry>::const_iterator end() const;
     const Entry& at(std::size_t i) const;
+    /// The value of the i-th entry, to replace it in place.
+    DocValue& valueAt(std::size_t i);
     void reserve(std::size_t n);
 
     bool operator==(const DocMap& other) const;
@@ -102,6 +108,11 @@ inline bool DocMap::empty() const { return entries_.empty(); }
 inline std::vector<DocMap::Entry>::const_iterator DocMap::begin() const { return entries_.begin(); }
 inline std::vector<DocMap::Entry>::const_iterator DocMap::end() const { return entries_.end(); }
 inline const DocMap::Entry& DocMap::at(std::size_t i) const { return entries_[i]; }
+inline DocValue& DocMap::valueAt(std::size_t i) { return entries_[i].second; }
+template <class... Args>
+DocMap::Entry& DocMap::emplace(Args&&... args) {
+    return entries_.emplace_back(std::forward<Args>(args)...);
+}
 inline bool DocMap::contains(std::string_view textKey) const { return find(textKey) != nullptr; }
 inline const DocValue* DocMap::find(const char* textKey) const { return find(std::string_view(textKey)); }
 inline DocValue* DocMap::find(const char* textKey) { return find(std::string_view(textKey)); }

@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <deque>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -113,87 +113,300 @@ std::string hexByte(std::uint8_t b) {
 
 // ---------------------------------------------------------------- writer
 
+// A quick hash of a short text: its length, first and last eight bytes. Keys
+// of a configuration differ in those (digipeater1 .. digipeater8 in the last).
+struct ShortTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t a = 0, b = 0;
+        if (s.size() >= 8) {
+            std::memcpy(&a, s.data(), 8);
+            std::memcpy(&b, s.data() + s.size() - 8, 8);
+        } else {
+            std::memcpy(&a, s.data(), s.size());
+        }
+        const std::uint64_t n = s.size();
+        std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull + (n << 32));
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 // Mirrors the output buffer of Python's C pickler: frames are opened lazily by
 // the first write after a commit, committed when a value is about to be saved
 // and the frame already holds kFrameSizeTarget bytes, and a text of
 // kFrameSizeTarget bytes or more is written outside any frame.
-class Writer {
+}  // namespace
+
+class PickleEncoder::Impl {
 public:
-    PickleWriteResult run(const DocMap& document) {
+    Impl() {
+        buf_.resize(16 * 1024);
         const std::uint8_t header[2] = {PROTO, kProtocol};
         write(header, 2);
         framing_ = true;
-        if (!saveMap(document, 1)) return {std::nullopt, error_};
+    }
+
+    void beginMap(std::size_t entries) {
+        if (!error_.empty()) return;
+        if (!levels_.empty() || started_) {
+            if (!valueAllowed()) return;
+            opcodeBoundary();
+        }
+        started_ = true;
+        if (levels_.size() >= static_cast<std::size_t>(kWriterMaxDepth)) {
+            error_ = "maps are nested deeper than " + std::to_string(kWriterMaxDepth) + " levels";
+            return;
+        }
+        const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
+        write(ops, entries >= 2 ? 3 : 2);
+        ++memoCount_;
+        levels_.push_back(Level{entries, 0, 0, false});
+    }
+
+    void endMap() {
+        if (!error_.empty()) return;
+        if (levels_.empty() || levels_.back().expectingValue || levels_.back().written != levels_.back().declared) {
+            error_ = "a map was closed with other than its declared number of entries";
+            return;
+        }
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (level.declared == 1) writeOp(SETITEM);
+        else if (level.declared >= 2) writeOp(SETITEMS);
+        valueDone();
+    }
+
+    void key(std::string_view text) {
+        if (!keyAllowed()) return;
+        opcodeBoundary();
+        if (const auto it = keyMemo_.find(text); it != keyMemo_.end()) {
+            saveGet(it->second);
+        } else {
+            const std::uint64_t index = memoCount_;
+            if (!saveText(text, true)) return;
+            keyMemo_.emplace(std::string(text), index);
+        }
+        levels_.back().expectingValue = true;
+    }
+
+    void key(std::int64_t number) {
+        if (!keyAllowed()) return;
+        opcodeBoundary();
+        saveInt(number);
+        levels_.back().expectingValue = true;
+    }
+
+    void text(std::string_view utf8) {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        if (saveText(utf8, true)) valueDone();
+    }
+
+    void latin1Text(std::string_view bytes) {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        std::size_t high = 0;
+        for (const char c : bytes) high += static_cast<unsigned char>(c) >> 7;
+        if (high == 0) {
+            if (saveText(bytes, false)) valueDone();
+            return;
+        }
+        scratch_.clear();
+        scratch_.reserve(bytes.size() + high);
+        for (const char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) {
+                scratch_ += c;
+            } else {
+                scratch_ += static_cast<char>(0xC0 | (u >> 6));
+                scratch_ += static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        if (saveText(scratch_, false)) valueDone();
+    }
+
+    void integer(std::int64_t v) {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        saveInt(v);
+        valueDone();
+    }
+
+    void boolean(bool b) {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        writeOp(b ? NEWTRUE : NEWFALSE);
+        valueDone();
+    }
+
+    void real(double d) {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        const auto bits = std::bit_cast<std::uint64_t>(d);
+        std::uint8_t b[9] = {BINFLOAT};
+        for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+        write(b, 9);
+        valueDone();
+    }
+
+    void null() {
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        writeOp(NONE);
+        valueDone();
+    }
+
+    void value(const DocValue& v) {
+        switch (v.storage().index()) {
+            case 0: null(); return;
+            case 1: boolean(v.boolean()); return;
+            case 2: integer(v.integer()); return;
+            case 3: real(v.real()); return;
+            case 4: text(v.text()); return;
+            default: map(v.map()); return;
+        }
+    }
+
+    void map(const DocMap& m) {
+        beginMap(m.size());
+        for (const auto& [k, v] : m) {
+            if (!error_.empty()) return;
+            if (const auto* s = std::get_if<std::string>(&k))
+                key(*s);
+            else
+                key(std::get<std::int64_t>(k));
+            value(v);
+        }
+        endMap();
+    }
+
+    PickleWriteResult finish() {
+        if (error_.empty() && (!started_ || !levels_.empty())) error_ = "the document map is not complete";
+        if (!error_.empty()) return {std::nullopt, error_};
         writeOp(STOP);
         commitFrame();
         framing_ = false;
-        return {std::move(out_), {}};
+        buf_.resize(len_);
+        len_ = 0;
+        return {std::move(buf_), {}};
     }
 
 private:
+    struct Level {
+        std::size_t declared;
+        std::size_t written;
+        std::size_t inGroup;
+        bool expectingValue;
+    };
+
+    bool keyAllowed() {
+        if (!error_.empty()) return false;
+        if (levels_.empty() || levels_.back().expectingValue || levels_.back().written >= levels_.back().declared) {
+            error_ = "a key was written where none belongs";
+            return false;
+        }
+        return true;
+    }
+    bool valueAllowed() {
+        if (!error_.empty()) return false;
+        if (levels_.empty() || !levels_.back().expectingValue) {
+            error_ = "a value was written without its key";
+            return false;
+        }
+        return true;
+    }
+    // After an entry's value: close a full group of entries. A full group is
+    // always followed by another, maybe empty, one.
+    void valueDone() {
+        if (levels_.empty()) return;
+        Level& level = levels_.back();
+        level.expectingValue = false;
+        ++level.written;
+        if (level.declared >= 2 && ++level.inGroup == kBatchSize) {
+            const std::uint8_t ops[2] = {SETITEMS, MARK};
+            write(ops, 2);
+            level.inGroup = 0;
+        }
+    }
+
+    void grow(std::size_t n) {
+        std::size_t size = buf_.size() * 2;
+        while (size < len_ + n) size *= 2;
+        buf_.resize(size);
+    }
     void write(const void* data, std::size_t n) {
         if (framing_ && !frameOpen_) {
-            frameStart_ = out_.size();
+            frameStart_ = len_;
             frameOpen_ = true;
-            out_.append(kFrameHeaderSize, '\xFE');
+            if (len_ + kFrameHeaderSize > buf_.size()) grow(kFrameHeaderSize);
+            len_ += kFrameHeaderSize;
         }
-        out_.append(static_cast<const char*>(data), n);
+        if (len_ + n > buf_.size()) grow(n);
+        std::memcpy(buf_.data() + len_, data, n);
+        len_ += n;
     }
-    void writeOp(std::uint8_t op) { write(&op, 1); }
+    void writeOp(std::uint8_t op) {
+        if (!framing_ || frameOpen_) {
+            if (len_ + 1 > buf_.size()) grow(1);
+            buf_[len_++] = static_cast<char>(op);
+            return;
+        }
+        write(&op, 1);
+    }
 
     void commitFrame() {
         if (!framing_ || !frameOpen_) return;
-        const std::size_t length = out_.size() - frameStart_ - kFrameHeaderSize;
+        const std::size_t length = len_ - frameStart_ - kFrameHeaderSize;
         if (length >= kFrameSizeMin) {
-            out_[frameStart_] = static_cast<char>(FRAME);
+            buf_[frameStart_] = static_cast<char>(FRAME);
             for (std::size_t i = 0; i < 8; ++i)
-                out_[frameStart_ + 1 + i] = static_cast<char>((static_cast<std::uint64_t>(length) >> (8 * i)) & 0xFF);
+                buf_[frameStart_ + 1 + i] = static_cast<char>((static_cast<std::uint64_t>(length) >> (8 * i)) & 0xFF);
         } else {
-            out_.erase(frameStart_, kFrameHeaderSize);
+            std::memmove(buf_.data() + frameStart_, buf_.data() + frameStart_ + kFrameHeaderSize, length);
+            len_ -= kFrameHeaderSize;
         }
         frameOpen_ = false;
     }
 
     // Called before every value (key, entry value or nested map).
     void opcodeBoundary() {
-        if (framing_ && frameOpen_ && out_.size() - frameStart_ - kFrameHeaderSize >= kFrameSizeTarget) commitFrame();
+        if (framing_ && frameOpen_ && len_ - frameStart_ - kFrameHeaderSize >= kFrameSizeTarget) commitFrame();
     }
 
-    void writeTextBody(const std::uint8_t* header, std::size_t headerSize, std::string_view data) {
-        const bool bypass = data.size() >= kFrameSizeTarget;
+    bool saveText(std::string_view text, bool check) {
+        if (check && !isValidUtf8(text)) {
+            error_ = "a text is not valid UTF-8";
+            return false;
+        }
+        if (text.size() > 0xFFFFFFFFu) {
+            error_ = "a text is longer than 4 GiB";
+            return false;
+        }
+        std::uint8_t header[5];
+        std::size_t headerSize;
+        if (text.size() <= 0xFF) {
+            header[0] = SHORT_BINUNICODE;
+            header[1] = static_cast<std::uint8_t>(text.size());
+            headerSize = 2;
+        } else {
+            const auto n = static_cast<std::uint32_t>(text.size());
+            header[0] = BINUNICODE;
+            for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+            headerSize = 5;
+        }
+        const bool bypass = text.size() >= kFrameSizeTarget;
         const bool framing = framing_;
         if (bypass) {
             commitFrame();
             framing_ = false;
         }
         write(header, headerSize);
-        write(data.data(), data.size());
+        write(text.data(), text.size());
         framing_ = framing;
-    }
-
-    void memoize() {
         writeOp(MEMOIZE);
         ++memoCount_;
-    }
-
-    bool saveText(std::string_view text) {
-        if (!isValidUtf8(text)) {
-            error_ = "a text is not valid UTF-8";
-            return false;
-        }
-        if (text.size() <= 0xFF) {
-            const std::uint8_t header[2] = {SHORT_BINUNICODE, static_cast<std::uint8_t>(text.size())};
-            writeTextBody(header, 2, text);
-        } else if (text.size() <= 0xFFFFFFFFu) {
-            const auto n = static_cast<std::uint32_t>(text.size());
-            const std::uint8_t header[5] = {BINUNICODE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
-            writeTextBody(header, 5, text);
-        } else {
-            error_ = "a text is longer than 4 GiB";
-            return false;
-        }
-        memoize();
         return true;
     }
 
@@ -235,95 +448,37 @@ private:
         }
     }
 
-    void saveReal(double d) {
-        const auto bits = std::bit_cast<std::uint64_t>(d);
-        std::uint8_t b[9] = {BINFLOAT};
-        for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
-        write(b, 9);
-    }
-
-    // Keys repeat across maps (routing rows, the radios of a project); the older
-    // tool's keys are one shared object per text, so a repeated key becomes a memo
-    // reference while a value text is always written out.
-    bool saveKey(const DocKey& key) {
-        opcodeBoundary();
-        if (const auto* i = std::get_if<std::int64_t>(&key)) {
-            saveInt(*i);
-            return true;
-        }
-        const auto& text = std::get<std::string>(key);
-        if (const auto it = keyMemo_.find(text); it != keyMemo_.end()) {
-            saveGet(it->second);
-            return true;
-        }
-        const std::uint64_t index = memoCount_;
-        if (!saveText(text)) return false;
-        keyMemo_.emplace(text, index);
-        return true;
-    }
-
-    bool saveValue(const DocValue& value, int depth) {
-        opcodeBoundary();
-        switch (value.storage().index()) {
-            case 0: writeOp(NONE); return true;
-            case 1: writeOp(value.boolean() ? NEWTRUE : NEWFALSE); return true;
-            case 2: saveInt(value.integer()); return true;
-            case 3: saveReal(value.real()); return true;
-            case 4: return saveText(value.text());
-            default: return saveMap(value.map(), depth + 1);
-        }
-    }
-
-    bool saveEntry(const DocMap::Entry& entry, int depth) {
-        return saveKey(entry.first) && saveValue(entry.second, depth);
-    }
-
-    bool saveMap(const DocMap& map, int depth) {
-        if (depth > kWriterMaxDepth) {
-            error_ = "maps are nested deeper than " + std::to_string(kWriterMaxDepth) + " levels";
-            return false;
-        }
-        writeOp(EMPTY_DICT);
-        memoize();
-        if (map.empty()) return true;
-        if (map.size() == 1) {
-            if (!saveEntry(map.at(0), depth)) return false;
-            writeOp(SETITEM);
-            return true;
-        }
-        std::size_t i = 0;
-        std::size_t inGroup = 0;
-        do {
-            writeOp(MARK);
-            inGroup = 0;
-            while (i < map.size() && inGroup < kBatchSize) {
-                if (!saveEntry(map.at(i), depth)) return false;
-                ++i;
-                ++inGroup;
-            }
-            writeOp(SETITEMS);
-        } while (inGroup == kBatchSize);  // a full group is always followed by another, maybe empty
-        return true;
-    }
-
-    std::string out_;
+    std::string buf_;
+    std::size_t len_ = 0;
     std::size_t frameStart_ = 0;
     bool frameOpen_ = false;
     bool framing_ = false;
+    bool started_ = false;
     std::uint64_t memoCount_ = 0;
-    std::unordered_map<std::string, std::uint64_t> keyMemo_;
+    std::vector<Level> levels_;
+    // Keys repeat across maps (routing rows, the radios of a project); the older
+    // tool's keys are one shared object per text, so a repeated key becomes a memo
+    // reference while a value text is always written out.
+    std::unordered_map<std::string, std::uint64_t, ShortTextHash, std::equal_to<>> keyMemo_;
+    std::string scratch_;
     std::string error_;
 };
 
+namespace {
+
 // ---------------------------------------------------------------- reader
 
-// The reader runs over its own small object store instead of building document
-// values directly: a memo reference shares the referenced map (a later SETITEMS
-// through either reference is seen by both, as in Python), and nothing is
-// copied until STOP, when the tree is built once under a depth limit. Texts are
-// interned so that keys compare by number. Every allocation, while reading and
-// while building, is charged to one budget that grows with the file size, so a
-// hostile file cannot make the reader hold more than a fixed multiple of itself.
+// The reader builds the document while it runs the opcodes. Every map of the
+// file is a node of a small store, and its entries go straight into the DocMap
+// that the document will hold: keys and scalar values in their final form, a
+// nested map as a placeholder that is filled at STOP. So a memo reference
+// shares the referenced map (a later SETITEMS through either reference is seen
+// by both, as in Python), each map is moved into its place once, and only a map
+// that the file uses in two places is copied. Texts are views into the file
+// until they become keys or values; key texts are interned so that keys compare
+// by number. Every allocation, while reading and while putting the maps
+// together, is charged to one budget that grows with the file size, so a hostile
+// file cannot make the reader hold more than a fixed multiple of itself.
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, const PickleReadLimits& limits) : in_(in), limits_(limits) {
@@ -337,13 +492,20 @@ public:
         if (in_[0] != PROTO) return fail("the file does not start with the pickle protocol marker");
         if (in_.size() < 2) return fail("the file ends inside the protocol marker");
         if (in_[1] != kProtocol) return fail("pickle protocol " + std::to_string(in_[1]) + " is not supported (only 4)");
+        // A file of this kind holds about one map per 50 bytes and one stack
+        // value per 4; reserving for that is charged like any other use.
+        const std::size_t expectedMaps = in_.size() / 64 + 4;
+        if (!charge(expectedMaps * sizeof(MapNode))) return failed();
+        maps_.reserve(expectedMaps);
         pos_ = 2;
+        const std::size_t end = in_.size();
+        const std::uint8_t* const data = in_.data();
         for (;;) {
-            if (pos_ >= in_.size()) return fail("the file ends before its STOP opcode");
+            if (pos_ >= end) return fail("the file ends before its STOP opcode");
             opStart_ = pos_;
-            const std::uint8_t op = in_[pos_++];
-            if (!step(op)) return failed();
+            const std::uint8_t op = data[pos_++];
             if (op == STOP) return finish();
+            if (!step(op)) return failed();
         }
     }
 
@@ -376,26 +538,46 @@ private:
         }
     };
 
+    // A text of the file: where it is, and its key number once it served as a key.
+    struct TextRef {
+        std::size_t offset;
+        std::uint32_t length;
+        std::int32_t keyId;  ///< -1 until interned
+    };
+
     // A key is an integer or an interned text; (isText, value) identifies it.
     struct KeyId {
-        bool isText = false;
         std::int64_t value = 0;
+        bool isText = false;
         bool operator==(const KeyId&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const KeyId& k) const {
-            return std::hash<std::int64_t>{}(k.value) ^ (k.isText ? 0x9E3779B97F4A7C15ull : 0);
-        }
+    static std::size_t hashKey(const KeyId& k) {
+        const auto u = static_cast<std::uint64_t>(k.value) * 0x9E3779B97F4A7C15ull + (k.isText ? 0x632BE59BD9B4E019ull : 0);
+        return static_cast<std::size_t>(u ^ (u >> 29));
+    }
+
+    // Small maps are searched; a map that grows past kIndexFrom entries gets an
+    // open-addressed index of entry positions (plus one; 0 is a free slot).
+    static constexpr std::size_t kIndexFrom = 12;
+    struct Slot {
+        std::int64_t value = 0;
+        std::uint32_t position = 0;  ///< entry position plus one; 0: a free slot
+        bool isText = false;
     };
-    // Small maps are searched; a map that grows past kIndexFrom entries gets an index.
-    static constexpr std::size_t kIndexFrom = 16;
     struct MapNode {
-        std::vector<std::pair<KeyId, Item>> entries;
-        std::unique_ptr<std::unordered_map<KeyId, std::size_t, KeyHash>> position;
+        DocMap map;                 ///< its entries; a nested map is a null placeholder until STOP
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> children;  ///< (entry, map number) of nested maps
+        std::vector<Slot> index;    ///< empty, or a power-of-two table of keys and entry positions
+        std::array<std::int64_t, kIndexFrom> smallKeys;  ///< keys of a map without an index
+        std::uint16_t smallTextMask = 0;                   ///< which of them are key texts
+        std::size_t capacity = 0;          ///< entries reserved (and charged) so far
+        std::uint32_t uses = 0;            ///< entries of other maps that hold this one
+        std::uint32_t height = 0;          ///< levels of maps from this one down, once put together
+        std::uint8_t state = 0;            ///< 0 open, 1 being put together, 2 put together
+        std::size_t cost = 0;              ///< bytes a copy of the finished map takes
     };
-    // What one new map entry may cost while reading: the entry and its share of an index.
-    static constexpr std::size_t kEntryCost = sizeof(std::pair<KeyId, Item>) + 64;
-    static constexpr std::size_t kTextOverhead = sizeof(std::string) + 64;
+    // What one new map entry may cost: the entry, its key number and its index share.
+    static constexpr std::size_t kEntryCost = sizeof(DocMap::Entry) + 2 * sizeof(Slot);
 
     bool step(std::uint8_t op) {
         switch (op) {
@@ -413,37 +595,45 @@ private:
             }
             case EMPTY_DICT:
                 if (!charge(sizeof(MapNode))) return false;
+                if (maps_.size() >= std::numeric_limits<std::uint32_t>::max()) return setError("too many maps");
                 maps_.emplace_back();
                 return push(Item::ref(Kind::Map, maps_.size() - 1));
             case MEMOIZE:
-                if (stack_.size() <= fence()) return setError("MEMOIZE with nothing to store");
-                if (!charge(sizeof(Item))) return false;
-                memo_.push_back(stack_.back());
+                if (stackSize_ <= fence()) return setError("MEMOIZE with nothing to store");
+                if (!makeRoom(memo_)) return false;
+                memo_.push_back(stack_[stackSize_ - 1]);
                 return true;
             case MARK:
                 if (!charge(sizeof(std::size_t))) return false;
-                marks_.push_back(stack_.size());
+                marks_.push_back(stackSize_);
                 return true;
             case SETITEM:
-                if (stack_.size() < fence() + 3) return setError("SETITEM needs a map, a key and a value");
-                return storeItems(stack_.size() - 2);
+                if (stackSize_ < fence() + 3) return setError("SETITEM needs a map, a key and a value");
+                return storeItems(stackSize_ - 2);
             case SETITEMS: {
                 if (marks_.empty()) return setError("SETITEMS without a MARK");
                 const std::size_t mark = marks_.back();
                 marks_.pop_back();
                 if (mark <= fence()) return setError("SETITEMS has no map below its MARK");
-                if ((stack_.size() - mark) % 2 != 0) return setError("SETITEMS with a key that has no value");
+                if ((stackSize_ - mark) % 2 != 0) return setError("SETITEMS with a key that has no value");
                 return storeItems(mark);
             }
-            case SHORT_BINUNICODE:
+            case SHORT_BINUNICODE: {
+                if (pos_ >= in_.size()) return setError("the file ends inside an opcode argument");
+                const std::size_t n = in_[pos_++];
+                return readText(n);
+            }
             case BINUNICODE: {
                 std::uint64_t n;
-                return readLE(op == SHORT_BINUNICODE ? 1 : 4, n) && readText(n);
+                return readLE(4, n) && readText(n);
             }
-            case BININT1:
+            case BININT1: {
+                if (pos_ >= in_.size()) return setError("the file ends inside an opcode argument");
+                return push(Item::makeInt(in_[pos_++]));
+            }
             case BININT2: {
                 std::uint64_t v;
-                return readLE(op == BININT1 ? 1 : 2, v) && push(Item::makeInt(static_cast<std::int64_t>(v)));
+                return readLE(2, v) && push(Item::makeInt(static_cast<std::int64_t>(v)));
             }
             case BININT: {
                 std::uint64_t v;
@@ -468,12 +658,16 @@ private:
             case BINGET:
             case LONG_BINGET: {
                 std::uint64_t index;
-                if (!readLE(op == BINGET ? 1 : 4, index)) return false;
+                if (op == BINGET) {
+                    if (pos_ >= in_.size()) return setError("the file ends inside an opcode argument");
+                    index = in_[pos_++];
+                } else if (!readLE(4, index)) {
+                    return false;
+                }
                 if (index >= memo_.size())
                     return setError("a memo reference to slot " + std::to_string(index) + ", which was never filled");
                 return push(memo_[index]);
             }
-            case STOP: return true;
             default: {
                 const auto name = foreignOpcodeName(op);
                 if (name.empty()) return setError("unknown opcode " + hexByte(op));
@@ -504,9 +698,23 @@ private:
         budget_ -= bytes;
         return true;
     }
-    bool push(const Item& item) {
-        if (!charge(sizeof(Item))) return false;
-        stack_.push_back(item);
+    // The stack, the memo and the texts are charged as they grow.
+    template <class T>
+    bool makeRoom(std::vector<T>& v) {
+        if (v.size() < v.capacity()) return true;
+        const std::size_t room = std::max<std::size_t>(64, 2 * v.capacity());
+        if (!charge((room - v.capacity()) * sizeof(T))) return false;
+        v.reserve(room);
+        return true;
+    }
+    [[gnu::always_inline]] bool push(const Item& item) {
+        if (stackSize_ == stack_.size()) [[unlikely]] {
+            // Grown by hand: the stack is all of the vector, stackSize_ of it in use.
+            const std::size_t room = std::max<std::size_t>(64, 2 * stack_.size());
+            if (!charge((room - stack_.size()) * sizeof(Item))) return false;
+            stack_.resize(room);
+        }
+        stack_[stackSize_++] = item;
         return true;
     }
 
@@ -518,29 +726,27 @@ private:
         return true;
     }
 
+    std::string_view textOf(const TextRef& t) const {
+        return {reinterpret_cast<const char*>(in_.data() + t.offset), t.length};
+    }
+
     bool readText(std::uint64_t n) {
         if (n > in_.size() - pos_) return setError("a text runs past the end of the file");
         const std::string_view text(reinterpret_cast<const char*>(in_.data() + pos_), static_cast<std::size_t>(n));
+        const std::size_t offset = pos_;
         pos_ += static_cast<std::size_t>(n);
         if (!isValidUtf8(text)) return setError("a text is not valid UTF-8");
-        std::size_t id;
-        if (const auto it = textIds_.find(text); it != textIds_.end()) {
-            id = it->second;
-        } else {
-            if (!charge(text.size() + kTextOverhead)) return false;
-            id = texts_.size();
-            texts_.emplace_back(text);
-            textIds_.emplace(texts_.back(), id);
-        }
-        return push(Item::ref(Kind::Text, id));
+        if (!makeRoom(texts_)) return false;
+        texts_.push_back(TextRef{offset, static_cast<std::uint32_t>(n), -1});
+        return push(Item::ref(Kind::Text, texts_.size() - 1));
     }
 
     bool readLong1() {
-        std::uint64_t n;
-        if (!readLE(1, n)) return false;
+        if (pos_ >= in_.size()) return setError("the file ends inside an opcode argument");
+        const std::size_t n = in_[pos_++];
         if (in_.size() - pos_ < n) return setError("an integer runs past the end of the file");
         const std::uint8_t* b = in_.data() + pos_;
-        pos_ += static_cast<std::size_t>(n);
+        pos_ += n;
         if (n == 0) return push(Item::makeInt(0));
         // Bytes beyond the eighth may only repeat the sign.
         if (n > 8) {
@@ -548,109 +754,224 @@ private:
             for (std::size_t i = 8; i < n; ++i)
                 if (b[i] != sign) return setError("an integer is wider than 64 bits");
         }
-        const std::size_t used = n > 8 ? 8 : static_cast<std::size_t>(n);
+        const std::size_t used = n > 8 ? 8 : n;
         std::uint64_t u = 0;
         for (std::size_t i = 0; i < used; ++i) u |= static_cast<std::uint64_t>(b[i]) << (8 * i);
         if (used < 8 && (b[used - 1] & 0x80)) u |= ~std::uint64_t{0} << (8 * used);  // sign extension
         return push(Item::makeInt(static_cast<std::int64_t>(u)));
     }
 
-    // Position of id in map, or entries.size() when absent.
-    static std::size_t findKey(const MapNode& map, const KeyId& id) {
-        if (map.position) {
-            const auto it = map.position->find(id);
-            return it == map.position->end() ? map.entries.size() : it->second;
+    // The key number of a text, given the first time the text serves as a key.
+    bool internKey(TextRef& t, KeyId& id) {
+        if (t.keyId < 0) {
+            const std::string_view text = textOf(t);
+            const auto [it, added] = keyIds_.try_emplace(text, static_cast<std::int32_t>(keyIds_.size()));
+            if (added && !charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32)) return false;
+            t.keyId = it->second;
         }
-        for (std::size_t i = 0; i < map.entries.size(); ++i)
-            if (map.entries[i].first == id) return i;
-        return map.entries.size();
+        id.value = t.keyId;
+        id.isText = true;
+        return true;
+    }
+
+    static void indexInsert(MapNode& node, const KeyId& id, std::size_t position) {
+        const std::size_t mask = node.index.size() - 1;
+        std::size_t slot = hashKey(id) & mask;
+        while (node.index[slot].position != 0) slot = (slot + 1) & mask;
+        node.index[slot] = Slot{id.value, static_cast<std::uint32_t>(position + 1), id.isText};
+    }
+
+    bool growIndex(MapNode& node, std::size_t entries) {
+        std::size_t size = node.index.empty() ? 32 : node.index.size();
+        while (size < 2 * entries) size *= 2;
+        if (size == node.index.size()) return true;
+        if (!charge((size - node.index.size()) * sizeof(Slot))) return false;
+        std::vector<Slot> old(size);
+        old.swap(node.index);
+        if (old.empty()) {
+            for (std::size_t k = 0; k < node.map.size(); ++k)
+                indexInsert(node, KeyId{node.smallKeys[k], ((node.smallTextMask >> k) & 1) != 0}, k);
+        } else {
+            for (const Slot& slot : old)
+                if (slot.position != 0) indexInsert(node, KeyId{slot.value, slot.isText}, slot.position - 1);
+        }
+        return true;
+    }
+
+    // Position of the key in the map, or the number of its entries when absent.
+    static std::size_t findKey(const MapNode& node, const KeyId& id) {
+        const std::size_t n = node.map.size();
+        if (!node.index.empty()) {
+            const std::size_t mask = node.index.size() - 1;
+            for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
+                const Slot& s = node.index[slot];
+                if (s.value == id.value && s.isText == id.isText) return s.position - 1;
+            }
+            return n;
+        }
+        // A small map is searched through the keys kept beside it.
+        const std::uint16_t textBit = id.isText ? 1 : 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (node.smallKeys[i] == id.value && ((node.smallTextMask >> i) & 1) == textBit) return i;
+        return n;
+    }
+
+    // The document value of a stack item; a map becomes a placeholder, linked by the caller.
+    bool valueOf(const Item& item, DocValue& out) {
+        switch (item.kind) {
+            case Kind::Null: out = DocValue(); return true;
+            case Kind::Bool: out = DocValue(item.boolean); return true;
+            case Kind::Int: out = DocValue(item.integer); return true;
+            case Kind::Real: out = DocValue(item.real); return true;
+            case Kind::Text: {
+                const std::string_view text = textOf(texts_[item.index]);
+                if (!charge(text.size())) return false;
+                out = DocValue(text);
+                return true;
+            }
+            case Kind::Map: out = DocValue(); return true;
+        }
+        return false;
+    }
+
+    // A new entry built in place: the key from its constructor arguments, the value from the stack item.
+    template <class KeyTuple>
+    bool appendValue(MapNode& node, const KeyTuple& key, const Item& value) {
+        const auto put = [&](auto&& v) {
+            node.map.emplace(std::piecewise_construct, key, std::forward_as_tuple(std::forward<decltype(v)>(v)));
+        };
+        switch (value.kind) {
+            case Kind::Null: put(nullptr); return true;
+            case Kind::Bool: put(value.boolean); return true;
+            case Kind::Int: put(value.integer); return true;
+            case Kind::Real: put(value.real); return true;
+            case Kind::Text: {
+                const std::string_view text = textOf(texts_[value.index]);
+                if (!charge(text.size())) return false;
+                put(text);
+                return true;
+            }
+            case Kind::Map: put(nullptr); return true;  // a placeholder until STOP
+        }
+        return false;
     }
 
     // Stores the pairs stack_[from..] into the map at stack_[from - 1] and pops them.
     bool storeItems(std::size_t from) {
         const Item target = stack_[from - 1];
         if (target.kind != Kind::Map) return setError("a store into a value that is not a map");
-        MapNode& map = maps_[target.index];
-        for (std::size_t i = from; i < stack_.size(); i += 2) {
+        MapNode& node = maps_[target.index];
+        const std::size_t adding = (stackSize_ - from) / 2;
+        const std::size_t wanted = node.map.size() + adding;
+        if (wanted > node.capacity) {
+            const std::size_t room = std::max(wanted, 2 * node.capacity);
+            if (!charge((room - node.capacity) * kEntryCost)) return false;
+            node.map.reserve(room);
+            node.capacity = room;
+        }
+        if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
+        for (std::size_t i = from; i < stackSize_; i += 2) {
             const Item& key = stack_[i];
+            const Item& value = stack_[i + 1];
             KeyId id;
+            std::string_view text;
             if (key.kind == Kind::Int) {
                 id.value = key.integer;
             } else if (key.kind == Kind::Text) {
-                id.isText = true;
-                id.value = static_cast<std::int64_t>(key.index);
+                if (!internKey(texts_[key.index], id)) return false;
+                text = textOf(texts_[key.index]);
             } else {
                 return setError("a map key that is neither a text nor an integer");
             }
-            const std::size_t at = findKey(map, id);
-            if (at < map.entries.size()) {
-                map.entries[at].second = stack_[i + 1];
-                continue;
+            const std::size_t at = findKey(node, id);
+            if (at < node.map.size()) {
+                // A key stored again keeps its place and takes the new value.
+                for (auto it = node.children.begin(); it != node.children.end(); ++it) {
+                    if (it->first == at) {
+                        --maps_[it->second].uses;
+                        node.children.erase(it);
+                        break;
+                    }
+                }
+                if (!valueOf(value, node.map.valueAt(at))) return false;
+            } else {
+                if (id.isText) {
+                    if (!charge(text.size())) return false;
+                    if (!appendValue(node, std::forward_as_tuple(std::in_place_type<std::string>, text), value)) return false;
+                } else {
+                    if (!appendValue(node, std::forward_as_tuple(id.value), value)) return false;
+                }
+                if (!node.index.empty()) {
+                    indexInsert(node, id, at);
+                } else {
+                    node.smallKeys[at] = id.value;
+                    node.smallTextMask = static_cast<std::uint16_t>(node.smallTextMask | (id.isText ? 1u << at : 0u));
+                }
             }
-            if (!charge(kEntryCost)) return false;
-            map.entries.emplace_back(id, stack_[i + 1]);
-            if (map.position) {
-                map.position->emplace(id, at);
-            } else if (map.entries.size() > kIndexFrom) {
-                map.position = std::make_unique<std::unordered_map<KeyId, std::size_t, KeyHash>>();
-                for (std::size_t k = 0; k < map.entries.size(); ++k) map.position->emplace(map.entries[k].first, k);
+            if (value.kind == Kind::Map) {
+                if (!charge(sizeof(node.children[0]))) return false;
+                node.children.emplace_back(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(value.index));
+                if (++maps_[value.index].uses > 1) shared_ = true;
             }
         }
-        stack_.resize(from);
+        stackSize_ = from;
         return true;
     }
 
-    bool build(const Item& item, int depth, DocValue& out) {
-        switch (item.kind) {
-            case Kind::Null: out = DocValue(); return charge(sizeof(DocValue));
-            case Kind::Bool: out = DocValue(item.boolean); return charge(sizeof(DocValue));
-            case Kind::Int: out = DocValue(item.integer); return charge(sizeof(DocValue));
-            case Kind::Real: out = DocValue(item.real); return charge(sizeof(DocValue));
-            case Kind::Text:
-                if (!charge(sizeof(DocValue) + texts_[item.index].size())) return false;
-                out = DocValue(texts_[item.index]);
-                return true;
-            case Kind::Map: {
-                DocMap map;
-                if (!buildMap(item.index, depth + 1, map)) return false;
-                out = DocValue(std::move(map));
-                return true;
-            }
-        }
-        return false;
+    static std::size_t addSaturated(std::size_t a, std::size_t b) {
+        return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
     }
 
-    bool buildMap(std::size_t index, int depth, DocMap& out) {
-        if (depth > limits_.maxDepth)
-            return setError("maps are nested deeper than " + std::to_string(limits_.maxDepth) +
-                            " levels, or a map holds itself");
-        const MapNode& node = maps_[index];
-        if (!charge(sizeof(DocValue) + node.entries.size() * sizeof(DocMap::Entry))) return false;
-        out.reserve(node.entries.size());
-        for (const auto& [key, value] : node.entries) {
-            DocKey docKey;
-            if (key.isText) {
-                const std::string& text = texts_[static_cast<std::size_t>(key.value)];
-                if (!charge(text.size())) return false;
-                docKey = text;
-            } else {
-                docKey = key.value;
+    bool tooDeep() {
+        return setError("maps are nested deeper than " + std::to_string(limits_.maxDepth) + " levels, or a map holds itself");
+    }
+
+    // Puts a map together: every nested map finished and moved (or, when the
+    // file uses it in more than one place, copied) into its placeholder.
+    bool assemble(std::size_t index, int depth) {
+        MapNode& node = maps_[index];
+        if (node.state == 2) return true;
+        if (node.state == 1 || depth > limits_.maxDepth) return tooDeep();
+        node.state = 1;
+        std::uint32_t height = 1;
+        // What a copy would take; only a file that uses a map twice needs it.
+        std::size_t cost = 0;
+        if (shared_) {
+            cost = sizeof(DocValue) + node.map.size() * sizeof(DocMap::Entry);
+            for (const auto& [k, v] : node.map) {
+                if (const auto* s = std::get_if<std::string>(&k)) cost = addSaturated(cost, s->size());
+                if (v.isText()) cost = addSaturated(cost, v.text().size());
             }
-            DocValue v;
-            if (!build(value, depth, v)) return false;
-            out.append(std::move(docKey), std::move(v));
         }
+        // maps_ does not grow any more, so references into it stay valid.
+        for (const auto& [entry, childIndex] : node.children) {
+            if (!assemble(childIndex, depth + 1)) return false;
+            MapNode& child = maps_[childIndex];
+            if (depth + static_cast<int>(child.height) > limits_.maxDepth) return tooDeep();
+            height = std::max(height, child.height + 1);
+            cost = addSaturated(cost, child.cost);
+            if (child.uses > 1) {
+                if (!charge(child.cost)) return false;
+                node.map.valueAt(entry) = DocValue(child.map);
+                --child.uses;
+            } else {
+                node.map.valueAt(entry) = DocValue(std::move(child.map));
+                child.uses = 0;
+            }
+        }
+        node.height = height;
+        node.cost = cost;
+        node.state = 2;
         return true;
     }
 
     PickleReadResult finish() {
-        if (stack_.size() <= fence()) return fail("STOP with nothing on the stack");
-        const Item top = stack_.back();
+        if (stackSize_ <= fence()) return fail("STOP with nothing on the stack");
+        const Item top = stack_[stackSize_ - 1];
         if (top.kind != Kind::Map) return fail("the file holds a value that is not a map");
-        DocMap document;
-        if (!buildMap(top.index, 1, document)) return failed();
+        if (!assemble(top.index, 1)) return failed();
         PickleReadResult r;
-        r.document = std::move(document);
+        r.document = std::move(maps_[top.index].map);
         return r;
     }
 
@@ -661,16 +982,38 @@ private:
     std::size_t budget_ = 0;
     std::string error_;
     std::vector<Item> stack_;
+    std::size_t stackSize_ = 0;  ///< values on the stack
     std::vector<std::size_t> marks_;
     std::vector<Item> memo_;
     std::vector<MapNode> maps_;
-    std::deque<std::string> texts_;  // a deque keeps the views in textIds_ valid
-    std::unordered_map<std::string_view, std::size_t> textIds_;
+    std::vector<TextRef> texts_;
+    std::unordered_map<std::string_view, std::int32_t, ShortTextHash> keyIds_;
+    bool shared_ = false;  ///< some map is held by two entries
 };
-
 }  // namespace
 
-PickleWriteResult encodePickle(const DocMap& document) { return Writer{}.run(document); }
+PickleEncoder::PickleEncoder() : impl_(std::make_unique<Impl>()) {}
+PickleEncoder::~PickleEncoder() = default;
+void PickleEncoder::beginMap(std::size_t entries) { impl_->beginMap(entries); }
+void PickleEncoder::endMap() { impl_->endMap(); }
+void PickleEncoder::key(std::string_view utf8) { impl_->key(utf8); }
+void PickleEncoder::key(std::int64_t number) { impl_->key(number); }
+void PickleEncoder::text(std::string_view utf8) { impl_->text(utf8); }
+void PickleEncoder::latin1Text(std::string_view bytes) { impl_->latin1Text(bytes); }
+void PickleEncoder::integer(std::int64_t number) { impl_->integer(number); }
+void PickleEncoder::boolean(bool b) { impl_->boolean(b); }
+void PickleEncoder::real(double d) { impl_->real(d); }
+void PickleEncoder::null() { impl_->null(); }
+void PickleEncoder::value(const DocValue& v) { impl_->value(v); }
+PickleWriteResult PickleEncoder::finish() { return impl_->finish(); }
+
+void PickleEncoder::map(const DocMap& m) { impl_->map(m); }
+
+PickleWriteResult encodePickle(const DocMap& document) {
+    PickleEncoder encoder;
+    encoder.map(document);
+    return encoder.finish();
+}
 
 PickleReadResult decodePickle(std::span<const std::uint8_t> bytes, const PickleReadLimits& limits) {
     return Reader(bytes, limits).run();
