@@ -4,10 +4,12 @@
 // decoded back into fields. The same steps without the disk, and the pickle
 // layer alone (document to bytes and back), show where the time goes.
 //
-//   ondaris-bench-files [--project-file=PATH] [Google Benchmark options]
+//   ondaris-bench-files [--project-file=PATH] [--read-file=NAME:PATH ...] [Google Benchmark options]
 //
 // With --project-file the project is also left at PATH, so that
 // pickle_vs_python.py can time python3's C pickle on the very same bytes.
+// Each --read-file adds BM_FileDecode/NAME and BM_FileEncode/NAME: that file's
+// bytes to a document, and the document back to bytes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,38 @@ void BM_ProjectOpen(benchmark::State& state) {
     }
 }
 
+/// Another program's file (python3's pickle.dumps): its bytes to a document and
+/// that document back to bytes, the steps python3's loads and dumps do.
+void registerFileBenchmarks(const std::string& name, const std::string& path) {
+    auto bytes = std::make_shared<std::string>();
+    if (!readWholeFile(path, *bytes)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    auto document = std::make_shared<DocMap>();
+    {
+        auto decoded = decodePickle(*bytes);
+        if (!decoded) {
+            std::fprintf(stderr, "%s does not load: %s\n", path.c_str(), decoded.error.c_str());
+            std::exit(1);
+        }
+        *document = std::move(*decoded.document);
+    }
+    benchmark::RegisterBenchmark(("BM_FileDecode/" + name).c_str(), [bytes](benchmark::State& state) {
+        for (auto _ : state) {
+            auto decoded = decodePickle(*bytes);
+            if (!decoded) state.SkipWithError(decoded.error.c_str());
+            benchmark::DoNotOptimize(decoded.document);
+        }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_FileEncode/" + name).c_str(), [document](benchmark::State& state) {
+        for (auto _ : state) {
+            auto encoded = encodePickle(*document);
+            benchmark::DoNotOptimize(encoded.bytes);
+        }
+    })->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_ProjectEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickleEncode)->Unit(benchmark::kMillisecond);
@@ -171,9 +206,18 @@ int main(int argc, char** argv) {
     std::string keepAt;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--project-file=", 0) == 0)
+        if (arg.rfind("--project-file=", 0) == 0) {
             keepAt = arg.substr(std::string("--project-file=").size());
-        else
+        } else if (arg.rfind("--read-file=", 0) == 0) {
+            // NAME:PATH
+            const std::string spec = arg.substr(std::string("--read-file=").size());
+            const auto colon = spec.find(':');
+            if (colon == std::string::npos) {
+                std::fprintf(stderr, "--read-file wants NAME:PATH\n");
+                return 1;
+            }
+            registerFileBenchmarks(spec.substr(0, colon), spec.substr(colon + 1));
+        } else
             rest.push_back(argv[i]);
     }
     if (!keepAt.empty()) {

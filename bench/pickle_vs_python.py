@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
-"""Project files of 1,000 radios: our reader and writer against python3's C pickle.
+"""Project files: our reader and writer against python3's C pickle, in one run.
 
-Runs ondaris-bench-files, which leaves its project file behind, then times
-python3's pickle (the C implementation, _pickle) on that very file, in the same
-run, and prints the times side by side. A ratio above 1 means we are faster.
+Files, all but the first made by python3's pickle.dumps (protocol 4):
+  ours1000  the project of 1,000 radios that ondaris-bench-files builds and writes;
+  py1000    python3's dumps of what it loaded from ours1000;
+  py3000    3,000 radios with a 5-row routing table each, built and dumped by python3.
 
-    bench/pickle_vs_python.py --bench build-bench/bench/ondaris-bench-files [--json OUT]
+Then, side by side in the same run: our reader and writer (ondaris-bench-files)
+against pickle.loads / pickle.dumps on each file; the save and open steps of
+the window against python3 doing the same with a file (dump + fsync + replace,
+open + load); and, with --cli, whole processes run alternately:
+`ondaris-cli check FILE` against `python3 -c "import pickle,sys;
+pickle.load(open(sys.argv[1],'rb'))" FILE`, with the peak resident memory of
+each above that of the same program reading a one-radio project.
 
-"Pickle layer" rows compare like with like (document to bytes and back). The
-"window's fields" rows add what the program does on top (turning the document
-into parameter sets and back); python's pickle has no such step, so the same
-python figure stands beside them. Wall times depend on the machine's load; CPU
-times much less.
+    bench/pickle_vs_python.py --bench build-bench/bench/ondaris-bench-files \\
+        [--cli build-bench/cli/ondaris-cli] [--json OUT]
+
+A ratio above 1 means we are faster. Wall times depend on the machine's load;
+CPU times much less.
 """
 import argparse
 import gc
@@ -27,6 +34,8 @@ import time
 import _pickle
 
 REPETITIONS = 7
+PROCESS_RUNS = 11
+PYTHON_LOAD = "import pickle,sys; pickle.load(open(sys.argv[1],'rb'))"
 
 
 def python_time(action, seconds=0.3):
@@ -46,11 +55,12 @@ def python_time(action, seconds=0.3):
     return statistics.median(walls), statistics.median(cpus)
 
 
-def ours(bench, project_file):
+def ours(bench, project_file, files):
     """Median (wall ms, CPU ms) of the C++ benchmarks, by name."""
     command = [bench, "--project-file=" + project_file, "--benchmark_format=json",
                "--benchmark_repetitions=%d" % REPETITIONS, "--benchmark_report_aggregates_only=true",
                "--benchmark_min_time=0.3"]
+    command += ["--read-file=%s:%s" % (name, path) for name, path in files.items()]
     result = subprocess.run(command, check=True, capture_output=True, text=True)
     report = json.loads(result.stdout)
     times = {}
@@ -61,9 +71,63 @@ def ours(bench, project_file):
     return times, report.get("context", {})
 
 
+def python_3000(document):
+    """3,000 radios, each a radio of `document` in turn with a 5-row ModBus routing table."""
+    base = list(document["radios"].values())
+    radios = {}
+    for i in range(3000):
+        entry = base[i % len(base)]
+        configuration = dict(entry["configurazione"])
+        configuration["deviceMode"] = 2
+        table = {}
+        for k in range(5):
+            row = {"idNodo": k + 1, "idTarget": 100 + k, "systemId": i % 200 + 1}
+            for d in range(1, 9):
+                row["digipeater%d" % d] = (k + d) % 3 if d == 1 else 0
+            table[k] = row
+        configuration["modBus_routingTable"] = table
+        radios["Pozzo %d" % (i + 1)] = {"configurazione": configuration, "modello": dict(entry["modello"])}
+    return {"projectName": "Acquedotto - tre distretti", "radios": radios}
+
+
+def run_process(command):
+    """(wall ms, peak resident KiB) of one whole process."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = (time.perf_counter() - start) * 1000.0
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("%s failed with status %d" % (" ".join(command), os.waitstatus_to_exitcode(status)))
+    return wall, usage.ru_maxrss
+
+
+def processes(cli, path, small):
+    """Whole processes, ours and python's alternately: median wall ms and peak memory above baseline."""
+    ours_cmd = [cli, "check", path]
+    python_cmd = [sys.executable, "-c", PYTHON_LOAD, path]
+    run_process(ours_cmd), run_process(python_cmd)  # warm the page cache
+    ours_walls, python_walls, ours_peak, python_peak = [], [], 0, 0
+    for _ in range(PROCESS_RUNS):
+        wall, peak = run_process(ours_cmd)
+        ours_walls.append(wall)
+        ours_peak = max(ours_peak, peak)
+        wall, peak = run_process(python_cmd)
+        python_walls.append(wall)
+        python_peak = max(python_peak, peak)
+    ours_base = min(run_process([cli, "check", small])[1] for _ in range(3))
+    python_base = min(run_process([sys.executable, "-c", PYTHON_LOAD, small])[1] for _ in range(3))
+    return {
+        "ours_ms": statistics.median(ours_walls), "python_ms": statistics.median(python_walls),
+        "ours_peak_kib": ours_peak, "ours_base_kib": ours_base,
+        "python_peak_kib": python_peak, "python_base_kib": python_base,
+    }
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bench", required=True, help="path of ondaris-bench-files")
+    parser.add_argument("--cli", help="path of ondaris-cli: also time whole processes")
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
 
@@ -72,7 +136,8 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="ondaris-pickle-") as directory:
         project_file = os.path.join(directory, "project.cfg")
-        times, context = ours(args.bench, project_file)
+        subprocess.run([args.bench, "--project-file=" + project_file, "--benchmark_filter=^$"], check=True,
+                       capture_output=True)
         with open(project_file, "rb") as f:
             data = f.read()
         document = pickle.loads(data)
@@ -82,6 +147,21 @@ def main():
         # makes its file a little smaller.
         python_bytes = pickle.dumps(document, protocol=4)
         identical = python_bytes == data
+
+        documents = {"py1000": document, "py3000": python_3000(document)}
+        files, sizes, blobs = {}, {}, {}
+        for name, doc in documents.items():
+            files[name] = os.path.join(directory, name + ".cfg")
+            blobs[name] = pickle.dumps(doc, protocol=4)
+            sizes[name] = len(blobs[name])
+            with open(files[name], "wb") as f:
+                f.write(blobs[name])
+        small = os.path.join(directory, "small.cfg")
+        first = next(iter(document["radios"].items()))
+        with open(small, "wb") as f:
+            pickle.dump({"projectName": "uno", "radios": dict([first])}, f, protocol=4)
+
+        times, context = ours(args.bench, project_file, files)
 
         scratch = os.path.join(directory, "python.cfg")
 
@@ -110,36 +190,57 @@ def main():
             "BM_ProjectSaveNoSync": python_time(dump_file),
             "BM_ProjectOpen": python_time(load_file),
         }
+        for name, doc in documents.items():
+            blob = blobs[name]
+            python["BM_FileDecode/" + name] = python_time(lambda: pickle.loads(blob))
+            python["BM_FileEncode/" + name] = python_time(lambda: pickle.dumps(doc, protocol=4))
         python["BM_ProjectEncode"] = python["BM_PickleEncode"]
         python["BM_ProjectDecode"] = python["BM_PickleDecode"]
 
+        whole = processes(args.cli, files["py3000"], small) if args.cli else None
+
     labels = {
-        "BM_PickleEncode": "write in memory, pickle layer (dumps)",
-        "BM_ProjectEncode": "write in memory, from the window's fields",
-        "BM_PickleDecode": "read in memory, pickle layer (loads)",
-        "BM_ProjectDecode": "read in memory, to the window's fields",
-        "BM_ProjectSave": "save: file flushed to disk and renamed",
-        "BM_ProjectSaveNoSync": "save: plain file write",
-        "BM_ProjectOpen": "open: read file + decode to fields",
+        "BM_FileDecode/py1000": "read py1000, pickle layer (loads)",
+        "BM_FileDecode/py3000": "read py3000, pickle layer (loads)",
+        "BM_FileEncode/py1000": "write py1000, pickle layer (dumps)",
+        "BM_FileEncode/py3000": "write py3000, pickle layer (dumps)",
+        "BM_PickleEncode": "write ours1000, pickle layer (dumps)",
+        "BM_ProjectEncode": "write ours1000 from the window's fields",
+        "BM_PickleDecode": "read ours1000, pickle layer (loads)",
+        "BM_ProjectDecode": "read ours1000 to the window's fields",
+        "BM_ProjectSave": "save ours1000: flushed to disk and renamed",
+        "BM_ProjectSaveNoSync": "save ours1000: plain file write",
+        "BM_ProjectOpen": "open ours1000: read file + decode to fields",
     }
-    print("project: %d radios, %d bytes; python's dumps of what it loaded: %d bytes (%s)"
-          % (radios, len(data), len(python_bytes), "identical" if identical else "differs"))
+    print("files: ours1000 %d radios %d bytes (python's dumps of it: %d bytes, %s); py1000 %d bytes; "
+          "py3000 %d bytes" % (radios, len(data), len(python_bytes), "identical" if identical else "differs",
+                               sizes["py1000"], sizes["py3000"]))
     print("python %s; load average %s" % (sys.version.split()[0], " ".join("%.2f" % x for x in os.getloadavg())))
-    print("ratio = python / ours: above 1 we are faster (target >= 1)")
+    print("ratio = python / ours: above 1 we are faster")
     print("%-44s %9s %9s %7s   %9s %9s %7s" % ("operation", "ours ms", "py ms", "ratio", "ours CPU", "py CPU", "ratio"))
     rows = []
     for name, label in labels.items():
         mine_wall, mine_cpu = times.get(name, (float("nan"), float("nan")))
         theirs_wall, theirs_cpu = python[name]
-        row = {"operation": label, "ours_ms": mine_wall, "python_ms": theirs_wall, "ratio": theirs_wall / mine_wall,
-               "ours_cpu_ms": mine_cpu, "python_cpu_ms": theirs_cpu, "cpu_ratio": theirs_cpu / mine_cpu}
+        row = {"name": name, "operation": label, "ours_ms": mine_wall, "python_ms": theirs_wall,
+               "ratio": theirs_wall / mine_wall, "ours_cpu_ms": mine_cpu, "python_cpu_ms": theirs_cpu,
+               "cpu_ratio": theirs_cpu / mine_cpu}
         rows.append(row)
         print("%-44s %9.2f %9.2f %6.2fx   %9.2f %9.2f %6.2fx" % (
             label, mine_wall, theirs_wall, row["ratio"], mine_cpu, theirs_cpu, row["cpu_ratio"]))
+    if whole:
+        print("whole processes on py3000, %d runs each, alternately (median wall):" % PROCESS_RUNS)
+        print("  ondaris-cli check %.1f ms, python3 pickle.load %.1f ms: ratio %.2fx" % (
+            whole["ours_ms"], whole["python_ms"], whole["python_ms"] / whole["ours_ms"]))
+        for who in ("ours", "python"):
+            above = (whole[who + "_peak_kib"] - whole[who + "_base_kib"]) * 1024.0
+            print("  peak memory %s: %.1f MiB, %.1f MiB above its one-radio baseline = %.2f x the file" % (
+                who, whole[who + "_peak_kib"] / 1024.0, above / 2**20, above / sizes["py3000"]))
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"radios": radios, "bytes": len(data), "identical": identical, "rows": rows,
-                       "context": context, "python": sys.version}, f, indent=2)
+            json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,
+                       "processes": whole, "context": context, "python": sys.version.split()[0],
+                       "load": os.getloadavg()}, f, indent=2)
     return 0
 
 

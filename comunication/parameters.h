@@ -92,6 +92,9 @@ public:
     Value* find(std::string_view key);
     /// Sets key; a new key goes to the end, an existing one keeps its place.
     void set(std::string_view key, Value value);
+    /// Appends a key the caller knows is not in the set (the keys of a document map are distinct).
+    void append(std::string key, Value value) { entries_.emplace_back(std::move(key), std::move(value)); }
+    void reserve(std::size_t n) { entries_.reserve(n); }
     bool erase(std::string_view key);
     void clear() { entries_.clear(); }
 

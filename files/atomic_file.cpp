@@ -144,7 +144,14 @@ FileWriteResult readWholeFile(const std::filesystem::path& path, std::string& by
     if (std::filesystem::is_directory(path, ec)) return {false, "'" + path.string() + "' is a folder"};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {false, "cannot open '" + path.string() + "': " + systemError(errno)};
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks, into room for the size the file had when it was opened.
+    std::string data;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec) data.reserve(static_cast<std::size_t>(size) + 1);
+    char block[65536];
+    while (in) {
+        in.read(block, sizeof block);
+        data.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return {false, "cannot read '" + path.string() + "'"};
     bytes = std::move(data);
     return {true, {}};

@@ -82,16 +82,18 @@ std::optional<std::string> checkRoutingTable(const Value& value, std::vector<Val
     const RoutingTable& table = value.routingTable();
     if (table.size() > kMaxRoutingRows)
         return std::to_string(table.size()) + " rows; a modem holds at most " + std::to_string(kMaxRoutingRows);
+    static constexpr std::string_view kFields[] = {"idNodo",      "systemId",    "digipeater1", "digipeater2",
+                                                   "digipeater3", "digipeater4", "digipeater5", "digipeater6",
+                                                   "digipeater7", "digipeater8", "idTarget"};
     for (const auto& [row, node] : table.rows) {
-        std::vector<std::pair<std::string, std::int64_t>> fields = {{"idNodo", node.idNodo},
-                                                                    {"systemId", node.systemId}};
-        for (std::size_t i = 0; i < node.digipeater.size(); ++i)
-            fields.emplace_back("digipeater" + std::to_string(i + 1), node.digipeater[i]);
-        fields.emplace_back("idTarget", node.idTarget);
-        for (const auto& [field, number] : fields)
-            if (number < 0 || number > 255)
+        const std::int64_t numbers[] = {node.idNodo,        node.systemId,      node.digipeater[0], node.digipeater[1],
+                                        node.digipeater[2], node.digipeater[3], node.digipeater[4], node.digipeater[5],
+                                        node.digipeater[6], node.digipeater[7], node.idTarget};
+        for (std::size_t i = 0; i < std::size(kFields); ++i)
+            if (numbers[i] < 0 || numbers[i] > 255)
                 problems.push_back({std::string(key) + " row " + std::to_string(row),
-                                    field + " " + std::to_string(number) + " is not a whole number from 0 to 255"});
+                                    std::string(kFields[i]) + " " + std::to_string(numbers[i]) +
+                                        " is not a whole number from 0 to 255"});
     }
     return std::nullopt;
 }

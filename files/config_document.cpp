@@ -1,5 +1,6 @@
 #include "files/config_document.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <set>
@@ -214,27 +215,28 @@ DocMap parameterSetToDocument(const ParameterSet& parameters) {
 
 Loaded<ParameterSet> parameterSetFromDocument(const DocMap& map) {
     ParameterSet parameters;
+    parameters.reserve(map.size());
     for (const auto& [key, value] : map) {
         const auto* name = std::get_if<std::string>(&key);
         if (name == nullptr)
             return Loaded<ParameterSet>::failure("the parameter key " + keyToString(key) + " is not a text");
         switch (value.storage().index()) {
-            case 0: parameters.set(*name, Value()); break;
-            case 1: parameters.set(*name, Value(value.boolean())); break;
-            case 2: parameters.set(*name, Value(value.integer())); break;
-            case 3: parameters.set(*name, Value(value.real())); break;
+            case 0: parameters.append(*name, Value()); break;
+            case 1: parameters.append(*name, Value(value.boolean())); break;
+            case 2: parameters.append(*name, Value(value.integer())); break;
+            case 3: parameters.append(*name, Value(value.real())); break;
             case 4: {
                 auto bytes = utf8ToLatin1(value.text());
                 if (!bytes)
                     return Loaded<ParameterSet>::failure("the text of " + quoted(*name) +
                                                          " holds a character that does not fit in one byte");
-                parameters.set(*name, Value(std::move(*bytes)));
+                parameters.append(*name, Value(std::move(*bytes)));
                 break;
             }
             default: {
                 auto table = routingTableFromDocument(value.map(), *name);
                 if (!table) return Loaded<ParameterSet>::failure(table.error);
-                parameters.set(*name, Value(std::move(*table.value)));
+                parameters.append(*name, Value(std::move(*table.value)));
                 break;
             }
         }
@@ -349,15 +351,109 @@ Loaded<ConfigurationDocument> configurationFromDocument(const DocMap& document) 
     return {ConfigurationDocument(std::move(*single.value)), {}};
 }
 
+// The files are written straight from the parameter sets and records, with
+// the bytes that encodePickle gives for the documents built above.
+namespace {
+
+// Row numbers 0, 1, 2... in order: each row is its own entry. A table holding a
+// row number twice is written as its document, where the last row of that
+// number takes the place of the first.
+void writeRoutingTable(PickleEncoder& out, const RoutingTable& table) {
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        if (table.rows[i].first != static_cast<std::int64_t>(i)) {
+            out.map(routingTableToDocument(table));
+            return;
+        }
+    }
+    out.beginMap(table.size());
+    for (const auto& [row, node] : table.rows) {
+        out.key(row);
+        out.beginMap(kNodeFields.size());
+        for (std::size_t i = 0; i < kNodeFields.size(); ++i) {
+            out.key(kNodeFields[i]);
+            out.integer(*nodeField(node, i));
+        }
+        out.endMap();
+    }
+    out.endMap();
+}
+
+void writeParameterSet(PickleEncoder& out, const ParameterSet& parameters) {
+    out.beginMap(parameters.size());
+    for (const auto& [key, value] : parameters) {
+        out.key(key);
+        struct Visitor {
+            PickleEncoder& out;
+            void operator()(std::monostate) const { out.null(); }
+            void operator()(bool b) const { out.boolean(b); }
+            void operator()(std::int64_t i) const { out.integer(i); }
+            void operator()(double d) const { out.real(d); }
+            void operator()(const std::string& s) const { out.latin1Text(s); }
+            void operator()(const RoutingTable& t) const { writeRoutingTable(out, t); }
+        };
+        std::visit(Visitor{out}, value.storage());
+    }
+    out.endMap();
+}
+
+void writeRadioModel(PickleEncoder& out, const RadioModelRecord& model) {
+    out.beginMap(2);
+    out.key(kModelName);
+    out.text(model.modelName);
+    out.key(kInternalModelNumber);
+    out.integer(model.internalModelNumber);
+    out.endMap();
+}
+
+}  // namespace
+
 PickleWriteResult encodeSingleRadioFile(const ParameterSet& parameters, const RadioModelRecord& model,
                                         const RadioInformationRecord& info) {
-    return encodePickle(singleRadioToDocument(parameters, model, info));
+    PickleEncoder out;
+    out.beginMap(3);
+    out.key(kConfigurazione);
+    writeParameterSet(out, parameters);
+    out.key(kModello);
+    writeRadioModel(out, model);
+    out.key(kInformazioni);
+    out.beginMap(3);
+    out.key(kBootloaderVer);
+    info.bootloaderVer ? out.text(*info.bootloaderVer) : out.null();
+    out.key(kFirmwareVer);
+    info.firmwareVer ? out.text(*info.firmwareVer) : out.null();
+    out.key(kRadioType);
+    info.radioType ? out.integer(*info.radioType) : out.null();
+    out.endMap();
+    out.endMap();
+    return out.finish();
 }
 
 PickleWriteResult encodeProjectFile(const ProjectDocument& project) {
-    auto document = projectToDocument(project);
-    if (!document) return {std::nullopt, document.error};
-    return encodePickle(*document.value);
+    std::vector<std::string_view> names;
+    names.reserve(project.radios.size());
+    for (const auto& radio : project.radios) names.emplace_back(radio.name);
+    std::sort(names.begin(), names.end());
+    if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+        return {std::nullopt, "two radios of the project are named " + quoted(*twice)};
+
+    PickleEncoder out;
+    out.beginMap(2);
+    out.key(kProjectName);
+    out.text(project.projectName);
+    out.key(kRadios);
+    out.beginMap(project.radios.size());
+    for (const auto& radio : project.radios) {
+        out.key(radio.name);
+        out.beginMap(2);
+        out.key(kConfigurazione);
+        writeParameterSet(out, radio.configurazione);
+        out.key(kModello);
+        writeRadioModel(out, radio.modello);
+        out.endMap();
+    }
+    out.endMap();
+    out.endMap();
+    return out.finish();
 }
 
 Loaded<ConfigurationDocument> decodeConfigurationFile(std::span<const std::uint8_t> bytes) {

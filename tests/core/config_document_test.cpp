@@ -262,3 +262,41 @@ TEST(ConfigDocument, BrokenFileGivesTheReadersReason) {
     EXPECT_FALSE(r);
     EXPECT_NE(r.error.find("GLOBAL"), std::string::npos) << r.error;
 }
+
+TEST(ConfigDocument, FilesWrittenStraightFromTheRecordsHaveTheBytesOfTheirDocuments) {
+    // Row numbers out of order and given twice, a table of 1,000 rows (a full
+    // group of entries), and a project of 1,001 radios (two groups).
+    RoutingTable shuffled = sampleTable(4);
+    std::swap(shuffled.rows[0], shuffled.rows[2]);
+    RoutingTable twice = sampleTable(3);
+    twice.rows.push_back(twice.rows[1]);
+    twice.rows.back().second.idNodo = 99;
+    const RoutingTable tables[] = {sampleTable(0), sampleTable(1), shuffled, twice, sampleTable(1000)};
+    const RadioInformationRecord infos[] = {{}, {"1.2", "3.4", 1}, {std::nullopt, "\xC3\xA8", 0}};
+    for (std::size_t t = 0; t < std::size(tables); ++t) {
+        SCOPED_TRACE("table " + std::to_string(t));
+        ParameterSet parameters = sampleParameters();
+        parameters.set("modBus_routingTable", tables[t]);
+        const auto& info = infos[t % std::size(infos)];
+        const auto direct = encodeSingleRadioFile(parameters, kK85A, info);
+        const auto viaDocument = encodePickle(singleRadioToDocument(parameters, kK85A, info));
+        ASSERT_TRUE(direct) << direct.error;
+        EXPECT_EQ(*direct.bytes, *viaDocument.bytes);
+    }
+    ProjectDocument project;
+    project.projectName = "Impianto";
+    for (int i = 0; i < 1001; ++i) {
+        ProjectRadio r;
+        r.name = "radio " + std::to_string(i);
+        r.configurazione = i % 2 ? sampleParameters() : defaultParameters(K88_A);
+        r.configurazione.set("modBus_routingTable", tables[static_cast<std::size_t>(i) % std::size(tables)]);
+        r.modello = i % 2 ? kK85A : RadioModelRecord{modelDisplayText(K88_A), K88_A};
+        project.radios.push_back(std::move(r));
+    }
+    const auto direct = encodeProjectFile(project);
+    ASSERT_TRUE(direct) << direct.error;
+    EXPECT_EQ(*direct.bytes, *encodePickle(*projectToDocument(project).value).bytes);
+    // A radio name that is not UTF-8 is refused like any text of a document.
+    project.radios[5].name = "\xFF";
+    EXPECT_FALSE(encodeProjectFile(project));
+}

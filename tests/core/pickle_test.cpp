@@ -370,3 +370,82 @@ TEST(PickleReader, ReadingIsChargedToTheMemoryLimitToo) {
     half.extraMemoryBudget = 0;
     EXPECT_TRUE(decodePickle(encode(DocMap{{"modBus_routingTable", DocValue(rows)}}), half));
 }
+
+TEST(PickleReader, MapUsedTwiceCountsItsDepthWhereverItStands) {
+    // {0: C, 1: {0: {0: ... C}}} where C is a chain of 60 nested maps, stored
+    // first at depth 2 and then again below k further maps: the deepest map is
+    // at depth k + 61, within the limit of 100 for k = 39 only.
+    const auto chain = [](int n) {
+        std::string s;
+        for (int i = 1; i < n; ++i) s += bytesOf({0x7D, 0x4B, 0x00});
+        return s + "\x7D" + std::string(static_cast<std::size_t>(n - 1), '\x73');
+    };
+    const auto file = [&](int k) {
+        std::string s = kProto + bytesOf({0x7D, 0x94, 0x28, 0x4B, 0x00});
+        s += bytesOf({0x7D, 0x94, 0x4B, 0x00}) + chain(59) + "\x73";  // C, memo slot 1
+        s += bytesOf({0x4B, 0x01});
+        for (int i = 0; i < k; ++i) s += bytesOf({0x7D, 0x4B, 0x00});
+        s += bytesOf({0x68, 0x01}) + std::string(static_cast<std::size_t>(k), '\x73');
+        return s + bytesOf({0x75, 0x2E});
+    };
+    const auto within = decodePickle(file(39));
+    ASSERT_TRUE(within) << within.error;
+    // Both places hold equal maps: the second is a copy of the first.
+    const DocMap* a = &within.document->find(DocKey(std::int64_t{0}))->map();
+    const DocMap* b = &within.document->find(DocKey(std::int64_t{1}))->map();
+    for (int i = 0; i < 39; ++i) b = &b->find(DocKey(std::int64_t{0}))->map();
+    EXPECT_EQ(*a, *b);
+    const auto beyond = decodePickle(file(40));
+    EXPECT_FALSE(beyond);
+    EXPECT_NE(beyond.error.find("deeper than 100"), std::string::npos) << beyond.error;
+}
+
+TEST(PickleEncoder, WritesWhatEncodePickleWritesAndRefusesCallsOutOfOrder) {
+    PickleEncoder good;
+    good.beginMap(3);
+    good.key("a");
+    good.beginMap(2);
+    good.key(std::int64_t{7});
+    good.latin1Text("caf\xE9");
+    good.key("b");
+    good.real(869.5);
+    good.endMap();
+    good.key("b");
+    good.boolean(true);
+    good.key("c");
+    good.value(DocValue(DocMap{{"a", DocValue()}, {"d", -1}}));
+    good.endMap();
+    const auto bytes = good.finish();
+    ASSERT_TRUE(bytes) << bytes.error;
+    const DocMap expected{{"a", DocValue(DocMap{{DocKey(std::int64_t{7}), "caf\xC3\xA9"}, {"b", 869.5}})},
+                          {"b", true},
+                          {"c", DocValue(DocMap{{"a", DocValue()}, {"d", -1}})}};
+    EXPECT_EQ(hexOf(*bytes.bytes), hexOf(encode(expected)));
+
+    struct Case {
+        const char* what;
+        void (*calls)(PickleEncoder&);
+    };
+    const Case cases[] = {
+        {"nothing", [](PickleEncoder&) {}},
+        {"map left open", [](PickleEncoder& e) { e.beginMap(0); e.beginMap(0); }},
+        {"fewer entries than declared", [](PickleEncoder& e) { e.beginMap(2); e.key("a"); e.null(); e.endMap(); }},
+        {"more entries than declared", [](PickleEncoder& e) { e.beginMap(1); e.key("a"); e.null(); e.key("b"); }},
+        {"value without a key", [](PickleEncoder& e) { e.beginMap(1); e.integer(1); }},
+        {"key without a value", [](PickleEncoder& e) { e.beginMap(1); e.key("a"); e.endMap(); }},
+        {"two documents", [](PickleEncoder& e) { e.beginMap(0); e.endMap(); e.beginMap(0); e.endMap(); }},
+        {"a key that is not UTF-8", [](PickleEncoder& e) { e.beginMap(1); e.key("\xC3"); e.null(); e.endMap(); }},
+        {"maps 101 deep", [](PickleEncoder& e) {
+             for (int i = 0; i < 100; ++i) { e.beginMap(1); e.key("a"); }
+             e.beginMap(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PickleEncoder e;
+        c.calls(e);
+        const auto r = e.finish();
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
