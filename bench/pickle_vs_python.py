@@ -91,15 +91,18 @@ def python_3000(document):
 
 
 def run_process(command):
-    """(wall ms, peak resident KiB) of one whole process."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = (time.perf_counter() - start) * 1000.0
-    process.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("%s failed with status %d" % (" ".join(command), os.waitstatus_to_exitcode(status)))
-    return wall, usage.ru_maxrss
+    """(wall ms, peak resident KiB) of one whole process.
+
+    It is started by /usr/bin/time, a small process: a child started straight
+    from this big one would count this one's memory as its own until its exec."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = (time.perf_counter() - start) * 1000.0
+        if result.returncode != 0:
+            raise RuntimeError("%s failed with status %d" % (" ".join(command), result.returncode))
+        return wall, int(report.read().split()[-1])
 
 
 def processes(cli, path, small):

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks in a folder of their own and prints every figure:
-#   1. project files of 1,000 radios, ours against python3's C pickle (ratio > 1: we are faster);
+#   1. project files, ours against python3's C pickle (ratio > 1: we are faster; goal >= 2): 1,000
+#      radios, and 3,000 radios with 5 routing rows each made by python3; whole processes
+#      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
 #   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test.
 #
@@ -16,7 +18,7 @@ BUILD=${1:-$SRC/build-bench}
 GUI=${ONDARIS_GUI:-ON}
 
 cmake -S "$SRC" -B "$BUILD" -DONDARIS_BENCH=ON -DONDARIS_GUI="$GUI" >/dev/null
-targets="ondaris-bench-files ondaris-bench-modem"
+targets="ondaris-bench-files ondaris-bench-modem ondaris-cli"
 if [ "$GUI" = ON ]; then
     targets="$targets ondaris-window-usage"
     [ -n "${ONDARIS_EXE:-}" ] || targets="$targets ondaris"
@@ -28,8 +30,9 @@ echo
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
 
 echo
-echo "== 1. project file of 1,000 radios: ours against python3's C pickle (ratio = python / ours)"
-python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" --json "$BUILD/files.json"
+echo "== 1. project files: ours against python3's C pickle (ratio = python / ours)"
+python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" --cli "$BUILD/cli/ondaris-cli" \
+    --json "$BUILD/files.json"
 
 echo
 echo "== 2. modem operations against the simulated modem (ratio = median / floor, target <= 1.15)"

@@ -165,16 +165,7 @@ Loaded<RadioInformationRecord> radioInformationFromDocument(const DocMap& map) {
 
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    appendLatin1AsUtf8(out, bytes);
     return out;
 }
 

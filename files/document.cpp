@@ -120,6 +120,21 @@ std::string keyToString(const DocKey& key) {
     return std::to_string(std::get<std::int64_t>(key));
 }
 
+void appendLatin1AsUtf8(std::string& out, std::string_view bytes) {
+    std::size_t high = 0;
+    for (const char c : bytes) high += static_cast<unsigned char>(c) >> 7;
+    out.reserve(out.size() + bytes.size() + high);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
 bool isValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();

@@ -121,6 +121,9 @@ inline void DocMap::reserve(std::size_t n) { entries_.reserve(n); }
 /// Key text for messages: the text itself, or the integer in decimal.
 std::string keyToString(const DocKey& key);
 
+/// Appends bytes, read as the characters U+0000..U+00FF, in UTF-8.
+void appendLatin1AsUtf8(std::string& out, std::string_view bytes);
+
 /// True when text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text);
 

@@ -160,7 +160,7 @@ public:
             return;
         }
         const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
-        write(ops, entries >= 2 ? 3 : 2);
+        writeFixed(ops, entries >= 2 ? 3 : 2);
         ++memoCount_;
         levels_.push_back(Level{entries, 0, 0, false});
     }
@@ -214,16 +214,7 @@ public:
             return;
         }
         scratch_.clear();
-        scratch_.reserve(bytes.size() + high);
-        for (const char c : bytes) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x80) {
-                scratch_ += c;
-            } else {
-                scratch_ += static_cast<char>(0xC0 | (u >> 6));
-                scratch_ += static_cast<char>(0x80 | (u & 0x3F));
-            }
-        }
+        appendLatin1AsUtf8(scratch_, bytes);
         if (saveText(scratch_, false)) valueDone();
     }
 
@@ -247,7 +238,7 @@ public:
         const auto bits = std::bit_cast<std::uint64_t>(d);
         std::uint8_t b[9] = {BINFLOAT};
         for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
-        write(b, 9);
+        writeFixed(b);
         valueDone();
     }
 
@@ -326,7 +317,7 @@ private:
         ++level.written;
         if (level.declared >= 2 && ++level.inGroup == kBatchSize) {
             const std::uint8_t ops[2] = {SETITEMS, MARK};
-            write(ops, 2);
+            writeFixed(ops);
             level.inGroup = 0;
         }
     }
@@ -346,6 +337,16 @@ private:
         if (len_ + n > buf_.size()) grow(n);
         std::memcpy(buf_.data() + len_, data, n);
         len_ += n;
+    }
+    // A few bytes of a size known here: copied inline when the frame is open and there is room.
+    template <std::size_t N>
+    void writeFixed(const std::uint8_t (&b)[N], std::size_t n = N) {
+        if ((!framing_ || frameOpen_) && len_ + N <= buf_.size()) [[likely]] {
+            std::memcpy(buf_.data() + len_, b, N);
+            len_ += n;
+            return;
+        }
+        write(b, n);
     }
     void writeOp(std::uint8_t op) {
         if (!framing_ || frameOpen_) {
@@ -413,26 +414,26 @@ private:
     void saveGet(std::uint64_t index) {
         if (index < 256) {
             const std::uint8_t b[2] = {BINGET, static_cast<std::uint8_t>(index)};
-            write(b, 2);
+            writeFixed(b);
         } else {
             const std::uint8_t b[5] = {LONG_BINGET, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
                                        static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
-            write(b, 5);
+            writeFixed(b);
         }
     }
 
     void saveInt(std::int64_t v) {
         if (v >= 0 && v <= 0xFF) {
             const std::uint8_t b[2] = {BININT1, static_cast<std::uint8_t>(v)};
-            write(b, 2);
+            writeFixed(b);
         } else if (v >= 0 && v <= 0xFFFF) {
             const std::uint8_t b[3] = {BININT2, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-            write(b, 3);
+            writeFixed(b);
         } else if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
             const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
             const std::uint8_t b[5] = {BININT, static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
                                        static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-            write(b, 5);
+            writeFixed(b);
         } else {
             // Shortest two's-complement form: n bytes hold -2^(8n-1) .. 2^(8n-1)-1.
             std::size_t n = 5;
@@ -444,7 +445,7 @@ private:
             std::uint8_t b[10] = {LONG1, static_cast<std::uint8_t>(n)};
             const auto u = static_cast<std::uint64_t>(v);
             for (std::size_t i = 0; i < n; ++i) b[2 + i] = static_cast<std::uint8_t>(u >> (8 * i));
-            write(b, 2 + n);
+            writeFixed(b, 2 + n);
         }
     }
 
