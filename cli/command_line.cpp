@@ -14,10 +14,7 @@
 #include "cli/output.h"
 #include "files/config_document.h"
 #include "listaModelli/listaModelli.h"
-
-#ifndef ONDARIS_VERSION
-#error "ONDARIS_VERSION comes from the project's version in CMakeLists.txt"
-#endif
+#include "ondaris_version.h"
 
 namespace ondaris::cli {
 
@@ -381,7 +378,7 @@ std::string helpText(std::string_view subcommand) {
     return text + "\n" + std::string(kExitHelp);
 }
 
-std::string versionText() { return std::string(kProgram) + " " + ONDARIS_VERSION; }
+std::string versionText() { return std::string(kProgram) + " " + kProgramVersion; }
 
 void printError(std::string_view subcommand, std::string_view message) {
     std::string line(kProgram);

@@ -21,6 +21,7 @@
 #include "device_link_helpers.h"
 #include "files/atomic_file.h"
 #include "files/config_document.h"
+#include "ondaris_version.h"
 
 extern char** environ;
 
@@ -50,7 +51,6 @@ std::string readFile(const std::string& path) {
 class CliTest : public SimTest {
 protected:
     void SetUp() override {
-        if (std::string(ONDARIS_CLI_PATH).empty()) GTEST_SKIP() << "ondaris-cli is not built";
         char pattern[] = "/tmp/ondaris-cli-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -230,7 +230,7 @@ TEST_F(CliTest, EverySubcommandHasItsHelp) {
 TEST_F(CliTest, VersionIsTheProjectVersion) {
     const CliRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "ondaris-cli " ONDARIS_VERSION "\n");
+    EXPECT_EQ(version.out, std::string("ondaris-cli ") + kProgramVersion + "\n");
     EXPECT_EQ(version.err, "");
     // It belongs to the program, not to a subcommand.
     const CliRun misplaced = run({"show", "x.cfg", "--version"});
