@@ -37,13 +37,13 @@ constexpr int kRoutingNodes = 16;
 
 /// A project as a technician builds it: every offered model, varied settings,
 /// and every fourth radio a ModBus master with a 16-node routing table.
-configfile::ProjectFields makeProject() {
-    configfile::ProjectFields project;
+ProjectDocument makeProject() {
+    ProjectDocument project;
     project.projectName = "Acquedotto - distretto nord";
     project.radios.reserve(kRadios);
     for (int i = 0; i < kRadios; ++i) {
         const int model = listaModelli[static_cast<std::size_t>(i) % listaModelli.size()].second;
-        configfile::RadioFields radio;
+        ProjectRadio radio;
         radio.name = "Pozzo " + std::to_string(i + 1);
         radio.configurazione = defaultParameters(model);
         radio.configurazione.set("systemCode", std::int64_t{i % 200 + 1});
@@ -70,13 +70,13 @@ configfile::ProjectFields makeProject() {
     return project;
 }
 
-const configfile::ProjectFields& project() {
-    static const configfile::ProjectFields fields = makeProject();
+const ProjectDocument& project() {
+    static const ProjectDocument fields = makeProject();
     return fields;
 }
 
 const std::string& projectBytes() {
-    static const std::string bytes = *configfile::encodeProject(project()).bytes;
+    static const std::string bytes = *encodeProjectFile(project()).bytes;
     return bytes;
 }
 
@@ -91,7 +91,7 @@ std::filesystem::path scratchFile() {
 
 void BM_ProjectEncode(benchmark::State& state) {
     for (auto _ : state) {
-        auto encoded = configfile::encodeProject(project());
+        auto encoded = encodeProjectFile(project());
         if (!encoded) state.SkipWithError(encoded.error.c_str());
         benchmark::DoNotOptimize(encoded.bytes);
     }
@@ -130,7 +130,7 @@ void BM_PickleDecode(benchmark::State& state) {
 void BM_ProjectSave(benchmark::State& state) {
     const auto path = scratchFile();
     for (auto _ : state) {
-        auto encoded = configfile::encodeProject(project());
+        auto encoded = encodeProjectFile(project());
         const auto written = writeFileAtomically(path, *encoded.bytes);
         if (!written) state.SkipWithError(written.error.c_str());
     }
@@ -140,7 +140,7 @@ void BM_ProjectSave(benchmark::State& state) {
 void BM_ProjectSaveNoSync(benchmark::State& state) {
     const auto path = scratchFile();
     for (auto _ : state) {
-        auto encoded = configfile::encodeProject(project());
+        auto encoded = encodeProjectFile(project());
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file || std::fwrite(encoded.bytes->data(), 1, encoded.bytes->size(), file) != encoded.bytes->size())
             state.SkipWithError("cannot write the scratch file");

@@ -4,17 +4,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "files/config_document.h"
-
 namespace ondaris::configfile {
 
 namespace {
 
 std::string systemError(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-ModelFields toFields(const RadioModelRecord& model) { return {model.modelName, model.internalModelNumber}; }
-
-RadioModelRecord fromFields(const ModelFields& model) { return {model.modelName, model.internalModelNumber}; }
 
 OpenedConfiguration refused(Refusal why, std::string detail) {
     OpenedConfiguration opened;
@@ -72,26 +66,7 @@ OpenedConfiguration decodeConfiguration(std::string_view bytes) {
     if (!loaded) return refused(Refusal::unusableConfiguration, loaded.error);
 
     OpenedConfiguration opened;
-    if (auto* single = std::get_if<SingleRadioDocument>(&*loaded.value)) {
-        SingleRadioFields fields;
-        fields.configurazione = std::move(single->configurazione);
-        fields.modello = toFields(single->modello);
-        fields.model = single->model;
-        if (single->informazioniAggiuntive) {
-            const auto& info = *single->informazioniAggiuntive;
-            fields.informazioniAggiuntive = RadioInfoFields{info.bootloaderVer, info.firmwareVer, info.radioType};
-        }
-        opened.document = std::move(fields);
-    } else {
-        auto& project = std::get<ProjectDocument>(*loaded.value);
-        ProjectFields fields;
-        fields.projectName = std::move(project.projectName);
-        fields.radios.reserve(project.radios.size());
-        for (auto& radio : project.radios)
-            fields.radios.push_back(
-                RadioFields{std::move(radio.name), std::move(radio.configurazione), toFields(radio.modello), radio.model});
-        opened.document = std::move(fields);
-    }
+    std::visit([&opened](auto&& document) { opened.document = std::move(document); }, std::move(*loaded.value));
     return opened;
 }
 
@@ -101,21 +76,6 @@ OpenedConfiguration openConfigurationFile(const std::filesystem::path& path) {
     const Refusal read = readFileBounded(path, kMaxConfigurationFileBytes, bytes, detail);
     if (read != Refusal::none) return refused(read, detail);
     return decodeConfiguration(bytes);
-}
-
-PickleWriteResult encodeSingleRadio(const ParameterSet& parameters, const ModelFields& model,
-                                    const RadioInfoFields& info) {
-    return encodeSingleRadioFile(parameters, fromFields(model),
-                                 RadioInformationRecord{info.bootloaderVer, info.firmwareVer, info.radioType});
-}
-
-PickleWriteResult encodeProject(const ProjectFields& project) {
-    ProjectDocument document;
-    document.projectName = project.projectName;
-    document.radios.reserve(project.radios.size());
-    for (const auto& radio : project.radios)
-        document.radios.push_back(ProjectRadio{radio.name, radio.configurazione, fromFields(radio.modello), radio.model});
-    return encodeProjectFile(document);
 }
 
 }  // namespace ondaris::configfile

@@ -1,12 +1,7 @@
-// Configuration and routing files as the main window opens and saves them:
-// a read that is bounded before anything is allocated, the decoded document
-// in plain fields, and the reason for a refusal sorted into the few kinds the
-// window names in the user's language.
-//
-// The window keeps model and radio records of its own (with wx texts) under
-// the same names that config_document.h gives to its records, so this header
-// never names those records: it speaks in the plain structures below, and the
-// conversions live in config_file_io.cpp.
+// Configuration and routing files as the main window opens them: a read that
+// is bounded before anything is allocated, the decoded document in the records
+// of config_document.h, and the reason for a refusal sorted into the few kinds
+// the window names in the user's language.
 #pragma once
 
 #include <cstdint>
@@ -17,43 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "comunication/parameters.h"
-#include "files/pickle.h"
+#include "files/config_document.h"
 
 namespace ondaris::configfile {
-
-/// `modello` of a file: the model list text and the number stored beside it.
-struct ModelFields {
-    std::string modelName;
-    std::int64_t internalModelNumber = 0;
-};
-
-/// `informazioniAggiuntive` of a single-radio file.
-struct RadioInfoFields {
-    std::optional<std::string> bootloaderVer;
-    std::optional<std::string> firmwareVer;
-    std::optional<std::int64_t> radioType;
-};
-
-/// One radio of a project.
-struct RadioFields {
-    std::string name;  ///< UTF-8
-    ParameterSet configurazione;
-    ModelFields modello;
-    int model = 0;  ///< number of the model-list entry that modelName names (filled when reading)
-};
-
-struct ProjectFields {
-    std::string projectName;
-    std::vector<RadioFields> radios;  ///< in pane order
-};
-
-struct SingleRadioFields {
-    ParameterSet configurazione;
-    ModelFields modello;
-    int model = 0;  ///< number of the model-list entry that modelName names
-    std::optional<RadioInfoFields> informazioniAggiuntive;  ///< absent when the file has none
-};
 
 /// Why a file was refused.
 enum class Refusal {
@@ -65,7 +26,7 @@ enum class Refusal {
 };
 
 struct OpenedConfiguration {
-    std::variant<std::monostate, SingleRadioFields, ProjectFields> document;
+    std::variant<std::monostate, SingleRadioDocument, ProjectDocument> document;
     Refusal refusal = Refusal::none;
     std::string detail;  ///< English detail of a refusal
 
@@ -89,11 +50,5 @@ Refusal readFileBounded(const std::filesystem::path& path, std::uintmax_t maxByt
 OpenedConfiguration decodeConfiguration(std::string_view bytes);
 /// readFileBounded, then decodeConfiguration.
 OpenedConfiguration openConfigurationFile(const std::filesystem::path& path);
-
-/// File bytes of a single radio: configurazione, modello, informazioniAggiuntive.
-PickleWriteResult encodeSingleRadio(const ParameterSet& parameters, const ModelFields& model,
-                                    const RadioInfoFields& info);
-/// File bytes of a project; refused when two radios share a name.
-PickleWriteResult encodeProject(const ProjectFields& project);
 
 }  // namespace ondaris::configfile

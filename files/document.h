@@ -17,13 +17,13 @@ namespace ondaris {
 /// Key of a map entry: an integer (routing-table row numbers) or a UTF-8 text.
 using DocKey = std::variant<std::int64_t, std::string>;
 
-class DocValue;
-
 /// Map of a document. Entries keep the order in which they were first inserted;
 /// storing a key that is already present replaces the value in place.
 class DocMap {
 public:
-    using Entry = std::pair<DocKey, DocValue>;
+    // `class DocValue` here also declares the value class (defined below) in
+    // this namespace, so the header names each class once.
+    using Entry = std::pair<DocKey, class DocValue>;
 
     DocMap() = default;
     DocMap(std::initializer_list<Entry> entries);

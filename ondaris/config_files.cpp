@@ -23,35 +23,14 @@ const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
 
 std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
 
-configfile::ModelFields toFields(const RadioModelRecord& model) {
-    return {model.modelName.utf8_string(), model.internalModelNumber};
-}
-
-configfile::RadioInfoFields toFields(const RadioInformationRecord& info) {
-    configfile::RadioInfoFields fields{info.bootloaderVer, info.firmwareVer, std::nullopt};
-    if (info.radioType) fields.radioType = *info.radioType;
-    return fields;
-}
-
-configfile::ProjectFields toFields(const mainFrameGui::ProjectData& project) {
-    configfile::ProjectFields fields;
-    fields.projectName = project.projectName.utf8_string();
-    for (const auto& radio : project.radios)
-        fields.radios.push_back({radio.name.utf8_string(), radio.configurazione, toFields(radio.modello),
-                                 radio.modello.internalModelNumber});
-    return fields;
-}
-
 /// The model record of a radio read from a file: the model list's own text and
 /// number for the entry its name gives, so the window never holds a name and a
 /// number that disagree.
-RadioModelRecord listModel(int model) { return {wxString::FromUTF8(modelDisplayText(model)), model}; }
+RadioModelRecord listModel(int model) { return {modelDisplayText(model), model}; }
 
-mainFrameGui::ProjectData fromFields(const configfile::ProjectFields& fields) {
-    mainFrameGui::ProjectData project;
-    project.projectName = wxString::FromUTF8(fields.projectName);
-    for (const auto& radio : fields.radios)
-        project.radios.push_back({wxString::FromUTF8(radio.name), radio.configurazione, listModel(radio.model)});
+/// A project as read, each radio with its model record as the model list gives it.
+ProjectDocument withListModels(ProjectDocument project) {
+    for (auto& radio : project.radios) radio.modello = listModel(radio.model);
     return project;
 }
 
@@ -84,7 +63,7 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
         opened.refusal = configfile::Refusal::unusableConfiguration;
         opened.detail = std::move(detail);
     };
-    if (auto* single = std::get_if<configfile::SingleRadioFields>(&opened.document)) {
+    if (auto* single = std::get_if<SingleRadioDocument>(&opened.document)) {
         if (const auto keys = unshowableKeys(single->configurazione, single->model); !keys.empty())
             return refuse("missing or unusable settings: " + keys);
         if (single->informazioniAggiuntive && single->informazioniAggiuntive->radioType) {
@@ -92,7 +71,7 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
             if (type < std::numeric_limits<int>::min() || type > std::numeric_limits<int>::max())
                 return refuse("radioType " + std::to_string(type) + " is out of range");
         }
-    } else if (auto* project = std::get_if<configfile::ProjectFields>(&opened.document)) {
+    } else if (auto* project = std::get_if<ProjectDocument>(&opened.document)) {
         for (const auto& radio : project->radios)
             if (const auto keys = unshowableKeys(radio.configurazione, radio.model); !keys.empty())
                 return refuse("radio '" + radio.name + "': missing or unusable settings: " + keys);
@@ -116,7 +95,7 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
     if (projectIsOpen()) {
         // The radios as the pane holds them; the form reaches a project only
         // through "Update Radio Value".
-        encoded = configfile::encodeProject(toFields(Project_SaveDataToDict()));
+        encoded = encodeProjectFile(Project_SaveDataToDict());
     } else {
         if (radioModel.modelName.empty()) {
             wxMessageBox(_("Select a radio modem."), _("An error occurred"), wxOK | wxICON_ERROR, this);
@@ -124,7 +103,7 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         }
         const auto configuration = CollectCheckedConfiguration(event);
         if (!configuration) return;
-        encoded = configfile::encodeSingleRadio(*configuration, toFields(radioModel), toFields(radioInformation));
+        encoded = encodeSingleRadioFile(*configuration, radioModel, radioInformation);
     }
 
     const wxString path = askFilePath(_("Save configuration file"), kConfigurationWildcard, true);
@@ -155,26 +134,20 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
         return;
     }
 
-    if (const auto* project = std::get_if<configfile::ProjectFields>(&opened.document)) {
-        Project_LoadDataFromDict(fromFields(*project));
+    if (const auto* project = std::get_if<ProjectDocument>(&opened.document)) {
+        Project_LoadDataFromDict(withListModels(*project));
         Project_SelectFirst(event);
         return;
     }
 
-    const auto& single = std::get<configfile::SingleRadioFields>(opened.document);
+    const auto& single = std::get<SingleRadioDocument>(opened.document);
     Project_Hide();
     radioModel = listModel(single.model);
     // The list entry decides model number and name (the name may be stored in
     // another letter case, and the number stored beside it is not consulted).
-    selectModelByName(radioModel.modelName);
+    selectModelByName(wxString::FromUTF8(radioModel.modelName));
     // A connected modem's own record stays; otherwise the file's record is taken.
-    if (!isConnected() && single.informazioniAggiuntive) {
-        const auto& info = *single.informazioniAggiuntive;
-        radioInformation.bootloaderVer = info.bootloaderVer;
-        radioInformation.firmwareVer = info.firmwareVer;
-        radioInformation.radioType.reset();
-        if (info.radioType) radioInformation.radioType = static_cast<int>(*info.radioType);
-    }
+    if (!isConnected() && single.informazioniAggiuntive) radioInformation = *single.informazioniAggiuntive;
     ShowRadioPanel();
     ShowConfigurationFromDict(single.configurazione, event);
 }

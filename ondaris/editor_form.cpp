@@ -1,14 +1,10 @@
-// The editor's controls and the parameter set: showing a set in the window,
-// collecting a new one from it, checking the values before they leave the
-// window, and the Read, Write and Set Defaults buttons.
+// The editor's controls and the parameter set: showing a set in the window and
+// collecting a new one from it. The checks before a set leaves the window are
+// in editor_checks.cpp; Read, Write and Set Defaults in editor_readwrite.cpp.
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
-
-#include <functional>
 
 #include "comunication/parameter_schema.h"
-#include "files/config_checks.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/editor_rules.h"
 #include "ondaris/editor_widgets.h"
@@ -16,13 +12,7 @@
 
 namespace ondaris {
 
-namespace {
-
-enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
-
 // ---- Plain fields: one table for showing and collecting ----------------------
-
-}  // namespace
 
 std::vector<KeyBinding> plainBindings(mainFrameGui& w) {
     std::vector<KeyBinding> table = {
@@ -183,14 +173,12 @@ double frequencyOf(const wxTextCtrl* field) {
 
 wxString frequencyText(const Value& value) { return editor::formatFrequency(editor::toUnits(*value.toReal())); }
 
-/// The relay-1 timer is collected from the panel that is shown: the "Rele 1"
-/// page of the RTU notebook, or the plain safety panel.
+}  // namespace
+
 bool relayOneOnRtuPage(const mainFrameGui& w) {
     return isRtuModel(w.radioModel.internalModelNumber) && w.safetyOptionsRTUPanel->IsShown();
 }
 
-/// A label as a name in a message: each part translated and without its
-/// trailing colon, the parts joined by " > " ("Safety options > Rele 2 > Time").
 wxString labelText(const schema::Label& label) {
     wxString name;
     for (const char* part : label.path) {
@@ -207,8 +195,6 @@ int currentMode(const mainFrameGui& w) {
     const int mode = w.modeSelection->GetSelection();
     return mode == wxNOT_FOUND ? radiomodem : mode;
 }
-
-}  // namespace
 
 // ---- Showing -----------------------------------------------------------------
 
@@ -504,285 +490,5 @@ dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event)
 }
 
 RadioModelRecord mainFrameGui::SaveRadioModelToDict() const { return radioModel; }
-
-// ---- Checking before a write, a save or a project update ----------------------
-
-namespace {
-
-/// A field that must hold a whole number when collected: the key it feeds (whose
-/// editor limit bounds it) and the label that names it.
-struct CheckedField {
-    wxTextCtrl* field;
-    std::string_view key;
-    schema::Label label;
-};
-
-/// The field of `key` named by the key's own label.
-CheckedField fieldOf(wxTextCtrl* field, std::string_view key) { return {field, key, schema::find(key)->label}; }
-
-std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
-    const int model = w.radioModel.internalModelNumber;
-    const bool rtu = isRtuModel(model);
-    const int mode = currentMode(w);
-    std::vector<CheckedField> fields = {
-        fieldOf(w.DTE_TimeDTX, "timeDTX"),   fieldOf(w.systemCode, "systemCode"),
-        fieldOf(w.radioAddress, "deviceAddress"), fieldOf(w.radioTarget, "targetAddress"),
-        fieldOf(w.retryNumberBox, "repetitionNumber"), fieldOf(w.pwSavOff, "pwsavoff"),
-        fieldOf(w.pwSava, "pwsava"),
-    };
-    // Keys with more than one field: the views other than the key's own are named here.
-    if (relayOneOnRtuPage(w))
-        fields.push_back({w.safetyValue1, "safeOutTimer", {{N_("Safety options"), N_("Rele 1"), N_("Time :")}}});
-    else
-        fields.push_back(fieldOf(w.safetyValue, "safeOutTimer"));
-    if (rtu) {
-        fields.push_back(fieldOf(w.safetyValue2, "safeOutTimer2"));
-        fields.push_back(fieldOf(w.safetyValueAnalog, "safeOutTimerAnalog"));
-        fields.push_back(fieldOf(w.analogOut1, "safeAnalogOut1"));
-        fields.push_back(fieldOf(w.analogOut2, "safeAnalogOut2"));
-    }
-    const auto digipeaters = w.digipeaterFields();
-    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
-                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
-    for (std::size_t i = 0; i < digipeaters.size(); ++i) fields.push_back(fieldOf(digipeaters[i], digipeaterKeys[i]));
-    if (mode == modBus) {
-        fields.push_back(fieldOf(w.internalNodeBox, "internalNodeAddress"));
-        fields.push_back({w.externalNodeBootTimeBox, "externalNodeBootTime", {{N_("External node boot time :")}}});
-    } else {
-        fields.push_back(fieldOf(w.cycleUpdateBox, "cycleUpdate"));
-        fields.push_back(fieldOf(w.masterUnitQuantityBox, "unitQuantity"));
-        fields.push_back(fieldOf(w.externalNodeAddress, "addressExternalNode"));
-        fields.push_back(fieldOf(w.startingAddress, "startReadingAddress"));
-        fields.push_back(fieldOf(w.numberReadingAddress, "numberReadingAddress"));
-        if (mode == mirror)
-            fields.push_back(
-                {w.externalBootTime_Mirror, "externalNodeBootTime", {{N_("External sensor boot time : ")}}});
-        else
-            fields.push_back(fieldOf(w.externalNodeBootTime, "externalNodeBootTime"));
-        fields.push_back(fieldOf(w.modBusTimeOut, "modBusTimeOut"));
-    }
-    return fields;
-}
-
-}  // namespace
-
-bool selectPageOf(mainFrameGui& w, wxWindow* control) {
-    // The digipeater fields live in a panel that may be closed: open it.
-    for (wxTextCtrl* field : w.digipeaterFields()) {
-        if (field == control && !w.digipeatersPanel->IsShown()) {
-            w.digipeatersButton->SetValue(true);
-            wxCommandEvent none;
-            w.OnDigipeatersButton(none);
-        }
-    }
-    // The relay/analog notebook: the page that holds the control.
-    for (std::size_t page = 0; page < w.safetyOptionsRTUPanel->GetPageCount(); ++page) {
-        wxWindow* holder = w.safetyOptionsRTUPanel->GetPage(page);
-        for (wxWindow* parent = control; parent; parent = parent->GetParent())
-            if (parent == holder) w.safetyOptionsRTUPanel->SetSelection(page);
-    }
-    for (std::size_t page = 0; page < w.settingsBook->GetPageCount(); ++page) {
-        wxWindow* holder = w.settingsBook->GetPage(page);
-        for (wxWindow* parent = control; parent; parent = parent->GetParent()) {
-            if (parent == holder) {
-                w.settingsBook->SetSelection(page);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool mainFrameGui::CheckConfigurationValues() {
-    const auto refuse = [this](wxWindow* control, const wxString& message) {
-        selectPageOf(*this, control);
-        if (control->IsShownOnScreen() && control->IsEnabled()) control->SetFocus();
-        wxMessageBox(message, _("An error occurred"), wxOK | wxICON_ERROR, this);
-        return false;
-    };
-
-    if (routingTable->IsCellEditControlEnabled()) {
-        routingTable->SaveEditControlValue();
-        routingTable->DisableCellEditControl();
-    }
-
-    if (isUhfModel(radioModel.internalModelNumber) && UHF_bandSelector->GetSelection() == wxNOT_FOUND)
-        return refuse(UHF_bandSelector,
-                      wxString::Format(_("Choose a band in \"%s\"."), labelText(schema::find("bandInUse")->label)));
-
-    for (const auto& checked : collectedNumberFields(*this)) {
-        const std::int64_t max = schema::find(checked.key)->editorLimit;
-        const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), max);
-        if (problem == editor::NumberProblem::none) continue;
-        checked.field->SelectAll();
-        return refuse(checked.field,
-                      wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), labelText(checked.label),
-                                       wxString::Format("%lld", static_cast<long long>(max))));
-    }
-
-    if (aesCheckBox->GetValue()) {
-        const wxString key = aesKey->GetValue();
-        std::u32string characters;
-        for (wxUniChar c : key) characters += static_cast<char32_t>(c.GetValue());
-        if (!editor::aesKeyIsValid(characters))
-            return refuse(aesKey, _("The AES key must have exactly 16 characters, letters, digits and signs of the "
-                                    "Western European alphabet (codes 0-255)."));
-    }
-
-    if (currentMode(*this) == modBus) {
-        const int rows = routingTable->GetNumberRows();
-        if (static_cast<std::size_t>(rows) > editor::kMaxRoutingRows)
-            return refuse(routingTable, wxString::Format(_("The routing table has %d rows, but a modem stores at most %d."),
-                                                         rows, static_cast<int>(editor::kMaxRoutingRows)));
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < 11; ++column) {
-                const auto problem = editor::checkWholeNumber(routingTable->GetCellValue(row, column).utf8_string(), 255);
-                if (problem == editor::NumberProblem::none) continue;
-                routingTable->SetGridCursor(row, column);
-                routingTable->MakeCellVisible(row, column);
-                return refuse(routingTable,
-                              wxString::Format(_("Routing table, row %d, column \"%s\": the cell must hold a whole "
-                                                 "number from 0 to 255."),
-                                               row + 1, routingTable->GetColLabelValue(column)));
-            }
-        }
-    }
-    return true;
-}
-
-std::optional<dizionarioParametri> mainFrameGui::CollectCheckedConfiguration(wxCommandEvent& event) {
-    if (!CheckConfigurationValues()) return std::nullopt;
-    auto set = SaveConfigurationToDict(event);
-    // The fields are fine; this catches anything else that the modem could not take.
-    const auto problems = checkConfigurationValues(set, radioModel.internalModelNumber);
-    if (!problems.empty()) {
-        wxString text;
-        for (const auto& problem : problems) text += "\n" + wxString::FromUTF8(describeProblem(problem));
-        wxMessageBox(_("These settings cannot be written:") + text, _("An error occurred"), wxOK | wxICON_ERROR, this);
-        return std::nullopt;
-    }
-    return set;
-}
-
-// ---- Read, Write, Set Defaults ---------------------------------------------------
-
-namespace {
-
-/// Status field 0 keeps the connection state and takes the operation's suffix.
-void setStatusSuffix(mainFrameGui& w, const wxString& suffix, const wxColour& colour) {
-    wxString text = w.statusBar->GetStatusText(0);
-    const int dash = text.Find('-');
-    if (dash != wxNOT_FOUND) text.Truncate(static_cast<std::size_t>(dash));
-    text.Trim();
-    w.statusBar->SetStatusText(text + suffix, 0);
-    w.setStatusBackground(colour);
-}
-
-/// Another exchange with the modem runs (a connection search, a read or write,
-/// a firmware update, a link-test tick): a second one must not start in the
-/// middle of it, from a click queued during one of its repaints.
-bool modemBusy(const mainFrameGui& w) {
-    return w.editorExchangeRunning() || w.firmwareUpdateRunning() || w.linkTestTickRunning();
-}
-
-/// Keeps `busy` set for the duration of an exchange, whatever way it ends.
-class BusyFlag {
-public:
-    explicit BusyFlag(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyFlag() { busy_ = false; }
-    BusyFlag(const BusyFlag&) = delete;
-    BusyFlag& operator=(const BusyFlag&) = delete;
-
-private:
-    bool& busy_;
-};
-
-}  // namespace
-
-void mainFrameGui::ReadConfiguration(wxCommandEvent& event) { ReadConfiguration(event, false); }
-
-void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
-    if (modemBusy(*this)) return;
-    const BusyFlag busy(editorBusy_);
-
-    const int remembered = settingsBook->GetSelection();
-    settingsBook->SetSelection(0);
-    letWindowRepaint();
-
-    timerVisualizzazioneOperazione.Stop();
-    setStatusSuffix(*this, _(" - Reading configuration"), busyStatusColour());
-
-    auto configuration = comunicationModule->GetConfiguration();
-    if (!configuration) {
-        wxMilliSleep(100);
-        configuration = comunicationModule->GetConfiguration();
-    }
-    if (!configuration) {
-        setStatusSuffix(*this, _(" - ERROR"), failureStatusColour());
-        wxMessageBox(_("Error while reading the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
-                     this);
-        return;
-    }
-
-    ShowConfigurationFromDict(*configuration, event);
-    basicPanel->Layout();
-    DTE_serialType->Refresh();
-    advancedPanel->Layout();
-    letWindowRepaint();
-
-    setStatusSuffix(*this, _(" - Reading Done"), successStatusColour());
-    timerVisualizzazioneOperazione.StartOnce(5000);
-
-    // Does the modem belong to the chosen model? Here new firmware is told by
-    // the radio type, which a new-firmware modem reports on connection.
-    const int model = radioModel.internalModelNumber;
-    const bool newFirmware = radioInformation.radioType.has_value();
-    const std::int64_t length = configuration->intOr("lenDataConf", 0);
-    bool mismatch = false;
-    if (isUhfModel(model)) {
-        mismatch = configuration->intOr("bandInUse", 0) == -1 || (!newFirmware && length < LEN_CONF_UHF);
-        if (!mismatch) UHF_CheckFrequencyForSameFrequency(canalizationChoice_UHF->GetSelection() == 0 ? 0.025 : 0.05);
-    } else if (isVhfModel(model) && !newFirmware) {
-        const Value* table = configuration->find("modBus_routingTable");
-        if (table && table->isRoutingTable())
-            mismatch = length != LEN_CONF_VHF + 11 * static_cast<std::int64_t>(table->routingTable().size());
-        else
-            mismatch = length != LEN_CONF_VHF;
-    }
-    if (mismatch)
-        wxMessageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
-                     wxOK | wxICON_ERROR, this);
-
-    if (fromLinkTest) Menu_OnLinkTest(event);
-
-    const int pages = static_cast<int>(settingsBook->GetPageCount());
-    settingsBook->SetSelection(static_cast<std::size_t>(remembered >= 0 && remembered < pages ? remembered : 0));
-}
-
-void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
-    if (modemBusy(*this)) return;
-    // Values that cannot go to the modem are named before anything is sent.
-    const auto configuration = CollectCheckedConfiguration(event);
-    if (!configuration) return;
-    const BusyFlag busy(editorBusy_);
-
-    timerVisualizzazioneOperazione.Stop();
-    setStatusSuffix(*this, _(" - Writing configuration"), busyStatusColour());
-    if (!comunicationModule->SetConfiguration(*configuration)) {
-        setStatusSuffix(*this, _(" - ERROR"), failureStatusColour());
-        wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
-                     this);
-        return;
-    }
-    setStatusSuffix(*this, _(" - Writing Done"), successStatusColour());
-    timerVisualizzazioneOperazione.StartOnce(5000);
-}
-
-void mainFrameGui::OnSetDefault(wxCommandEvent& event) {
-    if (editorExchangeRunning()) return;
-    settingsBook->SetSelection(0);
-    ShowConfigurationFromDict(comunicationModule->GetDefaultConfiguration(radioModel.internalModelNumber), event);
-    advancedPanel->Layout();
-}
 
 }  // namespace ondaris

@@ -13,8 +13,6 @@ namespace ondaris {
 
 namespace {
 
-enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
-
 constexpr int kRoutingColumns = 11;
 /// What "Add Node" puts in a new row: node 1, target 2, system code 1, no repeaters.
 constexpr const char* kNewNodeCells[kRoutingColumns] = {"1", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0"};
@@ -249,7 +247,7 @@ RoutingTable mainFrameGui::GetRoutingTableDict() const {
     return table;
 }
 
-bool mainFrameGui::editorBindEvents() {
+void mainFrameGui::editorBindEvents() {
     // A routing cell is one byte on the modem: anything but a whole number
     // 0-255 is refused while it is typed, and the cell keeps its old value.
     routingTable->Bind(wxEVT_GRID_CELL_CHANGING, [](wxGridEvent& event) {
@@ -260,14 +258,13 @@ bool mainFrameGui::editorBindEvents() {
         }
         event.Skip();
     });
-    return true;
 }
 
 // ---- The counter -------------------------------------------------------------
 
 void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     (void)event;
-    if (editorExchangeRunning() || firmwareUpdateRunning() || linkTestTickRunning()) return;
+    if (modemBusy()) return;
     if (!comunicationModule->ConnectionIsOpen()) {
         wxMessageBox(_("You need to be connected to change the value."), _("Information"), wxOK | wxICON_INFORMATION,
                      this);
@@ -283,9 +280,8 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     wxMessageDialog ask(this, _("Are you sure you want to change the value?"), _("Are you sure?"),
                         wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES) return;
-    editorBusy_ = true;
+    const ModemBusy busy(*this, ModemActivity::editorExchange);
     comunicationModule->SetCounterValue(static_cast<std::uint32_t>(*number));
-    editorBusy_ = false;
 }
 
 }  // namespace ondaris

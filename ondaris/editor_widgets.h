@@ -11,9 +11,25 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "comunication/parameter_schema.h"
+
 namespace ondaris {
 
 class mainFrameGui;
+
+/// The modes of `deviceMode`, in the order the mode choice lists them.
+enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
+
+/// The mode chosen in the editor; radiomodem while none is chosen.
+int currentMode(const mainFrameGui& w);
+
+/// The relay-1 timer is collected from the panel that is shown: the "Rele 1"
+/// page of the RTU notebook (true), or the plain safety panel.
+bool relayOneOnRtuPage(const mainFrameGui& w);
+
+/// A label as a name in a message: each part translated and without its
+/// trailing colon, the parts joined by " > " ("Safety options > Rele 2 > Time").
+wxString labelText(const schema::Label& label);
 
 /// The numeric-field rule on the text field of `key`: a non-number becomes "0", a
 /// number above the key's editor limit becomes the limit (replacing the text

@@ -42,26 +42,6 @@ std::optional<std::string> readWholeFile(const wxString& path) {
     return bytes;
 }
 
-/// The main window stays disabled, and the update marked as running, for as
-/// long as this lives, whichever way the update ends.
-class UpdateInProgress {
-public:
-    UpdateInProgress(wxWindow& window, bool& running) : window_(window), running_(running) {
-        running_ = true;
-        window_.Disable();
-    }
-    ~UpdateInProgress() {
-        window_.Enable();
-        running_ = false;
-    }
-    UpdateInProgress(const UpdateInProgress&) = delete;
-    UpdateInProgress& operator=(const UpdateInProgress&) = delete;
-
-private:
-    wxWindow& window_;
-    bool& running_;
-};
-
 }  // namespace
 
 void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
@@ -87,14 +67,14 @@ void mainFrameGui::UpdateLogFirmware(const wxString& text) {
 }
 
 void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
-    if (firmwareUpdateRunning_ || linkTestTickRunning_ || editorExchangeRunning()) return;
+    if (modemBusy()) return;
 
     wxMessageDialog ask(this, _("Are you sure?"), _("Firmware update"), wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES) return;
 
     logFirmwareUpdate->Clear();
     updateFirmwareButton->Disable();
-    const UpdateInProgress inProgress(*this, firmwareUpdateRunning_);
+    const ModemBusy busy(*this, ModemActivity::firmwareUpdate);
 
     // The whole file is checked before the modem is touched: a bad line found
     // half-way through would leave an erased modem with half an application.

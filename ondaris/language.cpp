@@ -19,7 +19,7 @@ void mainFrameGui::SelectLanguageMenu() {
 }
 
 void mainFrameGui::ChangeLanguage(const wxString& lang, AfterLanguageChange after) {
-    if (connectionBusy_) return;
+    if (connectionBusy()) return;
     gestioneParametri->SetParameter("Language", lang);
     if (BaseApp* app = theBaseApp()) app->updateLanguage(lang);
 

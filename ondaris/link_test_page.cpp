@@ -81,18 +81,6 @@ private:
     const wxObject* stopButton_;
 };
 
-/// Keeps a flag set while a tick runs, whichever way it ends.
-class TickInProgress {
-public:
-    explicit TickInProgress(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TickInProgress() { flag_ = false; }
-    TickInProgress(const TickInProgress&) = delete;
-    TickInProgress& operator=(const TickInProgress&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 std::optional<Bytes> mainFrameGui::strToBytes(const wxString& text) {
@@ -160,7 +148,7 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
     }
     // A start clicked while a tick repaints, or while another exchange runs, would
     // talk to the modem in the middle of it.
-    if (linkTestTickRunning_ || firmwareUpdateRunning_ || editorExchangeRunning()) return;
+    if (modemBusy()) return;
     if (!comunicationModule->ConnectionIsOpen()) {
         wxMessageBox(_("You need to open the connection before starting the test"), _("Information"),
                      wxOK | wxICON_INFORMATION, this);
@@ -217,14 +205,14 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
 void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
     linkTest_timer.Stop();
     // A tick late after "Stop Test", or one inside another tick's repaint, does nothing.
-    if (!linkTest_timerRunning || linkTestTickRunning_) return;
+    if (!linkTest_timerRunning || linkTestTickRunning()) return;
     // Another exchange with the modem is under way (it let the window repaint):
     // this frame waits for the next interval.
-    if (firmwareUpdateRunning_ || editorExchangeRunning()) {
+    if (firmwareUpdateRunning() || editorExchangeRunning()) {
         linkTest_timer.StartOnce(linkTestIntervalMs());
         return;
     }
-    const TickInProgress inProgress(linkTestTickRunning_);
+    const ModemBusy busy(*this, ModemActivity::linkTestTick);
 
     const std::uint64_t count = counterValue(linkTest_sentFrameText) + 1;
     const std::u32string text = tools::nextTestText(toU32(linkTest_textToTransmit->GetValue()), count);

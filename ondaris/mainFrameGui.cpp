@@ -36,7 +36,17 @@ std::optional<long> parseInteger(const wxString& text) {
     return value;
 }
 
-wxString modelTitle(const wxString& modelName) { return wxString::Format("Ondaris 2.0 - %s", modelName); }
+/// Status field 0 without an operation's suffix: the connection state alone.
+wxString connectionStatus(const wxStatusBar* statusBar) {
+    wxString text = statusBar->GetStatusText(0);
+    const int dash = text.Find('-');
+    if (dash != wxNOT_FOUND) text.Truncate(static_cast<std::size_t>(dash));
+    return text.Trim();
+}
+
+wxString modelTitle(const std::string& modelName) {
+    return wxString::Format("Ondaris 2.0 - %s", wxString::FromUTF8(modelName));
+}
 
 }  // namespace
 
@@ -85,9 +95,13 @@ wxColour mainFrameGui::successStatusColour() { return wxColour(0, 255, 0); }
 // ------------------------------------------------------------- construction
 
 mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
+    // 0. Events the layout leaves to the behaviour.
+    editorBindEvents();
+    projectBindEvents();
+
     // 1. Records and the settings store.
     radioModel = RadioModelRecord{};
-    radioInformation.clear();
+    radioInformation = {};
     gestioneParametri = std::make_unique<gestioneParametriSistema>();
 
     // 2. Icon and page logos.
@@ -145,13 +159,13 @@ void mainFrameGui::InitRadioModemMenuList() {
 // ------------------------------------------------------------- model choice
 
 void mainFrameGui::OnSelectRadioModem(wxCommandEvent& /*event*/) {
-    if (connectionBusy_) return;
+    if (connectionBusy()) return;
     const wxString text = modelChoice->GetStringSelection();
     const auto number = modelFromDisplayText(std::string(text.utf8_str()));
     if (!number) return;
 
     radioModel.internalModelNumber = *number;
-    radioModel.modelName = text;
+    radioModel.modelName = text.utf8_string();
     if (wxMenuItem* item = modelSelection->FindItem(*number)) item->Check(true);
 
     wxCommandEvent rebuild;
@@ -161,12 +175,12 @@ void mainFrameGui::OnSelectRadioModem(wxCommandEvent& /*event*/) {
 }
 
 void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
-    if (connectionBusy_) return;
+    if (connectionBusy()) return;
     wxMenuItem* item = modelSelection->FindItem(event.GetId());
     if (!item) return;
 
     radioModel.internalModelNumber = event.GetId();
-    radioModel.modelName = item->GetItemLabelText();
+    radioModel.modelName = item->GetItemLabelText().utf8_string();
 
     wxCommandEvent rebuild;
     OnCanalizationChoice(rebuild);
@@ -274,6 +288,22 @@ void mainFrameGui::setStatusBackground(const wxColour& colour) {
     statusBar->Refresh();
 }
 
+void mainFrameGui::setStatusSuffix(const wxString& suffix, const wxColour& colour) {
+    statusBar->SetStatusText(connectionStatus(statusBar) + suffix, 0);
+    setStatusBackground(colour);
+}
+
+mainFrameGui::ModemBusy::ModemBusy(mainFrameGui& window, ModemActivity activity)
+    : window_(window), before_(window.modemActivity_) {
+    window_.modemActivity_ = activity;
+    if (activity == ModemActivity::firmwareUpdate) window_.Disable();
+}
+
+mainFrameGui::ModemBusy::~ModemBusy() {
+    if (window_.modemActivity_ == ModemActivity::firmwareUpdate) window_.Enable();
+    window_.modemActivity_ = before_;
+}
+
 void mainFrameGui::letWindowRepaint() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     std::unique_ptr<wxEventLoopBase> temporary;
@@ -285,7 +315,7 @@ void mainFrameGui::letWindowRepaint() {
 }
 
 void mainFrameGui::ConnectToRadio(wxCommandEvent& /*event*/) {
-    if (connectionBusy_) return;
+    if (connectionBusy()) return;
     firmwareUpdate->Enable(false);
     if (isConnected())
         disconnectFromRadio();
@@ -297,7 +327,7 @@ void mainFrameGui::showConnectionFailure() {
     statusBar->SetStatusText(_("Not Connected"), 0);
     for (int field = 1; field < 4; ++field) statusBar->SetStatusText(wxEmptyString, field);
     setStatusBackground(normalStatusColour());
-    radioInformation.clear();
+    radioInformation = {};
 }
 
 void mainFrameGui::showConnected(const wxString& bootloaderText, const wxString& firmwareText,
@@ -334,7 +364,7 @@ void mainFrameGui::connectToRadio() {
     {
         // The search blocks for seconds. Input is refused meanwhile: a second
         // Connect, a model change or a menu command must not run under it.
-        connectionBusy_ = true;
+        const ModemBusy searching(*this, ModemActivity::connecting);
         wxWindowDisabler blockInput;
         wxBusyCursor busy;
 
@@ -353,7 +383,6 @@ void mainFrameGui::connectToRadio() {
         // Clicks and keys that queued up during the search reach a disabled
         // window here and are dropped.
         if (wxTheApp) wxTheApp->Yield(true);
-        connectionBusy_ = false;
     }
 
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
@@ -366,9 +395,9 @@ void mainFrameGui::connectToRadio() {
         const wxString notAvailable = _("Not available");
         showConnected("Bootloader Ver: " + notAvailable, "Firmware Ver: " + notAvailable, "Radio: " + notAvailable);
         setConnectButtonLabel(true);
-        radioInformation.clear();
+        radioInformation = {};
         ShowRadioPanel();
-        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, radioModel.modelName));
+        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, wxString::FromUTF8(radioModel.modelName)));
         readConfButton->Enable();
         writeConfButton->Enable();
     } else {
@@ -393,7 +422,7 @@ void mainFrameGui::connectToRadio() {
         statusBar->SetStatusText(radioText, 3);
         setConnectButtonLabel(true);
         ShowRadioPanel();
-        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, radioModel.modelName));
+        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, wxString::FromUTF8(radioModel.modelName)));
         readConfButton->Enable();
         writeConfButton->Enable();
         firmwareUpdate->Enable(true);
@@ -435,11 +464,7 @@ void mainFrameGui::OnPageChange(wxAuiNotebookEvent& event) {
 
 void mainFrameGui::TimerOperazioneDone(wxTimerEvent& /*event*/) {
     timerVisualizzazioneOperazione.Stop();
-    wxString text = statusBar->GetStatusText(0);
-    const int dash = text.Find('-');
-    if (dash != wxNOT_FOUND) text.Truncate(static_cast<size_t>(dash));
-    text.Trim(true);
-    statusBar->SetStatusText(text, 0);
+    statusBar->SetStatusText(connectionStatus(statusBar), 0);
 }
 
 // --------------------------------------------------- About, logo, Exit

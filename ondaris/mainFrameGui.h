@@ -2,9 +2,14 @@
 // handlers that only skip) is mainFrame; this class overrides the handlers and
 // holds the window's state. Its member definitions are split by area:
 //   mainFrameGui.cpp      construction, model choice, panels, connect/disconnect,
-//                         status bar and timers, About, logo click, Exit
+//                         status bar, what the modem is doing, timers, About,
+//                         logo click, Exit
 //   language.cpp          language menu marks, language switch, serial dialog
-//   editor_*.cpp          configuration editor (Basic, Advanced and mode pages)
+//   editor_form.cpp       showing a parameter set and collecting one
+//   editor_checks.cpp     the checks before values leave the window
+//   editor_readwrite.cpp  Read, Write and Set Defaults
+//   editor_channels.cpp, editor_options.cpp, editor_modes.cpp
+//                         the rules of the Basic, Advanced and mode pages
 //   config_files.cpp, projects.cpp, routing_csv.cpp   files and projects
 //   firmware_page.cpp     firmware update
 //   link_test_page.cpp    link test
@@ -20,26 +25,22 @@
 #include <string>
 
 #include "comunication/commands.h"
+#include "files/config_document.h"
 #include "gui/mainFrame.h"
 #include "ondaris/gestioneParametriSistema.h"
 
 namespace ondaris {
 
-/// The model the user chose; an empty modelName means none has been chosen yet.
-struct RadioModelRecord {
-    wxString modelName;           ///< the model list text, e.g. "K85-A [ RM - 169 MHz ]"
-    int internalModelNumber = 0;  ///< catalogue number (10 = K85-A ... 15 = K88-T)
-};
-
-/// What the last connected modem reported. All empty after an old-firmware
-/// connection or a failed attempt; a disconnect leaves it as it is. "New
-/// firmware", throughout the editor, means that bootloaderVer is present.
-struct RadioInformationRecord {
-    std::optional<std::string> bootloaderVer;
-    std::optional<std::string> firmwareVer;
-    std::optional<int> radioType;  ///< 0 VHF, 1 UHF
-
-    void clear() { *this = RadioInformationRecord{}; }
+/// What the window is doing with the modem. Exchanges never overlap: while the
+/// window is not idle, a handler that would start another exchange does nothing
+/// (a click queued during one of an exchange's repaints must not start a second
+/// one in the middle of it).
+enum class ModemActivity {
+    idle,
+    connecting,      ///< the search for a modem
+    editorExchange,  ///< Read Configuration, Write Configuration or a counter change
+    firmwareUpdate,  ///< the whole window is disabled meanwhile
+    linkTestTick,    ///< one link-test frame and its reply
 };
 
 /// Serial settings as stored by the serial dialog, read for a connection.
@@ -57,7 +58,12 @@ public:
     ~mainFrameGui() override;
 
     // ---------------------------------------------------- window state
+    /// The model the user chose; an empty modelName means none has been chosen
+    /// yet. The name is always the model list's own text for the number.
     RadioModelRecord radioModel;
+    /// What the last connected modem reported. All empty after an old-firmware
+    /// connection or a failed attempt; a disconnect leaves it as it is. "New
+    /// firmware", throughout the editor, means that bootloaderVer is present.
     RadioInformationRecord radioInformation;
     std::unique_ptr<gestioneParametriSistema> gestioneParametri;
     std::unique_ptr<commands> comunicationModule;
@@ -77,9 +83,23 @@ public:
     void ShowRadioPanel();
     /// Connected while connectButton reads "Disconnect" (translated).
     bool isConnected() const;
+
+    // ------------------------------------------- what the modem is doing
+    ModemActivity modemActivity() const { return modemActivity_; }
+    /// Anything talks to the modem or searches for one: nothing else may start an exchange.
+    bool modemBusy() const { return modemActivity_ != ModemActivity::idle; }
     /// True while a connection search runs; handlers that would start another
     /// exchange or change the model do nothing then.
-    bool connectionBusy() const { return connectionBusy_; }
+    bool connectionBusy() const { return modemActivity_ == ModemActivity::connecting; }
+    /// True while a read, a write or a counter change talks to the modem, or a
+    /// connection search runs: the editor's own buttons and files do nothing then.
+    bool editorExchangeRunning() const {
+        return modemActivity_ == ModemActivity::editorExchange || connectionBusy();
+    }
+    /// True while an update talks to the modem.
+    bool firmwareUpdateRunning() const { return modemActivity_ == ModemActivity::firmwareUpdate; }
+    /// True while a tick sends a frame or waits for its reply.
+    bool linkTestTickRunning() const { return modemActivity_ == ModemActivity::linkTestTick; }
 
     /// Serial settings from the settings file, or nothing when the serial
     /// dialog's OK has never stored a usable set.
@@ -88,6 +108,9 @@ public:
     // ------------------------------------------------------- status bar
     /// Background of the whole status bar (yellow, red, green or the normal colour).
     void setStatusBackground(const wxColour& colour);
+    /// Status field 0 keeps the connection state and takes an operation's
+    /// suffix (" - Reading configuration"...), on a background of `colour`.
+    void setStatusSuffix(const wxString& suffix, const wxColour& colour);
     /// The status bar's normal background: the system menu colour.
     static wxColour normalStatusColour();
     static wxColour busyStatusColour();     ///< yellow
@@ -143,9 +166,6 @@ public:
     void ReadConfiguration(wxCommandEvent& event, bool fromLinkTest);
     void WriteConfiguration(wxCommandEvent& event) override;
     void OnSetDefault(wxCommandEvent& event) override;
-    /// True while a read, a write or a counter change talks to the modem, or a
-    /// connection search runs: nothing else may start an exchange then.
-    bool editorExchangeRunning() const { return editorBusy_ || connectionBusy(); }
 
     void OnCanalizationChoice(wxCommandEvent& event) override;
     void OnMainFrequencyChoice(wxCommandEvent& event) override;
@@ -197,10 +217,8 @@ public:
 
 private:
     /// Binds what the layout leaves to the behaviour (the routing grid's cell
-    /// check); runs once, while the window is built.
-    bool editorBindEvents();
-    bool editorBusy_ = false;
-    bool editorBound_ = editorBindEvents();
+    /// check); the constructor runs it once.
+    void editorBindEvents();
 
 public:
 
@@ -223,18 +241,6 @@ public:
     /// wxFileDialog asks the user; tests put their own answer here.
     std::function<wxString(const FileQuestion&)> chooseFilePath;
 
-    /// One radio of the project pane: a snapshot of the editor.
-    struct ProjectRadio {
-        wxString name;  ///< its label in the pane
-        dizionarioParametri configurazione;
-        RadioModelRecord modello;
-    };
-    /// The project as a file holds it: its name and its radios in pane order.
-    struct ProjectData {
-        wxString projectName;
-        std::vector<ProjectRadio> radios;
-    };
-
     /// "Add to project >>": the editor's state as a new radio, named by the user
     /// (a name the project already has is refused).
     void AddToProject(wxCommandEvent& event) override;
@@ -246,9 +252,10 @@ public:
     void Project_OnUpdate(wxCommandEvent& event) override;
     /// "Remove radio": the chosen radio leaves the project.
     void Project_OnRemoveRadio(wxCommandEvent& event) override;
-    ProjectData Project_SaveDataToDict() const;
+    /// The project as a file holds it: its name and its radios in pane order.
+    ProjectDocument Project_SaveDataToDict() const;
     /// Rebuilds the pane from a project and shows it.
-    void Project_LoadDataFromDict(const ProjectData& dizionario);
+    void Project_LoadDataFromDict(const ProjectDocument& dizionario);
     /// The project's first radio into the editor (selection and connection stay).
     void Project_SelectFirst(wxCommandEvent& event);
     /// Closes the pane and drops the project, without a question.
@@ -269,8 +276,8 @@ public:
 private:
     /// A radio's label edit ends here: the name of another radio is refused.
     void Project_OnEndLabelEdit(wxTreeEvent& event);
-    bool projectBindEvents();
-    bool projectBound_ = projectBindEvents();
+    /// Binds the end of a label edit; the constructor runs it once.
+    void projectBindEvents();
     /// Whether a file or a project radio may change the editor now (no exchange runs).
     bool filesMayChangeEditor() const;
     /// chooseFilePath, or a wxFileDialog.
@@ -298,13 +305,6 @@ public:
     /// Checks the whole file, erases, programs record by record and compares
     /// the sums; the window is disabled meanwhile and enabled again however it ends.
     void OnUpdateFirmwareButton(wxCommandEvent& event) override;
-    /// True while an update talks to the modem.
-    bool firmwareUpdateRunning() const { return firmwareUpdateRunning_; }
-
-private:
-    bool firmwareUpdateRunning_ = false;
-
-public:
 
     // --- link test page ---
     /// Option > "Link Test (only in radiomodem mode)": adds the page once and selects it.
@@ -322,8 +322,6 @@ public:
     void OnLinkTestIntervalChange(wxCommandEvent& event) override;
     /// One byte per character (its code); nothing when a character is above 255.
     static std::optional<Bytes> strToBytes(const wxString& text);
-    /// True while a tick sends a frame or waits for its reply.
-    bool linkTestTickRunning() const { return linkTestTickRunning_; }
 
 private:
     /// Timer stopped, linkTest_timerRunning false, the button reads "Start Test".
@@ -336,11 +334,23 @@ private:
     void linkTestRepaint();
     /// The interval field as milliseconds for the timer.
     int linkTestIntervalMs() const;
-    bool linkTestTickRunning_ = false;
 
-public:
+    /// Holds one activity for its lifetime and puts back the one before it,
+    /// however the exchange ends. A firmware update also disables the whole
+    /// window for that time, and enables it again before the activity ends.
+    class ModemBusy {
+    public:
+        ModemBusy(mainFrameGui& window, ModemActivity activity);
+        ~ModemBusy();
+        ModemBusy(const ModemBusy&) = delete;
+        ModemBusy& operator=(const ModemBusy&) = delete;
 
-private:
+    private:
+        mainFrameGui& window_;
+        ModemActivity before_;
+    };
+    ModemActivity modemActivity_ = ModemActivity::idle;
+
     void connectToRadio();
     void disconnectFromRadio();
     /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
@@ -352,8 +362,6 @@ private:
     void letWindowRepaint();
     void setConnectButtonLabel(bool connected);
     void messageBox(const wxString& message, const wxString& caption, long icon);
-
-    bool connectionBusy_ = false;
 };
 
 /// Text of the radio kind from a version record: "Radio: RTU", "Radio: ETH" or

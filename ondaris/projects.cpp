@@ -47,9 +47,8 @@ void nameTakenMessage(wxWindow* parent, const wxString& name) {
 
 }  // namespace
 
-bool mainFrameGui::projectBindEvents() {
+void mainFrameGui::projectBindEvents() {
     projectManager->Bind(wxEVT_TREE_END_LABEL_EDIT, &mainFrameGui::Project_OnEndLabelEdit, this);
-    return true;
 }
 
 bool mainFrameGui::filesMayChangeEditor() const { return !editorExchangeRunning(); }
@@ -91,7 +90,8 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
         projectRoot = projectManager->AddRoot(projectName);
     }
     const auto count = radioItems(projectManager, projectRoot).size();
-    const wxString preset = wxString::Format("radio %d -", static_cast<int>(count + 1)) + radioModel.modelName;
+    const wxString preset =
+        wxString::Format("radio %d -", static_cast<int>(count + 1)) + wxString::FromUTF8(radioModel.modelName);
     const wxString radioName = askName(_("Radio name"), _("Radio Name"), preset);
     // Radios are kept in the file under their names: two with one name would
     // leave only one of them in the saved project.
@@ -142,7 +142,7 @@ void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
     Layout();
     wxCommandEvent show;
     ShowConfigurationFromDict(configurazione, show);
-    if (const auto model = modelFromDisplayTextNoCase(radioModel.modelName.utf8_string()))
+    if (const auto model = modelFromDisplayTextNoCase(radioModel.modelName))
         if (wxMenuItem* menuItem = modelSelection->FindItem(*model)) menuItem->Check(true);
 }
 
@@ -163,26 +163,27 @@ void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
 
 // ---- The project as a file holds it ----------------------------------------------
 
-std::optional<mainFrameGui::ProjectRadio> mainFrameGui::Project_RadioOf(const wxTreeItemId& item) const {
+std::optional<ProjectRadio> mainFrameGui::Project_RadioOf(const wxTreeItemId& item) const {
     const RadioEntry* entry = entryOf(projectManager, item);
     if (entry == nullptr) return std::nullopt;
-    return ProjectRadio{projectManager->GetItemText(item), entry->configurazione, entry->modello};
+    return ProjectRadio{projectManager->GetItemText(item).utf8_string(), entry->configurazione, entry->modello,
+                        static_cast<int>(entry->modello.internalModelNumber)};
 }
 
-mainFrameGui::ProjectData mainFrameGui::Project_SaveDataToDict() const {
-    ProjectData project;
+ProjectDocument mainFrameGui::Project_SaveDataToDict() const {
+    ProjectDocument project;
     if (!projectIsOpen()) return project;
-    project.projectName = projectManager->GetItemText(projectRoot);
+    project.projectName = projectManager->GetItemText(projectRoot).utf8_string();
     for (const wxTreeItemId& item : radioItems(projectManager, projectRoot))
         if (auto radio = Project_RadioOf(item)) project.radios.push_back(std::move(*radio));
     return project;
 }
 
-void mainFrameGui::Project_LoadDataFromDict(const ProjectData& dizionario) {
+void mainFrameGui::Project_LoadDataFromDict(const ProjectDocument& dizionario) {
     projectManager->DeleteAllItems();
-    projectRoot = projectManager->AddRoot(dizionario.projectName);
+    projectRoot = projectManager->AddRoot(wxString::FromUTF8(dizionario.projectName));
     for (const auto& radio : dizionario.radios) {
-        const wxTreeItemId item = projectManager->AppendItem(projectRoot, radio.name);
+        const wxTreeItemId item = projectManager->AppendItem(projectRoot, wxString::FromUTF8(radio.name));
         projectManager->SetItemData(item, new RadioEntry(radio.configurazione, radio.modello));
     }
     projectManager->Expand(projectRoot);
@@ -196,7 +197,7 @@ void mainFrameGui::Project_SelectFirst(wxCommandEvent& event) {
     if (entry == nullptr) return;
     const dizionarioParametri configurazione = entry->configurazione;
     radioModel = entry->modello;
-    if (!selectModelByName(radioModel.modelName)) return;
+    if (!selectModelByName(wxString::FromUTF8(radioModel.modelName))) return;
     ShowConfigurationFromDict(configurazione, event);
 }
 

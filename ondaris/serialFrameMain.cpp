@@ -84,7 +84,7 @@ void serialFrameMain::Serial_CancelButton(wxCommandEvent& /*event*/) { Close(); 
 // ----------------------------------------------------- opened from the menu
 
 void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
-    if (connectionBusy_) return;
+    if (connectionBusy()) return;
     if (isConnected()) {
         wxCommandEvent disconnect;
         ConnectToRadio(disconnect);

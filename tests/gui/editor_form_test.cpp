@@ -354,7 +354,7 @@ TEST_F(EditorTest, RadioModelRecordIsACopy) {
     const auto stored = window->SaveRadioModelToDict();
     chooseModel(K88_B);
     EXPECT_EQ(stored.internalModelNumber, K85_A);
-    EXPECT_EQ(stored.modelName, wxString::FromUTF8(modelDisplayText(K85_A)));
+    EXPECT_EQ(stored.modelName, modelDisplayText(K85_A));
 }
 
 // --------------------------------------------- sets that lack keys or values

@@ -198,6 +198,7 @@ TEST_F(ModemEditorTest, ReadThatFailsTwiceLeavesTheForm) {
     EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
     EXPECT_EQ(window->settingsBook->GetSelection(), 0);
     EXPECT_EQ(collect(), before);
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "a failed read frees the modem for the next exchange";
 }
 
 TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
@@ -208,6 +209,7 @@ TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
     wxTEST_DIALOG(click(window->writeConfButton),
                   ExpectMessage("An error occurred", "Error while writing the configuration, retry."));
     EXPECT_EQ(status(), "Connected - ERROR");
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "a failed write frees the modem for the next exchange";
 }
 
 TEST_F(ModemEditorTest, RefusedValueSendsNothing) {

@@ -72,7 +72,7 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         const std::string second = path(std::string(c.name) + " second.cfg");
 
         chooseModel(c.model);
-        window->radioInformation.clear();
+        window->radioInformation = {};
         if (c.newFirmware) pretendNewFirmware();
         ASSERT_TRUE(show(c.shown));
         const ParameterSet saved = collect();
@@ -90,7 +90,7 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         // The file holds the collected set, the model and the radio record.
         const auto decoded = configfile::decodeConfiguration(readBytes(first));
         ASSERT_TRUE(decoded) << decoded.detail;
-        const auto& single = std::get<configfile::SingleRadioFields>(decoded.document);
+        const auto& single = std::get<SingleRadioDocument>(decoded.document);
         EXPECT_EQ(single.configurazione, saved);
         EXPECT_EQ(single.modello.modelName, modelDisplayText(c.model));
         EXPECT_EQ(single.modello.internalModelNumber, c.model);
@@ -100,7 +100,7 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
 
         // Another model, other values and no radio record; then the file again.
         chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
-        window->radioInformation.clear();
+        window->radioInformation = {};
         wxCommandEvent none;
         window->OnSetDefault(none);
         pump();
@@ -131,14 +131,14 @@ TEST_F(FilesTest, ModelNameInOtherLetterCaseSelectsTheListEntry) {
     chooseModel(K88_A);
     const std::string file = path("case.cfg");
     // Written by hand: the name in small letters, a number that names another model.
-    const auto encoded = configfile::encodeSingleRadio(defaultParameters(K85_T), {"k85-t [ rtu - 169 mhz ]", 13}, {});
+    const auto encoded = encodeSingleRadioFile(defaultParameters(K85_T), {"k85-t [ rtu - 169 mhz ]", 13}, {});
     ASSERT_TRUE(encoded);
     writeBytes(file, *encoded.bytes);
 
     open(file);
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_EQ(window->radioModel.internalModelNumber, K85_T);
-    EXPECT_EQ(window->radioModel.modelName.utf8_string(), modelDisplayText(K85_T));
+    EXPECT_EQ(window->radioModel.modelName, modelDisplayText(K85_T));
     EXPECT_EQ(window->modelChoice->GetStringSelection().utf8_string(), modelDisplayText(K85_T));
     EXPECT_TRUE(window->VHF_panel->IsShown());
     EXPECT_TRUE(window->RTU_panel->IsShown());
@@ -184,7 +184,7 @@ struct RefusedCase {
 };
 
 TEST_F(FilesTest, RefusedFilesChangeNothing) {
-    const std::string good = *configfile::encodeSingleRadio(defaultParameters(K85_A),
+    const std::string good = *encodeSingleRadioFile(defaultParameters(K85_A),
                                                             {modelDisplayText(K85_A), K85_A}, {"1.0", "2.0", 0})
                                   .bytes;
     std::string framePastEnd = good;
@@ -204,10 +204,10 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
          pickleOf(DocMap{{"configurazione", DocValue(simpleParameters(defaultParameters(K85_A)))},
                          {"modello", DocValue(DocMap{{"internalModelNumber", DocValue(10)}})}})},
         {"unknown model",
-         *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes},
-        {"no deviceMode", *configfile::encodeSingleRadio(withoutMode, {modelDisplayText(K85_A), K85_A}, {}).bytes},
+         *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes},
+        {"no deviceMode", *encodeSingleRadioFile(withoutMode, {modelDisplayText(K85_A), K85_A}, {}).bytes},
         {"project radio without deviceMode",
-         *configfile::encodeProject({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}}).bytes},
+         *encodeProjectFile({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}}).bytes},
         {"too large", std::string(5u << 20, '\0')},
     };
 
@@ -243,7 +243,7 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
 TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
     chooseModel(K85_A);
     const std::string file = path("model.cfg");
-    writeBytes(file, *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
     open(file);
     const auto errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -262,7 +262,7 @@ TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
     chooseModel(K85_A);
 
     const std::string file = path("model.cfg");
-    writeBytes(file, *configfile::encodeSingleRadio(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
     open(file);
     const auto errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -329,7 +329,7 @@ TEST_F(FilesTest, ConnectedModemKeepsItsRecord) {
     const std::string file = path("other.cfg");
     auto set = defaultParameters(K85_A);
     set.set("systemCode", 61);
-    writeBytes(file, *configfile::encodeSingleRadio(set, {modelDisplayText(K85_A), K85_A}, {"0.1", "0.2", 1}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(set, {modelDisplayText(K85_A), K85_A}, {"0.1", "0.2", 1}).bytes);
     open(file);
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_EQ(window->systemCode->GetValue(), "61");

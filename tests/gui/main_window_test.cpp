@@ -93,7 +93,7 @@ TEST_P(ModelChoiceTest, PanelsTitleAndButtonsFollowTheModel) {
     chooseModelInDropDown(window, display(c.model));
 
     EXPECT_EQ(window->radioModel.internalModelNumber, c.model);
-    EXPECT_EQ(window->radioModel.modelName, display(c.model));
+    EXPECT_EQ(window->radioModel.modelName, modelDisplayText(c.model));
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(c.model));
     EXPECT_TRUE(window->modelSelection->FindItem(c.model)->IsChecked());
 
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelChoiceTest,
 TEST_F(MainWindowTest, ModelFromTheMenuLeavesTheDropDownAlone) {
     chooseMenu(window, K88_B);
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
-    EXPECT_EQ(window->radioModel.modelName, display(K88_B));
+    EXPECT_EQ(window->radioModel.modelName, modelDisplayText(K88_B));
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_B));
     EXPECT_EQ(window->modelChoice->GetSelection(), wxNOT_FOUND);
     EXPECT_TRUE(window->UHF_panel->IsShown());
@@ -429,6 +429,7 @@ TEST_F(MainWindowTest, InputDuringTheSearchStartsNothing) {
     EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_A);
     EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "the search is over";
 }
 
 // ------------------------------------------------------------ status timer

@@ -83,7 +83,7 @@ TEST_F(ProjectTest, ChoosingARadioBringsItBackAndUpdateReplacesIt) {
 
     select(radios()[0]);
     EXPECT_EQ(window->radioModel.internalModelNumber, K85_A);
-    EXPECT_EQ(window->radioModel.modelName, kK85A);
+    EXPECT_EQ(window->radioModel.modelName, kK85A.utf8_string());
     EXPECT_TRUE(window->VHF_panel->IsShown());
     EXPECT_FALSE(window->UHF_panel->IsShown());
     EXPECT_TRUE(window->modelSelection->FindItem(K85_A)->IsChecked());
@@ -205,7 +205,7 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     EXPECT_TRUE(takeErrors().empty());
     const auto decoded = configfile::decodeConfiguration(readBytes(projectFile));
     ASSERT_TRUE(decoded) << decoded.detail;
-    const auto& project = std::get<configfile::ProjectFields>(decoded.document);
+    const auto& project = std::get<ProjectDocument>(decoded.document);
     EXPECT_EQ(project.projectName, "Plant");
     ASSERT_EQ(project.radios.size(), 2u);
     EXPECT_EQ(project.radios[0].name, "north");
@@ -219,7 +219,7 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     const std::string singleFile = path("single.cfg");
     auto set = defaultParameters(K85_T);
     set.set("systemCode", 5);
-    writeBytes(singleFile, *configfile::encodeSingleRadio(set, {modelDisplayText(K85_T), K85_T}, {}).bytes);
+    writeBytes(singleFile, *encodeSingleRadioFile(set, {modelDisplayText(K85_T), K85_T}, {}).bytes);
     open(singleFile);
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_FALSE(window->projectIsOpen());
@@ -255,7 +255,7 @@ TEST_F(ProjectTest, EmptyProjectShowsTheProjectAlone) {
     chooseModel(K88_B);
     type(window->systemCode, "9");
     const std::string file = path("empty.cfg");
-    writeBytes(file, *configfile::encodeProject({"Nothing yet", {}}).bytes);
+    writeBytes(file, *encodeProjectFile({"Nothing yet", {}}).bytes);
     const wxSize before = window->GetSize();
     open(file);
     EXPECT_TRUE(takeErrors().empty());

@@ -1,0 +1,173 @@
+// The checks before the editor's values leave the window (Write Configuration,
+// Save Configuration, a project's Add and Update): every collected field holds
+// what the modem can store, and the first one that does not is shown to the user.
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "comunication/parameter_schema.h"
+#include "files/config_checks.h"
+#include "listaModelli/listaModelli.h"
+#include "ondaris/editor_rules.h"
+#include "ondaris/editor_widgets.h"
+#include "ondaris/mainFrameGui.h"
+
+namespace ondaris {
+
+namespace {
+
+/// A field that must hold a whole number when collected: the key it feeds (whose
+/// editor limit bounds it) and the label that names it.
+struct CheckedField {
+    wxTextCtrl* field;
+    std::string_view key;
+    schema::Label label;
+};
+
+/// The field of `key` named by the key's own label.
+CheckedField fieldOf(wxTextCtrl* field, std::string_view key) { return {field, key, schema::find(key)->label}; }
+
+std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
+    const int model = w.radioModel.internalModelNumber;
+    const bool rtu = isRtuModel(model);
+    const int mode = currentMode(w);
+    std::vector<CheckedField> fields = {
+        fieldOf(w.DTE_TimeDTX, "timeDTX"),   fieldOf(w.systemCode, "systemCode"),
+        fieldOf(w.radioAddress, "deviceAddress"), fieldOf(w.radioTarget, "targetAddress"),
+        fieldOf(w.retryNumberBox, "repetitionNumber"), fieldOf(w.pwSavOff, "pwsavoff"),
+        fieldOf(w.pwSava, "pwsava"),
+    };
+    // Keys with more than one field: the views other than the key's own are named here.
+    if (relayOneOnRtuPage(w))
+        fields.push_back({w.safetyValue1, "safeOutTimer", {{N_("Safety options"), N_("Rele 1"), N_("Time :")}}});
+    else
+        fields.push_back(fieldOf(w.safetyValue, "safeOutTimer"));
+    if (rtu) {
+        fields.push_back(fieldOf(w.safetyValue2, "safeOutTimer2"));
+        fields.push_back(fieldOf(w.safetyValueAnalog, "safeOutTimerAnalog"));
+        fields.push_back(fieldOf(w.analogOut1, "safeAnalogOut1"));
+        fields.push_back(fieldOf(w.analogOut2, "safeAnalogOut2"));
+    }
+    const auto digipeaters = w.digipeaterFields();
+    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
+                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
+    for (std::size_t i = 0; i < digipeaters.size(); ++i) fields.push_back(fieldOf(digipeaters[i], digipeaterKeys[i]));
+    if (mode == modBus) {
+        fields.push_back(fieldOf(w.internalNodeBox, "internalNodeAddress"));
+        fields.push_back({w.externalNodeBootTimeBox, "externalNodeBootTime", {{N_("External node boot time :")}}});
+    } else {
+        fields.push_back(fieldOf(w.cycleUpdateBox, "cycleUpdate"));
+        fields.push_back(fieldOf(w.masterUnitQuantityBox, "unitQuantity"));
+        fields.push_back(fieldOf(w.externalNodeAddress, "addressExternalNode"));
+        fields.push_back(fieldOf(w.startingAddress, "startReadingAddress"));
+        fields.push_back(fieldOf(w.numberReadingAddress, "numberReadingAddress"));
+        if (mode == mirror)
+            fields.push_back(
+                {w.externalBootTime_Mirror, "externalNodeBootTime", {{N_("External sensor boot time : ")}}});
+        else
+            fields.push_back(fieldOf(w.externalNodeBootTime, "externalNodeBootTime"));
+        fields.push_back(fieldOf(w.modBusTimeOut, "modBusTimeOut"));
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool selectPageOf(mainFrameGui& w, wxWindow* control) {
+    // The digipeater fields live in a panel that may be closed: open it.
+    for (wxTextCtrl* field : w.digipeaterFields()) {
+        if (field == control && !w.digipeatersPanel->IsShown()) {
+            w.digipeatersButton->SetValue(true);
+            wxCommandEvent none;
+            w.OnDigipeatersButton(none);
+        }
+    }
+    // The relay/analog notebook: the page that holds the control.
+    for (std::size_t page = 0; page < w.safetyOptionsRTUPanel->GetPageCount(); ++page) {
+        wxWindow* holder = w.safetyOptionsRTUPanel->GetPage(page);
+        for (wxWindow* parent = control; parent; parent = parent->GetParent())
+            if (parent == holder) w.safetyOptionsRTUPanel->SetSelection(page);
+    }
+    for (std::size_t page = 0; page < w.settingsBook->GetPageCount(); ++page) {
+        wxWindow* holder = w.settingsBook->GetPage(page);
+        for (wxWindow* parent = control; parent; parent = parent->GetParent()) {
+            if (parent == holder) {
+                w.settingsBook->SetSelection(page);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool mainFrameGui::CheckConfigurationValues() {
+    const auto refuse = [this](wxWindow* control, const wxString& message) {
+        selectPageOf(*this, control);
+        if (control->IsShownOnScreen() && control->IsEnabled()) control->SetFocus();
+        wxMessageBox(message, _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return false;
+    };
+
+    if (routingTable->IsCellEditControlEnabled()) {
+        routingTable->SaveEditControlValue();
+        routingTable->DisableCellEditControl();
+    }
+
+    if (isUhfModel(radioModel.internalModelNumber) && UHF_bandSelector->GetSelection() == wxNOT_FOUND)
+        return refuse(UHF_bandSelector,
+                      wxString::Format(_("Choose a band in \"%s\"."), labelText(schema::find("bandInUse")->label)));
+
+    for (const auto& checked : collectedNumberFields(*this)) {
+        const std::int64_t max = schema::find(checked.key)->editorLimit;
+        const auto problem = editor::checkWholeNumber(checked.field->GetValue().utf8_string(), max);
+        if (problem == editor::NumberProblem::none) continue;
+        checked.field->SelectAll();
+        return refuse(checked.field,
+                      wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), labelText(checked.label),
+                                       wxString::Format("%lld", static_cast<long long>(max))));
+    }
+
+    if (aesCheckBox->GetValue()) {
+        const wxString key = aesKey->GetValue();
+        std::u32string characters;
+        for (wxUniChar c : key) characters += static_cast<char32_t>(c.GetValue());
+        if (!editor::aesKeyIsValid(characters))
+            return refuse(aesKey, _("The AES key must have exactly 16 characters, letters, digits and signs of the "
+                                    "Western European alphabet (codes 0-255)."));
+    }
+
+    if (currentMode(*this) == modBus) {
+        const int rows = routingTable->GetNumberRows();
+        if (static_cast<std::size_t>(rows) > editor::kMaxRoutingRows)
+            return refuse(routingTable, wxString::Format(_("The routing table has %d rows, but a modem stores at most %d."),
+                                                         rows, static_cast<int>(editor::kMaxRoutingRows)));
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < 11; ++column) {
+                const auto problem = editor::checkWholeNumber(routingTable->GetCellValue(row, column).utf8_string(), 255);
+                if (problem == editor::NumberProblem::none) continue;
+                routingTable->SetGridCursor(row, column);
+                routingTable->MakeCellVisible(row, column);
+                return refuse(routingTable,
+                              wxString::Format(_("Routing table, row %d, column \"%s\": the cell must hold a whole "
+                                                 "number from 0 to 255."),
+                                               row + 1, routingTable->GetColLabelValue(column)));
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<dizionarioParametri> mainFrameGui::CollectCheckedConfiguration(wxCommandEvent& event) {
+    if (!CheckConfigurationValues()) return std::nullopt;
+    auto set = SaveConfigurationToDict(event);
+    // The fields are fine; this catches anything else that the modem could not take.
+    const auto problems = checkConfigurationValues(set, radioModel.internalModelNumber);
+    if (!problems.empty()) {
+        wxString text;
+        for (const auto& problem : problems) text += "\n" + wxString::FromUTF8(describeProblem(problem));
+        wxMessageBox(_("These settings cannot be written:") + text, _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return std::nullopt;
+    }
+    return set;
+}
+
+}  // namespace ondaris
