@@ -2,7 +2,8 @@
 # Installs what is missing, builds with -j2 and runs every test through CTest:
 #   1. the whole program (window tests under a virtual X server, core, e2e against
 #      the simulated modem, oracles against python3 pickle and srec_cat);
-#   2. the libraries below the window with AddressSanitizer and UBSan, and their tests;
+#   2. the whole program, the window included, as a Debug build with AddressSanitizer and
+#      UBSan, and all its tests (the window's under a virtual X server);
 #   3. the libFuzzer targets for a bounded time from their seed corpora;
 #   4. the Debian package made from the main build: lintian, then installed with
 #      apt, used from outside the source tree and removed again.
@@ -29,11 +30,17 @@ if [[ " $STAGES " == *" main "* ]]; then
 fi
 
 if [[ " $STAGES " == *" asan "* ]]; then
-  stage "build and test: device link, files, simulator and command line under ASan + UBSan"
-  cmake -S . -B "$BUILD-asan" -DCMAKE_BUILD_TYPE=Debug -DONDARIS_GUI=OFF -DONDARIS_SANITIZE=ON
+  # Debug, so that no inlining hides a one-definition or lifetime fault (two
+  # classes of one name once crashed File > Save in Debug builds only).
+  stage "build and test: the whole program, the window included, Debug with ASan + UBSan"
+  cmake -S . -B "$BUILD-asan" -DCMAKE_BUILD_TYPE=Debug -DONDARIS_GUI=ON -DONDARIS_SANITIZE=ON
   cmake --build "$BUILD-asan" -j2
+  # Leak detection stays on; only what the toolkit's own libraries keep until
+  # the process ends is suppressed (the file names each library and why).
+  lsan_options="suppressions=$PWD/tests/gui/lsan.supp:print_suppressions=0"
   # The timing tests measure wall and CPU time, which the sanitizers inflate.
-  (cd "$BUILD-asan" && ctest --output-on-failure -j2 --timeout 600 -E 'PerformanceTest') || status=1
+  (cd "$BUILD-asan" && LSAN_OPTIONS=${LSAN_OPTIONS:-$lsan_options} \
+     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 --timeout 600 -E 'PerformanceTest') || status=1
 fi
 
 if [[ " $STAGES " == *" fuzz "* ]]; then
