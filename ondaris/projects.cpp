@@ -152,7 +152,10 @@ void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
     if (entry == nullptr) return;  // the project item or nothing chosen
     auto configuration = CollectCheckedConfiguration(event);
     if (!configuration) return;
-    projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
+    // The entry is changed in place: the tree never deletes data it is given
+    // in place of other data, so a new entry would leak the old one.
+    entry->configurazione = std::move(*configuration);
+    entry->modello = SaveRadioModelToDict();
 }
 
 void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
