@@ -37,6 +37,7 @@ struct Options {
     std::optional<std::string> output;
     // write
     std::optional<std::string> radio;
+    bool noVerify = false;  ///< skip the read-back after the write
     // counter
     std::optional<std::uint32_t> counterValue;
     // flash

@@ -6,6 +6,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
+#include "comunication/write_proof.h"
 #include "files/atomic_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
@@ -145,7 +146,7 @@ int runWrite(const Options& options) {
         chosen = {radio->configurazione, radio->model, radio->modello.modelName};
     }
 
-    if (chosen.model != *options.model) {
+    if (checkModelForLink(chosen.model, *options.model)) {
         printError(options, "'" + path + "' is for " + modelText(chosen.model) + ", but --model is " +
                                 std::string(displayCode(*options.model)) + "; nothing was sent");
         return kFailure;
@@ -175,17 +176,67 @@ int runWrite(const Options& options) {
         printError(options, "error while writing the configuration: the modem did not confirm every part");
         return kFailure;
     }
-    session.disconnect();
+
+    // What the modem stored is read back and compared, field by field, with what was sent.
+    const char* verified = "";
+    if (!options.noVerify) {
+        const auto stored = session.readConfiguration();
+        if (!stored) {
+            session.disconnect();
+            printError(options, "The configuration was written, but the modem could not be read back to verify it.");
+            return kFailure;
+        }
+        const CodecContext context{session.model(), !session.newFirmware()};
+        const ConfigurationComparison comparison = compareConfigurations(chosen.parameters, *stored, context);
+        session.disconnect();
+        if (!comparison.ok()) {
+            printError(options, "The configuration was written, but the modem could not be read back to verify it.");
+            return kFailure;
+        }
+        if (!comparison.equal()) {
+            const auto valueText = [](const ParameterSet& set, const std::string& key) {
+                const Value* value = set.find(key);
+                return value ? parameterValueText(*value) : std::string("(none)");
+            };
+            if (options.json) {
+                Json differences = Json::array();
+                for (const auto& key : comparison.differingKeys) {
+                    Json difference = Json::object();
+                    difference["key"] = key;
+                    difference["label"] = keyLabel(key);
+                    difference["sent"] = valueText(chosen.parameters, key);
+                    difference["stored"] = valueText(*stored, key);
+                    differences.push_back(difference);
+                }
+                printJson(differences);
+            } else {
+                for (const auto& key : comparison.differingKeys)
+                    std::cout << escapeControls(keyLabel(key) + " (" + key + "): sent " +
+                                                valueText(chosen.parameters, key) + ", stored " +
+                                                valueText(*stored, key))
+                              << "\n";
+                std::cout << std::flush;
+            }
+            printError(options, "the modem does not hold what was written (" +
+                                    std::to_string(comparison.differingKeys.size()) +
+                                    (comparison.differingKeys.size() == 1 ? " field differs)" : " fields differ)"));
+            return kFailure;
+        }
+        verified = " and verified";
+    } else {
+        session.disconnect();
+    }
     if (options.json) {
         Json json = Json::object();
         json["written"] = true;
+        json["verified"] = !options.noVerify;
         json["file"] = path;
         json["radio"] = options.radio ? Json(*options.radio) : Json(nullptr);
         json["model"] = modelText(chosen.model);
         printJson(json);
     } else {
         std::cout << escapeControls("Configuration of '" + path + "'" +
-                                    (options.radio ? " (radio '" + *options.radio + "')" : "") + " written")
+                                    (options.radio ? " (radio '" + *options.radio + "')" : "") + " written" + verified)
                   << std::endl;
     }
     return kSuccess;
@@ -253,6 +304,7 @@ void addWriteOptions(OptionSetup& setup) {
         options.radio = value;
         return std::nullopt;
     });
+    setup.flag("--no-verify", [](Options& options) { options.noVerify = true; });
 }
 
 void addCounterOptions(OptionSetup& setup) {
@@ -325,16 +377,21 @@ const Subcommand kWriteCommand{
     .summary = "write a configuration file to the modem",
     .argument = "FILE.cfg",
     .device = true,
-    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [common options]
+    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [--no-verify] [common options]
 
 Writes the configuration of a single-radio file, or of the named radio of a
 project file. Before anything is sent, the file's model must be --model and
 every value must fit its field (whole numbers 0-255 for one-byte fields,
 choices within their lists, a 16-character key or none, at most 255 routing
-rows); otherwise each bad key is named and nothing is sent. Ctrl+C finishes
-the exchange in progress, then stops (exit status 130); the modem then holds
-part of the configuration.
+rows); otherwise each bad key is named and nothing is sent. After the write
+the configuration is read back and compared with what was sent (the pulse
+counter left out): "written and verified" when the modem holds it; otherwise
+each differing field is listed with the value sent and the value stored
+(--json: an array of {key, label, sent, stored}) and the exit status is 1, as
+it is when the read-back fails. Ctrl+C finishes the exchange in progress, then
+stops (exit status 130); the modem then holds part of the configuration.
   --radio NAME    the radio of a project file to write
+  --no-verify     do not read the configuration back after writing
 
 Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A
 )",

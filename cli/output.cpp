@@ -82,6 +82,9 @@ std::string hexBytes(const std::string& bytes) {
     return text;
 }
 
+
+}  // namespace
+
 std::string parameterValueText(const Value& value) {
     if (value.isNull()) return "null";
     if (value.isBool()) return value.truthy() ? "true" : "false";
@@ -98,8 +101,6 @@ std::string parameterValueText(const Value& value) {
     }
     return text;
 }
-
-}  // namespace
 
 Json documentToJson(const DocMap& map) {
     if (hasIntegerKey(map)) {

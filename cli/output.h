@@ -32,6 +32,9 @@ std::string formatDocument(const DocMap& map);
 /// a routing table as its row count followed by one indented line per row.
 std::string formatParameterSet(const ParameterSet& parameters);
 
+/// A value as `read` prints it after "key = ".
+std::string parameterValueText(const Value& value);
+
 /// A text safe to print on a terminal, whatever a file or a command line put in
 /// it: control characters (U+0000-U+001F, U+007F-U+009F) become escapes (\n, \t,
 /// \u001b), bytes that are not UTF-8 become U+FFFD. Every text the CLI prints

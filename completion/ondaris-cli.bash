@@ -11,7 +11,7 @@ _ondaris_cli_words() {
         ports) echo "--json -h --help" ;;
         info) echo "$device" ;;
         read) echo "$device -o --output" ;;
-        write) echo "$device --radio" ;;
+        write) echo "$device --radio --no-verify" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text" ;;

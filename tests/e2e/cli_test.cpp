@@ -424,6 +424,61 @@ TEST_F(CliTest, OldFirmwareReadAndWriteBack) {
     EXPECT_EQ(nlohmann::json::parse(again.out)["configurazione"]["targetAddress"], 99);
 }
 
+// After a write the configuration is read back and compared with what was sent,
+// in both firmware generations; --no-verify leaves the read-back out.
+TEST_F(CliTest, WriteIsReadBackAndVerified) {
+    struct Case {
+        const char* code;
+        int model;
+        bool old;
+    };
+    for (const Case& c : {Case{"K88-A", K88_A, false}, Case{"K85-A", K85_A, true}, Case{"K85-T", K85_T, false}}) {
+        SCOPED_TRACE(c.code);
+        SimOptions options = SimOptions{}.withModel(c.code).with({"--modbus-nodes", "2"});
+        if (c.old) options = options.old();
+        startSim(options);
+        const std::string file = path(std::string(c.code) + ".cfg");
+        ASSERT_EQ(run(device("read", c.code, {"-o", file})).status, 0);
+        auto loaded = loadFile(file);
+        ASSERT_TRUE(loaded) << loaded.error;
+        auto changed = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+        changed.set("systemCode", 123);
+        changed.set("counter", 4242);  // the modem keeps its own counter: no difference
+        writeSingleRadioFile(path("changed.cfg"), changed, c.model);
+
+        const CliRun write = run(device("write", c.code, {path("changed.cfg")}));
+        EXPECT_EQ(write.status, 0) << write.err;
+        EXPECT_EQ(write.out, "Configuration of '" + path("changed.cfg") + "' written and verified\n");
+        EXPECT_EQ(write.err.find("does not hold"), std::string::npos) << write.err;
+
+        const CliRun json = run(device("write", c.code, {file, "--json"}));
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(nlohmann::json::parse(json.out)["verified"], true);
+
+        const CliRun unverified = run(device("write", c.code, {file, "--no-verify"}));
+        EXPECT_EQ(unverified.status, 0) << unverified.err;
+        EXPECT_EQ(unverified.out, "Configuration of '" + file + "' written\n");
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+TEST_F(CliTest, WriteWhoseReadBackFailsIsAnError) {
+    // The first READ_INT_EEPROM answer is the radio type of the version query;
+    // the next two are the read-back and its one retry.
+    startSim(SimOptions{}.withModel("K88-A").with({"--fault", "drop:READ_INT_EEPROM:2:2"}));
+    const std::string file = path("defaults.cfg");
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("systemCode", 99);
+    writeSingleRadioFile(file, parameters, K88_A);
+    const CliRun write = run(device("write", "K88-A", {file}));
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.out, "");
+    EXPECT_NE(write.err.find("The configuration was written, but the modem could not be read back to verify it."),
+              std::string::npos)
+        << write.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 99) << "the write itself went through";
+}
+
 TEST_F(CliTest, ReadThatFailsTwiceIsAnError) {
     // The first READ_INT_EEPROM answer is the radio type of the version query;
     // the next two are the configuration read and its one retry.
@@ -522,7 +577,7 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
         {device("write", "K88-B", {file, "--radio", "no\x1b]0;title\a"}), 1, "has no radio 'no\\u001b]0;title\\u0007'",
          false},
         // The "written" line.
-        {device("write", "K88-B", {file, "--radio", wipe}), 0, "(radio 'wipe\\u001b[2J\\u001b[H') written\n", true},
+        {device("write", "K88-B", {file, "--radio", wipe}), 0, "(radio 'wipe\\u001b[2J\\u001b[H') written and verified\n", true},
         // check: the summary, and the findings that name a radio.
         {{"check", file}, 0, ": fine (project 'Plant\\u0007\\r', 4 radios)\n", true},
         {{"check", file, "--model", "K88-A"}, 1, "radio 'two\\nlines': modello: the radio is a K88-B", false},
