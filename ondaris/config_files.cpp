@@ -12,7 +12,7 @@
 #include "files/atomic_file.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
 
 namespace ondaris {

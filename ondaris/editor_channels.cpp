@@ -3,7 +3,7 @@
 // linked), CH2 and CH3 with their stepping and collision warning.
 #include <wx/intl.h>
 
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 

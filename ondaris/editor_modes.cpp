@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "listaModelli/listaModelli.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 

@@ -3,7 +3,7 @@
 // serial type and the digipeaters toggle.
 #include <wx/intl.h>
 
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 

@@ -11,7 +11,7 @@
 
 #include "comunication/protocol.h"
 #include "ondaris/mainFrameGui.h"
-#include "ondaris/tools_rules.h"
+#include "rules/tools_rules.h"
 
 namespace ondaris {
 

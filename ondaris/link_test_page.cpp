@@ -14,9 +14,9 @@
 #include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
-#include "ondaris/tools_rules.h"
+#include "rules/tools_rules.h"
 
 namespace ondaris {
 

@@ -11,35 +11,24 @@
 #include <sstream>
 
 #include "listaModelli/listaModelli.h"
-#include "ondaris/tools_rules.h"
+#include "rules/tools_rules.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/tools_test_support.h"
+#include "tests/support/intel_hex_records.h"
 #include "tools/modem-sim/sim_state.h"
 
 namespace ondaris::testing {
 namespace {
 
-wxString display(int model) { return wxString::FromUTF8(modelDisplayText(model)); }
+using ondaris::test::hexRecord;
+using ondaris::test::kHexEndOfFile;
 
-/// One Intel HEX record with its checksum.
-std::string hexLine(int count, unsigned address, int type, const std::vector<std::uint8_t>& data) {
-    char text[16];
-    std::snprintf(text, sizeof text, ":%02X%04X%02X", count, address, type);
-    std::string line = text;
-    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + static_cast<unsigned>(type);
-    for (const auto byte : data) {
-        std::snprintf(text, sizeof text, "%02X", byte);
-        line += text;
-        sum += byte;
-    }
-    std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return line + text;
-}
+wxString display(int model) { return wxString::FromUTF8(modelDisplayText(model)); }
 
 /// A file whose fourth line from the end carries 01 02 05 (minor 1, major 2, build 5).
 std::string versionFile() {
-    return hexLine(3, 0x2000, 0, {0x01, 0x02, 0x05}) + "\n" + hexLine(2, 0, 4, {0x00, 0x20}) + "\n" +
-           hexLine(3, 0, 0, {0x01, 0x02, 0x05}) + "\n" + ":00000001FF\n";
+    return hexRecord(0, 0x2000, {0x01, 0x02, 0x05}) + "\n" + hexRecord(4, 0, {0x00, 0x20}) + "\n" +
+           hexRecord(0, 0, {0x01, 0x02, 0x05}) + "\n" + kHexEndOfFile + "\n";
 }
 
 /// Answers the "Firmware update" confirmation.
@@ -158,24 +147,14 @@ protected:
 
 // ------------------------------------------------------------- the file's version
 
-TEST(FirmwareFileVersion, FourthLineFromTheEndHoldsMinorMajorBuild) {
-    EXPECT_EQ(tools::firmwareFileVersion(versionFile()), (tools::FirmwareVersion{2, 1, 5}));
-    // Line ends of any kind, and a file without a final line end.
-    std::string crlf = versionFile();
-    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
-    EXPECT_EQ(tools::firmwareFileVersion(crlf), (tools::FirmwareVersion{2, 1, 5}));
-    EXPECT_EQ(tools::versionText({2, 1, 5}), "2.1.5");
-    EXPECT_EQ(tools::versionText({12, 0, 255}), "12.0.255");
-}
-
 TEST_F(FirmwarePageTest, ChosenFileShowsItsVersionAndABadOneChangesNothing) {
     chooseFile(writeFile("version.hex", versionFile()));
     EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5");
     // Not connected: there is nothing to update.
     EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
 
-    const std::string lastLines = hexLine(2, 0, 4, {0x00, 0x20}) + "\n" + hexLine(3, 0, 0, {1, 2, 5}) + "\n" +
-                                  ":00000001FF\n";
+    const std::string lastLines = hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {1, 2, 5}) + "\n" +
+                                  kHexEndOfFile + "\n";
     const struct {
         const char* what;
         std::string text;

@@ -1,11 +1,11 @@
 // Window-free rules of the firmware and link-test pages.
-#include "ondaris/tools_rules.h"
+#include "rules/tools_rules.h"
 
 #include <cstdlib>
 
 #include "comunication/commands.h"
 #include "comunication/intel_hex.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 
 namespace ondaris::tools {
 

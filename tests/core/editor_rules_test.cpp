@@ -4,7 +4,7 @@
 #include <set>
 
 #include "listaModelli/listaModelli.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 
 using namespace ondaris;
 using namespace ondaris::editor;

@@ -1,4 +1,4 @@
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 
 #include <charconv>
 #include <cmath>
