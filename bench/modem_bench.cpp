@@ -18,17 +18,18 @@
 #include "comunication/commands.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "tests/support/intel_hex_records.h"
 
 namespace {
 
 using namespace ondaris;
+using ondaris::test::hexRecord;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kBaud = 115200;
 constexpr double kCommandPauseMs = 10.0;
 constexpr double kAirTimePerHopMs = 60.0;
-constexpr int kDteRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
 
 double lineMs(long bytes, int baud) { return static_cast<double>(bytes) * 10.0 * 1000.0 / baud; }
 
@@ -152,22 +153,6 @@ void BM_CounterWrite(benchmark::State& state) {
     timeFramed(state, modem, [&] { return modem.link.SetCounterValue(value++); });
 }
 
-/// One Intel HEX record line.
-std::string hexRecord(std::uint8_t type, std::uint16_t address, const Bytes& data) {
-    std::string line(":");
-    char cell[12];
-    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
-    std::snprintf(cell, sizeof cell, "%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
-    line += cell;
-    for (const auto byte : data) {
-        std::snprintf(cell, sizeof cell, "%02X", byte);
-        line += cell;
-        sum += byte;
-    }
-    std::snprintf(cell, sizeof cell, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return line + cell + "\n";
-}
-
 /// 32 KiB of application from 0x2000 in 32-byte records, and the version bytes.
 std::string image32KiB() {
     std::string hex;
@@ -179,11 +164,11 @@ std::string image32KiB() {
             seed = seed * 1103515245u + 12345u;
             byte = static_cast<std::uint8_t>(seed >> 16);
         }
-        hex += hexRecord(0, static_cast<std::uint16_t>(address), data);
+        hex += hexRecord(0, static_cast<std::uint16_t>(address), data) + "\n";
     }
-    hex += hexRecord(4, 0, Bytes{0x00, 0x20});
-    hex += hexRecord(0, 0, Bytes{1, 2, 3});
-    hex += hexRecord(1, 0, {});
+    hex += hexRecord(4, 0, Bytes{0x00, 0x20}) + "\n";
+    hex += hexRecord(0, 0, Bytes{1, 2, 3}) + "\n";
+    hex += test::kHexEndOfFile + "\n";
     return hex;
 }
 
@@ -239,7 +224,7 @@ void BM_LinkTest100Ticks(benchmark::State& state) {
         return;
     }
     const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
-    const int dteRate = kDteRates[std::clamp<std::int64_t>(configuration->intOr("baudDte", 3), 0, 6)];
+    const int dteRate = wire::kDteRates[static_cast<std::size_t>(std::clamp<std::int64_t>(configuration->intOr("baudDte", 3), 0, 6))];
     // As the window starts a test on new firmware: reset, 1 s, request, first tick an interval later.
     modem.link.ResetDevice();
     std::this_thread::sleep_for(1s);

@@ -8,8 +8,10 @@
 #include "cli/session.h"
 #include "comunication/write_proof.h"
 #include "files/atomic_file.h"
+#include "files/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
+#include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::cli {
@@ -27,12 +29,12 @@ struct FileConfiguration {
 };
 
 std::optional<Loaded<ConfigurationDocument>> loadConfigurationFile(const Options& options, const std::string& path) {
-    std::string bytes;
-    if (auto read = readWholeFile(path, bytes); !read) {
-        printError(options, "cannot open file '" + path + "': " + read.error);
+    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
+    if (!bytes) {
+        printError(options, "cannot open file '" + path + "': " + bytes.error);
         return std::nullopt;
     }
-    auto loaded = decodeConfigurationFile(bytes);
+    auto loaded = decodeConfigurationFile(*bytes);
     if (!loaded) {
         printError(options, "cannot open file '" + path + "': " + loaded.error);
         return std::nullopt;

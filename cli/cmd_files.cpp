@@ -3,9 +3,10 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
-#include "files/atomic_file.h"
+#include "files/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
+#include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
 
@@ -15,12 +16,12 @@ namespace {
 
 /// The file's document, or nothing with the reader's reason printed.
 std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
-    std::string bytes;
-    if (auto read = readWholeFile(path, bytes); !read) {
-        printError(options, "cannot open file '" + path + "': " + read.error);
+    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
+    if (!bytes) {
+        printError(options, "cannot open file '" + path + "': " + bytes.error);
         return std::nullopt;
     }
-    PickleReadResult result = decodePickle(bytes);
+    PickleReadResult result = decodePickle(*bytes);
     if (!result) {
         printError(options, "cannot open file '" + path + "': " + result.error);
         return std::nullopt;

@@ -11,37 +11,12 @@
 #include "cli/session.h"
 #include "comunication/intel_hex.h"
 #include "comunication/protocol.h"
-#include "files/atomic_file.h"
+#include "files/bounded_file.h"
+#include "rules/tools_rules.h"
 
 namespace ondaris::cli {
 
 namespace {
-
-/// The version a firmware file carries: the three bytes it programs at 0x200000
-/// (minor, major, build), which the modem reports afterwards. Files that hold no
-/// such record follow the older convention: the first three data bytes of the
-/// fourth line from the end. Nothing when neither can be read.
-std::optional<std::string> fileVersion(std::string_view text) {
-    const auto versionText = [](int minor, int major, int build) {
-        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
-    };
-    const auto lines = splitHexLines(text);
-    std::uint32_t upper = 0;
-    for (const auto& line : lines) {
-        const auto record = parseHexLine(line);
-        if (!record) continue;
-        if (record->type == 4 && record->data.size() >= 2) {
-            upper = static_cast<std::uint32_t>((record->data[0] << 8) | record->data[1]) << 16;
-        } else if (record->type == 0) {
-            if (upper + record->address == wire::ADDRESS_FIRMWARE_VERSION && record->data.size() >= 3)
-                return versionText(record->data[0], record->data[1], record->data[2]);
-        }
-    }
-    if (lines.size() < 4) return std::nullopt;
-    const auto record = parseHexLine(lines[lines.size() - 4]);
-    if (!record || record->data.size() < 3) return std::nullopt;
-    return versionText(record->data[0], record->data[1], record->data[2]);
-}
 
 /// Progress on stderr: a bar redrawn in place on a terminal, a line every 10 % otherwise.
 class Progress {
@@ -93,11 +68,12 @@ bool confirmed(const std::string& question) {
 
 int runFlash(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    std::string text;
-    if (auto read = readWholeFile(path, text); !read) {
-        printError(options, "cannot open file '" + path + "': " + read.error);
+    const auto file = readFileBounded(path, kMaxFirmwareFileBytes);
+    if (!file) {
+        printError(options, "cannot open file '" + path + "': " + file.error);
         return kFailure;
     }
+    const std::string& text = *file;
     // The whole file is checked before the modem is touched: a file that cannot be
     // programmed must never leave a modem erased.
     const HexFileCheck check = checkFirmwareFile(text);
@@ -107,7 +83,10 @@ int runFlash(const Options& options) {
                                 check.reason + "; nothing was erased");
         return kFailure;
     }
-    const auto version = fileVersion(text);
+    // The window's rule: the version record is the fourth line from the end.
+    const auto fileVersion = tools::firmwareFileVersion(text);
+    const std::optional<std::string> version =
+        fileVersion ? std::optional(tools::versionText(*fileVersion)) : std::nullopt;
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;

@@ -13,17 +13,14 @@
 #include "comunication/protocol.h"
 #include "files/config_document.h"
 #include "listaModelli/listaModelli.h"
+#include "rules/tools_rules.h"
 
 namespace ondaris::cli {
 
 namespace {
 
-/// Rates of the modem's data port, by the index `baudDte` holds.
-constexpr std::array<int, 7> kDteRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
 /// The window never starts a test with a shorter interval.
 constexpr int kMinimumIntervalMs = 500;
-/// Characters of the text that go into every frame, before the frame number.
-constexpr std::size_t kTextCharacters = 33;
 
 struct FrameResult {
     int number = 0;
@@ -49,19 +46,13 @@ struct RssiStatistics {
 };
 
 Bytes buildFrame(const Options& options, const std::string& textBytes, int number) {
-    Bytes frame;
-    frame.push_back(static_cast<std::uint8_t>(options.systemCode));
-    frame.push_back(0x0A);
+    // The options were checked for 0-255 when the command line was read.
     Bytes digipeaters;
-    for (int address : options.digipeaters)
-        if (address > 0) digipeaters.push_back(static_cast<std::uint8_t>(address));
-    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
-    frame.insert(frame.end(), digipeaters.begin(), digipeaters.end());
-    frame.push_back(static_cast<std::uint8_t>(options.target));
-    const std::string text = textBytes.substr(0, kTextCharacters) + std::to_string(number);
-    frame.insert(frame.end(), text.begin(), text.end());
-    frame.insert(frame.end(), wire::kLinkTestEndMarker.begin(), wire::kLinkTestEndMarker.end());
-    return frame;
+    for (int address : options.digipeaters) digipeaters.push_back(static_cast<std::uint8_t>(address));
+    const std::string text = tools::nextTestText(std::string_view(textBytes), static_cast<std::uint64_t>(number));
+    return buildLinkTestFrame(static_cast<std::uint8_t>(options.systemCode), digipeaters,
+                              static_cast<std::uint8_t>(options.target),
+                              std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 FrameResult readReply(int number, const std::optional<Bytes>& reply) {
@@ -82,7 +73,7 @@ FrameResult readReply(int number, const std::optional<Bytes>& reply) {
 
 /// "-70.5 dBm", or "n/a" for a field the reply did not carry.
 std::string rssiFieldText(std::optional<int> sixteenths) {
-    return sixteenths ? rssiText(*sixteenths) + " dBm" : "n/a";
+    return sixteenths ? tools::rssiText(*sixteenths) + " dBm" : "n/a";
 }
 
 std::string percentText(double value) {
@@ -94,7 +85,8 @@ std::string percentText(double value) {
 std::string statisticsLine(std::string_view side, const RssiStatistics& stats) {
     std::string line = std::string(side) + " RSSI min/mean/max: ";
     if (!stats.count) return line + "n/a";
-    return line + rssiText(*stats.min) + " / " + percentText(stats.meanDbm()) + " / " + rssiText(*stats.max) + " dBm";
+    return line + tools::rssiText(*stats.min) + " / " + percentText(stats.meanDbm()) + " / " +
+           tools::rssiText(*stats.max) + " dBm";
 }
 
 Json statisticsJson(const RssiStatistics& stats) {
@@ -114,13 +106,13 @@ bool enterLinkTestMode(const Options& options, DeviceSession& session) {
         const auto parameters = session.readConfiguration();
         if (!parameters) return false;
         const std::int64_t index = parameters->intOr("baudDte", -1);
-        if (index < 0 || index >= static_cast<std::int64_t>(kDteRates.size())) {
+        if (index < 0 || index >= static_cast<std::int64_t>(wire::kDteRates.size())) {
             printError(options, "the modem's data-port rate (index " + std::to_string(index) + ") is not known");
             return false;
         }
         link.ResetDevice();
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (!link.SetLinkTestMode(kDteRates[static_cast<std::size_t>(index)])) {
+        if (!link.SetLinkTestMode(wire::kDteRates[static_cast<std::size_t>(index)])) {
             printError(options, "cannot switch to link-test mode: the serial port failed");
             return false;
         }

@@ -204,14 +204,6 @@ std::string realText(double value) {
     return result;
 }
 
-std::string rssiText(int sixteenths) {
-    // A sixteenth is exact in binary, so printf's rounding of the exact value
-    // (halves to even under the default rounding mode) is the window's.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", sixteenths / 16.0);
-    return text;
-}
-
 void printJson(const Json& json) {
     std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
 }

@@ -47,10 +47,6 @@ std::string quotedText(std::string_view utf8);
 /// A real in its shortest form that reads back the same, with ".0" when whole.
 std::string realText(double value);
 
-/// Signal strength in sixteenths of a dBm as the window shows it: one decimal,
-/// halves to the even digit ("-77.2" for -77.25).
-std::string rssiText(int sixteenths);
-
 /// Writes a JSON value to stdout, indented, with a final line end.
 void printJson(const Json& json);
 

@@ -1,7 +1,6 @@
 #include "cli/session.h"
 
-#include <thread>
-
+#include "comunication/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::cli {
@@ -53,12 +52,10 @@ void DeviceSession::disconnect() {
 
 std::optional<std::string> DeviceSession::familyMismatch() const {
     const VersionRecord* version = outcome_.version();
-    if (!version) return std::nullopt;
+    if (!version || !modelFamilyMismatch(model_, version->frequencyRadioType)) return std::nullopt;
     const bool modemUhf = version->frequencyRadioType != 0;
-    if ((isVhfModel(model_) && modemUhf) || (isUhfModel(model_) && !modemUhf))
-        return "the selected model does not match with the connected one: the modem is " + familyName(modemUhf) +
-               " radio, --model " + std::string(displayCode(model_)) + " is " + familyName(!modemUhf) + " model";
-    return std::nullopt;
+    return "the selected model does not match with the connected one: the modem is " + familyName(modemUhf) +
+           " radio, --model " + std::string(displayCode(model_)) + " is " + familyName(!modemUhf) + " model";
 }
 
 bool DeviceSession::connectChecked() {
@@ -72,28 +69,12 @@ bool DeviceSession::connectChecked() {
 }
 
 std::optional<ParameterSet> DeviceSession::readConfiguration() {
-    auto parameters = link_.GetConfiguration();
-    if (!parameters) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        parameters = link_.GetConfiguration();
-    }
+    auto parameters = readConfigurationWithRetry(link_);
     if (!parameters) {
         printError(options_, "error while reading the configuration: the modem gave no valid answer");
         return std::nullopt;
     }
-    // The window's check after a read: a block that does not fit the model.
-    bool mismatch = false;
-    const std::int64_t length = parameters->intOr("lenDataConf", 0);
-    if (isUhfModel(model_)) {
-        mismatch = parameters->intOr("bandInUse", 0) == -1 || (!newFirmware() && length < LEN_CONF_UHF);
-    } else if (isVhfModel(model_) && !newFirmware()) {
-        const Value* table = parameters->find("modBus_routingTable");
-        const std::int64_t rows =
-            table && table->isRoutingTable() ? static_cast<std::int64_t>(table->routingTable().size()) : 0;
-        const bool hasTable = table && table->isRoutingTable();
-        mismatch = length != LEN_CONF_VHF + (hasTable ? 11 * rows : 0);
-    }
-    if (mismatch) {
+    if (!configurationFitsModel(*parameters, model_, newFirmware())) {
         printError(options_, "the selected model does not match with the connected one: the configuration read "
                              "does not fit " + std::string(displayCode(model_)));
         return std::nullopt;
@@ -113,11 +94,7 @@ RadioInformationRecord DeviceSession::radioInformation() const {
 
 std::string DeviceSession::radioKindText() const {
     const VersionRecord* version = outcome_.version();
-    if (!version) return "Radio: Not available";
-    std::string text = "Radio: RM/RD";
-    if (version->boardType == std::array<std::uint8_t, 2>{255, 0}) text = "Radio: RTU";
-    else if (version->boardType == std::array<std::uint8_t, 2>{0, 16}) text = "Radio: ETH";
-    return text + (version->frequencyRadioType == 0 ? "-VHF" : "-UHF");
+    return version ? ondaris::radioKindText(*version) : "Radio: Not available";
 }
 
 }  // namespace ondaris::cli

@@ -32,7 +32,7 @@ public:
     /// connect() and the family check together; false with the error printed.
     bool connectChecked();
 
-    /// GetConfiguration, tried once more after 100 ms as the window does. Nothing
+    /// readConfigurationWithRetry and configurationFitsModel. Nothing
     /// (error printed) when both fail or the block does not fit the model.
     std::optional<ParameterSet> readConfiguration();
 

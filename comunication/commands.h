@@ -154,6 +154,8 @@ public:
     bool SetSerialBaudRate(int rate);
     /// Ports present, sorted as text.
     static std::vector<std::string> SerialList();
+    /// A pause on the link's clock (a fake clock in the unit tests).
+    void wait(std::chrono::milliseconds duration) { clock_.sleep(duration); }
 
     /// One framed exchange: discard input, 10 ms pause, build, discard, write,
     /// read the response byte by byte until its length is reached or 1 s passed.

@@ -5,6 +5,7 @@
 
 #include "comunication/commands.h"
 #include "comunication/protocol.h"
+#include "files/bounded_file.h"
 
 namespace ondaris {
 
@@ -90,15 +91,13 @@ CommandReply commands::_writeFlash(std::uint32_t startAddress, int dataLength, c
 }
 
 ProgramResult commands::ProgramDeviceDirect(const std::string& fileName, const ProgressCallback& progress) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file || file.bad()) {
+    const auto text = readFileBounded(fileName, kMaxFirmwareFileBytes);
+    if (!text) {
         ProgramResult result;
-        result.reason = "cannot read '" + fileName + "'";
+        result.reason = text.error;
         return result;
     }
-    return ProgramDeviceFromText(text.str(), progress);
+    return ProgramDeviceFromText(*text, progress);
 }
 
 ProgramResult commands::ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress,

@@ -48,7 +48,8 @@ std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> commands::ini
                                                                                        int baudrate) {
     std::unique_ptr<SerialPort> port = portFactory_ ? portFactory_() : nullptr;
     if (!port) return {nullptr, std::string("No serial port available")};
-    if (auto error = port->open(nomeSeriale, baudrate, kDefaultReadWaitMs)) return {nullptr, std::move(error)};
+    if (auto opened = port->open(nomeSeriale, baudrate, kDefaultReadWaitMs); !opened)
+        return {nullptr, std::move(opened.error)};
     return {std::move(port), std::nullopt};
 }
 

@@ -21,7 +21,7 @@ bool commands::SetLinkTestMode(int baudRate) {
     // New firmware takes the request on its data port, at the data-port rate.
     serialDevice_->close();
     serialDevice_->setBaudRate(baudRate);
-    if (serialDevice_->reopen()) {
+    if (!serialDevice_->reopen()) {
         notePortFailure();
         return false;
     }

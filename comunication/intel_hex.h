@@ -24,6 +24,9 @@ std::optional<HexRecord> parseHexLine(std::string_view line);
 /// Splits a file's text into lines, accepting CR LF, LF and CR, dropping the line ends.
 std::vector<std::string> splitHexLines(std::string_view text);
 
+/// A firmware image is a few hundred KiB of text; anything far larger is not one.
+inline constexpr std::uintmax_t kMaxFirmwareFileBytes = std::uintmax_t{16} << 20;
+
 /// Result of checking a whole firmware file before anything is erased.
 struct HexFileCheck {
     bool ok = false;

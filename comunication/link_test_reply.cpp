@@ -46,6 +46,23 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+Bytes buildLinkTestFrame(std::uint8_t systemCode, std::span<const std::uint8_t> digipeaters, std::uint8_t target,
+                         std::span<const std::uint8_t> text) {
+    Bytes inUse;
+    for (const std::uint8_t digipeater : digipeaters)
+        if (digipeater > 0) inUse.push_back(digipeater);
+    Bytes frame;
+    frame.reserve(6 + inUse.size() + text.size());
+    frame.push_back(systemCode);
+    frame.push_back(0x0A);
+    frame.push_back(static_cast<std::uint8_t>(1 + inUse.size()));
+    frame.insert(frame.end(), inUse.begin(), inUse.end());
+    frame.push_back(target);
+    frame.insert(frame.end(), text.begin(), text.end());
+    frame.insert(frame.end(), wire::kLinkTestEndMarker.begin(), wire::kLinkTestEndMarker.end());
+    return frame;
+}
+
 LinkTestReplyView readLinkTestReply(std::span<const std::uint8_t> bytes) {
     const std::size_t length = replyLength(bytes);
     const auto reply = bytes.first(length);

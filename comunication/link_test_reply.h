@@ -1,5 +1,7 @@
-// What a link-test reply carries. The remote modem answers a test frame with
-// its signal strengths and a text:
+// A link-test frame and what its reply carries. The frame, written to the
+// port byte for byte:
+//   system code, 0A, 1 + k, the k digipeaters in use, target, text, FF FF
+// The remote modem answers a test frame with its signal strengths and a text:
 //   byte 0      not read
 //   bytes 1-2   remote RSSI, signed 16-bit little-endian, sixteenths of a dBm
 //   bytes 3-4   remote battery value, signed 16-bit little-endian, sixteenths
@@ -16,6 +18,12 @@
 #include "comunication/frames.h"
 
 namespace ondaris {
+
+/// The test frame. `digipeaters` are the eight digipeater fields in field
+/// order: a 0 is an empty slot and stays out of the frame. `text` goes out one
+/// byte per character.
+Bytes buildLinkTestFrame(std::uint8_t systemCode, std::span<const std::uint8_t> digipeaters, std::uint8_t target,
+                         std::span<const std::uint8_t> text);
 
 /// The fields of one reply. A reply ends at the first FF FF that ends at its
 /// third byte or later, so a short one carries only some fields; the others are

@@ -84,6 +84,10 @@ inline constexpr std::string_view kOldLinkTestRequest = "LINK";
 inline constexpr int kOldProtocolBaud = 19200;
 inline constexpr int kOldLinkTestBaud = 9600;
 
+/// Rates of the modem's data port (DTE), by the index `baudDte` holds; the
+/// link-test request of new firmware goes out at this rate.
+inline constexpr std::array<int, 7> kDteRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
+
 /// Link-test request of new firmware, written at the data-port rate after a reset.
 inline constexpr std::string_view kLinkTestRequest = "#UrvpGmwo@";
 /// Test frames and their replies end with these two bytes.

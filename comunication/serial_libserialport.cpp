@@ -1,5 +1,6 @@
 #include "comunication/serial_libserialport.h"
 
+#include <cerrno>
 #include <thread>
 
 #include <libserialport.h>
@@ -23,101 +24,107 @@ std::vector<std::string> libserialportPortNames() {
     return names;
 }
 
-LibserialportSerialPort::~LibserialportSerialPort() { close(); }
+namespace {
 
-std::optional<std::string> LibserialportSerialPort::open(const std::string& name, int baud, int readWaitMs) {
-    close();
-    name_ = name;
-    baud_ = baud;
-    readWaitMs_ = readWaitMs;
+class LibserialportBackend final : public SerialBackend {
+public:
+    const char* label() const override { return "libserialport"; }
 
-    sp_port* port = nullptr;
-    if (sp_get_port_by_name(name.c_str(), &port) != SP_OK) return libserialportError();
-    if (sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
-        std::string error = libserialportError();
-        sp_free_port(port);
-        return error;
+    Outcome open(SerialPortState& state) const override {
+        close(state);
+        // The library's text comes from errno; a value left by an earlier call
+        // must not pass for the reason of this one.
+        errno = 0;
+        sp_port* port = nullptr;
+        if (sp_get_port_by_name(state.name.c_str(), &port) != SP_OK) return Outcome::failure(libserialportError());
+        errno = 0;
+        if (sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
+            std::string error = libserialportError();
+            sp_free_port(port);
+            return Outcome::failure(std::move(error));
+        }
+        // 8N1, no RTS/CTS, DSR/DTR or XON/XOFF flow control. DTR and RTS are
+        // raised: several RS-485 adapters take their supply or direction from them.
+        if (sp_set_baudrate(port, state.baud) != SP_OK || sp_set_bits(port, 8) != SP_OK ||
+            sp_set_parity(port, SP_PARITY_NONE) != SP_OK || sp_set_stopbits(port, 1) != SP_OK ||
+            sp_set_flowcontrol(port, SP_FLOWCONTROL_NONE) != SP_OK) {
+            std::string error = libserialportError();
+            sp_close(port);
+            sp_free_port(port);
+            return Outcome::failure(std::move(error));
+        }
+        sp_set_dtr(port, SP_DTR_ON);
+        sp_set_rts(port, SP_RTS_ON);
+        sp_flush(port, SP_BUF_BOTH);
+        state.libserialportHandle = port;
+        return Outcome::success({});
     }
-    // 8N1, no RTS/CTS, DSR/DTR or XON/XOFF flow control. DTR and RTS are
-    // raised: several RS-485 adapters take their supply or direction from them.
-    if (sp_set_baudrate(port, baud) != SP_OK || sp_set_bits(port, 8) != SP_OK ||
-        sp_set_parity(port, SP_PARITY_NONE) != SP_OK || sp_set_stopbits(port, 1) != SP_OK ||
-        sp_set_flowcontrol(port, SP_FLOWCONTROL_NONE) != SP_OK) {
-        std::string error = libserialportError();
-        sp_close(port);
-        sp_free_port(port);
-        return error;
+
+    void close(SerialPortState& state) const override {
+        if (!state.libserialportHandle) return;
+        sp_close(state.libserialportHandle);
+        sp_free_port(state.libserialportHandle);
+        state.libserialportHandle = nullptr;
     }
-    sp_set_dtr(port, SP_DTR_ON);
-    sp_set_rts(port, SP_RTS_ON);
-    sp_flush(port, SP_BUF_BOTH);
-    port_ = port;
-    return std::nullopt;
-}
 
-std::optional<std::string> LibserialportSerialPort::reopen() {
-    const std::string name = name_;
-    return open(name, baud_, readWaitMs_);
-}
+    bool isOpen(const SerialPortState& state) const override { return state.libserialportHandle != nullptr; }
 
-void LibserialportSerialPort::close() {
-    if (!port_) return;
-    sp_close(port_);
-    sp_free_port(port_);
-    port_ = nullptr;
-}
-
-bool LibserialportSerialPort::setBaudRate(int baud) {
-    if (baud <= 0) return false;
-    if (port_ && sp_set_baudrate(port_, baud) != SP_OK) return false;
-    baud_ = baud;
-    return true;
-}
-
-std::optional<std::uint8_t> LibserialportSerialPort::readByte() {
-    if (!port_) return std::nullopt;
-    std::uint8_t byte = 0;
-    // A time-out of 0 would mean "wait for ever" to the library.
-    const unsigned int wait = readWaitMs_ > 0 ? static_cast<unsigned int>(readWaitMs_) : 1u;
-    if (sp_blocking_read(port_, &byte, 1, wait) == 1) return byte;
-    return std::nullopt;
-}
-
-std::vector<std::uint8_t> LibserialportSerialPort::readAvailable() {
-    std::vector<std::uint8_t> bytes;
-    if (!port_) return bytes;
-    std::uint8_t chunk[512];
-    for (;;) {
-        const int n = sp_nonblocking_read(port_, chunk, sizeof chunk);
-        if (n <= 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (static_cast<std::size_t>(n) < sizeof chunk) break;
+    bool setBaudRate(SerialPortState& state, int baud) const override {
+        return state.libserialportHandle && sp_set_baudrate(state.libserialportHandle, baud) == SP_OK;
     }
-    return bytes;
-}
 
-bool LibserialportSerialPort::write(std::span<const std::uint8_t> bytes) {
-    if (!port_) return false;
-    if (bytes.empty()) return true;
-    // Generous bound: the slowest rate in use moves 120 bytes a second.
-    const unsigned int timeout = 2000u + static_cast<unsigned int>(bytes.size()) * 10u;
-    const int written = sp_blocking_write(port_, bytes.data(), bytes.size(), timeout);
-    return written == static_cast<int>(bytes.size());
-}
+    std::optional<std::uint8_t> readByte(SerialPortState& state) const override {
+        if (!state.libserialportHandle) return std::nullopt;
+        std::uint8_t byte = 0;
+        // A time-out of 0 would mean "wait for ever" to the library.
+        const unsigned int wait = state.readWaitMs > 0 ? static_cast<unsigned int>(state.readWaitMs) : 1u;
+        if (sp_blocking_read(state.libserialportHandle, &byte, 1, wait) == 1) return byte;
+        return std::nullopt;
+    }
 
-void LibserialportSerialPort::discardInput() {
-    if (port_) sp_flush(port_, SP_BUF_INPUT);
-}
+    std::vector<std::uint8_t> readAvailable(SerialPortState& state) const override {
+        std::vector<std::uint8_t> bytes;
+        if (!state.libserialportHandle) return bytes;
+        std::uint8_t chunk[512];
+        for (;;) {
+            const int n = sp_nonblocking_read(state.libserialportHandle, chunk, sizeof chunk);
+            if (n <= 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            if (static_cast<std::size_t>(n) < sizeof chunk) break;
+        }
+        return bytes;
+    }
 
-void LibserialportSerialPort::discardOutput() {
-    if (port_) sp_flush(port_, SP_BUF_OUTPUT);
-}
+    bool write(SerialPortState& state, std::span<const std::uint8_t> bytes) const override {
+        if (!state.libserialportHandle) return false;
+        if (bytes.empty()) return true;
+        // Generous bound: the slowest rate in use moves 120 bytes a second.
+        const unsigned int timeout = 2000u + static_cast<unsigned int>(bytes.size()) * 10u;
+        const int written = sp_blocking_write(state.libserialportHandle, bytes.data(), bytes.size(), timeout);
+        return written == static_cast<int>(bytes.size());
+    }
 
-void LibserialportSerialPort::sendBreak(std::chrono::milliseconds duration) {
-    if (!port_) return;
-    sp_start_break(port_);
-    std::this_thread::sleep_for(duration);
-    sp_end_break(port_);
+    void discardInput(SerialPortState& state) const override {
+        if (state.libserialportHandle) sp_flush(state.libserialportHandle, SP_BUF_INPUT);
+    }
+
+    void discardOutput(SerialPortState& state) const override {
+        if (state.libserialportHandle) sp_flush(state.libserialportHandle, SP_BUF_OUTPUT);
+    }
+
+    void sendBreak(SerialPortState& state, std::chrono::milliseconds duration) const override {
+        if (!state.libserialportHandle) return;
+        sp_start_break(state.libserialportHandle);
+        std::this_thread::sleep_for(duration);
+        sp_end_break(state.libserialportHandle);
+    }
+};
+
+}  // namespace
+
+const SerialBackend& libserialportBackend() {
+    static const LibserialportBackend backend;
+    return backend;
 }
 
 }  // namespace ondaris::detail

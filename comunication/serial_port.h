@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "comunication/result.h"
+
 namespace ondaris {
 
 class SerialPort {
@@ -18,10 +20,10 @@ public:
     virtual ~SerialPort() = default;
 
     /// Opens `name` at `baud`, 8N1, no flow control, with `readWaitMs` as the
-    /// wait of a single read. Gives the platform's error text when refused.
-    virtual std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) = 0;
+    /// wait of a single read. Refused: the platform's reason (every backend's).
+    virtual Outcome open(const std::string& name, int baud, int readWaitMs) = 0;
     /// Opens again with the name, rate and wait in force.
-    virtual std::optional<std::string> reopen() = 0;
+    virtual Outcome reopen() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual std::string name() const = 0;
@@ -43,8 +45,40 @@ public:
     virtual void sendBreak(std::chrono::milliseconds duration) = 0;
 };
 
-/// A port that tries libserialport first and falls back to termios for paths
-/// libserialport refuses (pseudo-terminals, symlinks to them).
+/// A port that hands every call to another one: a wrapper (a trace, a test's
+/// recorder) derives from it and overrides only what it changes.
+class ForwardingSerialPort : public SerialPort {
+public:
+    explicit ForwardingSerialPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+
+    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+        return inner_->open(name, baud, readWaitMs);
+    }
+    Outcome reopen() override { return inner_->reopen(); }
+    void close() override { inner_->close(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    std::string name() const override { return inner_->name(); }
+    bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
+    int baudRate() const override { return inner_->baudRate(); }
+    void setReadWait(int milliseconds) override { inner_->setReadWait(milliseconds); }
+    std::optional<std::uint8_t> readByte() override { return inner_->readByte(); }
+    std::vector<std::uint8_t> readAvailable() override { return inner_->readAvailable(); }
+    bool write(std::span<const std::uint8_t> bytes) override { return inner_->write(bytes); }
+    void discardInput() override { inner_->discardInput(); }
+    void discardOutput() override { inner_->discardOutput(); }
+    void sendBreak(std::chrono::milliseconds duration) override { inner_->sendBreak(duration); }
+
+protected:
+    SerialPort& inner() { return *inner_; }
+    const SerialPort& inner() const { return *inner_; }
+
+private:
+    std::unique_ptr<SerialPort> inner_;
+};
+
+/// The program's port: libserialport first, termios for the paths it refuses
+/// (pseudo-terminals, symlinks to them). With ONDARIS_TRACE=FILE set, every
+/// byte written and read is appended to FILE (serial_trace.h).
 std::unique_ptr<SerialPort> makeSystemSerialPort();
 
 /// Names of the serial ports present, plus the existing paths listed in

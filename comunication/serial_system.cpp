@@ -6,78 +6,82 @@
 #include <filesystem>
 #include <set>
 
-#include "comunication/serial_libserialport.h"
+#include "comunication/serial_backend.h"
 #include "comunication/serial_port.h"
-#include "comunication/serial_termios.h"
+#include "comunication/serial_trace.h"
 
 namespace ondaris {
 
 namespace {
 
+/// The port's state is held here once; the backend chosen at open works on it.
 class SystemSerialPort final : public SerialPort {
 public:
-    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
+    ~SystemSerialPort() override { close(); }
+
+    Outcome open(const std::string& name, int baud, int readWaitMs) override {
         close();
-        name_ = name;
-        baud_ = baud;
-        readWaitMs_ = readWaitMs;
-        if (!libserialport_.open(name, baud, readWaitMs)) {
-            active_ = &libserialport_;
-            return std::nullopt;
-        }
-        if (auto error = termios_.open(name, baud, readWaitMs)) return error;
-        active_ = &termios_;
-        return std::nullopt;
+        state_.name = name;
+        state_.baud = baud;
+        state_.readWaitMs = readWaitMs;
+        return openWithABackend();
     }
 
-    std::optional<std::string> reopen() override {
-        const std::string name = name_;
-        return open(name, baud_, readWaitMs_);
+    Outcome reopen() override {
+        close();
+        return openWithABackend();
     }
 
     void close() override {
-        if (active_) active_->close();
-        active_ = nullptr;
+        if (backend_) backend_->close(state_);
+        backend_ = nullptr;
     }
 
-    bool isOpen() const override { return active_ && active_->isOpen(); }
-    std::string name() const override { return name_; }
+    bool isOpen() const override { return backend_ && backend_->isOpen(state_); }
+    std::string name() const override { return state_.name; }
 
     bool setBaudRate(int baud) override {
         if (baud <= 0) return false;
-        if (active_ && !active_->setBaudRate(baud)) return false;
-        baud_ = baud;
+        if (backend_ && !backend_->setBaudRate(state_, baud)) return false;
+        state_.baud = baud;
         return true;
     }
-    int baudRate() const override { return baud_; }
+    int baudRate() const override { return state_.baud; }
+    void setReadWait(int milliseconds) override { state_.readWaitMs = milliseconds; }
 
-    void setReadWait(int milliseconds) override {
-        readWaitMs_ = milliseconds;
-        if (active_) active_->setReadWait(milliseconds);
-    }
-
-    std::optional<std::uint8_t> readByte() override { return active_ ? active_->readByte() : std::nullopt; }
+    std::optional<std::uint8_t> readByte() override { return backend_ ? backend_->readByte(state_) : std::nullopt; }
     std::vector<std::uint8_t> readAvailable() override {
-        return active_ ? active_->readAvailable() : std::vector<std::uint8_t>{};
+        return backend_ ? backend_->readAvailable(state_) : std::vector<std::uint8_t>{};
     }
-    bool write(std::span<const std::uint8_t> bytes) override { return active_ && active_->write(bytes); }
+    bool write(std::span<const std::uint8_t> bytes) override { return backend_ && backend_->write(state_, bytes); }
     void discardInput() override {
-        if (active_) active_->discardInput();
+        if (backend_) backend_->discardInput(state_);
     }
     void discardOutput() override {
-        if (active_) active_->discardOutput();
+        if (backend_) backend_->discardOutput(state_);
     }
     void sendBreak(std::chrono::milliseconds duration) override {
-        if (active_) active_->sendBreak(duration);
+        if (backend_) backend_->sendBreak(state_, duration);
     }
 
 private:
-    detail::LibserialportSerialPort libserialport_;
-    detail::TermiosSerialPort termios_;
-    SerialPort* active_ = nullptr;
-    std::string name_;
-    int baud_ = 0;
-    int readWaitMs_ = 1;
+    /// libserialport first, then termios. When both refuse, the user sees both
+    /// reasons: a real port's problem is in the first, a pseudo-terminal's in the second.
+    Outcome openWithABackend() {
+        std::string reasons;
+        for (const detail::SerialBackend* backend : {&detail::libserialportBackend(), &detail::termiosBackend()}) {
+            const Outcome opened = backend->open(state_);
+            if (opened) {
+                backend_ = backend;
+                return opened;
+            }
+            reasons += (reasons.empty() ? "" : "; ") + std::string(backend->label()) + ": " + opened.error;
+        }
+        return Outcome::failure(std::move(reasons));
+    }
+
+    detail::SerialPortState state_;
+    const detail::SerialBackend* backend_ = nullptr;
 };
 
 #ifdef _WIN32
@@ -88,7 +92,12 @@ constexpr char kPathListSeparator = ':';
 
 }  // namespace
 
-std::unique_ptr<SerialPort> makeSystemSerialPort() { return std::make_unique<SystemSerialPort>(); }
+std::unique_ptr<SerialPort> makeSystemSerialPort() {
+    std::unique_ptr<SerialPort> port = std::make_unique<SystemSerialPort>();
+    if (const std::string trace = traceFileFromEnvironment(); !trace.empty())
+        return std::make_unique<TracingSerialPort>(std::move(port), trace);
+    return port;
+}
 
 std::vector<std::string> SerialList() {
     std::set<std::string> names;

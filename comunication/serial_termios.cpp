@@ -78,83 +78,37 @@ int baudForTermiosSpeed(unsigned int speed) {
     return 0;
 }
 
-TermiosSerialPort::~TermiosSerialPort() { close(); }
+namespace {
 
-std::optional<std::string> TermiosSerialPort::open(const std::string& name, int baud, int readWaitMs) {
-    close();
-    name_ = name;
-    baud_ = baud;
-    readWaitMs_ = readWaitMs;
-    if (termiosSpeedFor(baud) == 0) return "unsupported baud rate " + std::to_string(baud);
-
-    // Non-blocking, so that neither the open (modem lines) nor a read can hang;
-    // every wait goes through poll().
-    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errorText(errno);
-    if (!::isatty(fd)) {
-        ::close(fd);
-        return errorText(ENOTTY);
-    }
-    fd_ = fd;
-    if (auto error = applyLineSettings()) {
-        close();
-        return error;
-    }
-    // A UART drops what arrives while nobody has it open; a pseudo-terminal
-    // keeps it. Start clean either way.
-    ::tcflush(fd_, TCIOFLUSH);
-    return std::nullopt;
-}
-
-std::optional<std::string> TermiosSerialPort::reopen() {
-    const std::string name = name_;
-    return open(name, baud_, readWaitMs_);
-}
-
-void TermiosSerialPort::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    buffer_.clear();
-    bufferPos_ = 0;
-}
-
-std::optional<std::string> TermiosSerialPort::applyLineSettings() {
+/// Raw 8N1 without flow control at `baud`; the platform's error text on failure.
+std::optional<std::string> applyLineSettings(int fd, int baud) {
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return errorText(errno);
+    if (::tcgetattr(fd, &tio) != 0) return errorText(errno);
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    const speed_t speed = termiosSpeedFor(baud_);
+    const speed_t speed = termiosSpeedFor(baud);
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return errorText(errno);
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return errorText(errno);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return errorText(errno);
     return std::nullopt;
 }
 
-bool TermiosSerialPort::setBaudRate(int baud) {
-    if (termiosSpeedFor(baud) == 0) return false;
-    const int previous = baud_;
-    baud_ = baud;
-    if (fd_ < 0) return true;
-    if (applyLineSettings()) {
-        baud_ = previous;
-        return false;
-    }
-    return true;
+void forgetPending(SerialPortState& state) {
+    state.pending.clear();
+    state.pendingPos = 0;
 }
 
-bool TermiosSerialPort::fillBuffer() {
-    if (bufferPos_ >= buffer_.size()) {
-        buffer_.clear();
-        bufferPos_ = 0;
-    }
+/// Moves whatever the driver holds into state.pending without waiting; false on a port error.
+bool fillPending(SerialPortState& state) {
+    if (state.pendingPos >= state.pending.size()) forgetPending(state);
     std::uint8_t chunk[512];
     for (;;) {
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        const ssize_t n = ::read(state.termiosDescriptor, chunk, sizeof chunk);
         if (n > 0) {
-            buffer_.insert(buffer_.end(), chunk, chunk + n);
+            state.pending.insert(state.pending.end(), chunk, chunk + n);
             if (static_cast<std::size_t>(n) < sizeof chunk) return true;
             continue;
         }
@@ -164,77 +118,128 @@ bool TermiosSerialPort::fillBuffer() {
     }
 }
 
-std::optional<std::uint8_t> TermiosSerialPort::readByte() {
-    if (fd_ < 0) return std::nullopt;
-    if (bufferPos_ < buffer_.size()) return buffer_[bufferPos_++];
-    if (!fillBuffer()) return std::nullopt;
-    if (bufferPos_ < buffer_.size()) return buffer_[bufferPos_++];
-
-    pollfd pfd{fd_, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&pfd, 1, readWaitMs_);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || !(pfd.revents & POLLIN)) {
-        // A hung-up pseudo-terminal reports POLLHUP at once; sit out the wait
-        // anyway so that a caller's loop does not spin while its time-out runs.
-        if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(readWaitMs_));
-        return std::nullopt;
-    }
-    if (!fillBuffer() || bufferPos_ >= buffer_.size()) return std::nullopt;
-    return buffer_[bufferPos_++];
+std::optional<std::uint8_t> takePending(SerialPortState& state) {
+    if (state.pendingPos >= state.pending.size()) return std::nullopt;
+    return state.pending[state.pendingPos++];
 }
 
-std::vector<std::uint8_t> TermiosSerialPort::readAvailable() {
-    std::vector<std::uint8_t> bytes;
-    if (fd_ < 0) return bytes;
-    fillBuffer();
-    bytes.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(bufferPos_), buffer_.end());
-    buffer_.clear();
-    bufferPos_ = 0;
-    return bytes;
-}
+class TermiosBackend final : public SerialBackend {
+public:
+    const char* label() const override { return "termios"; }
 
-bool TermiosSerialPort::write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
+    Outcome open(SerialPortState& state) const override {
+        close(state);
+        if (termiosSpeedFor(state.baud) == 0) return Outcome::failure("unsupported baud rate " + std::to_string(state.baud));
+        // Non-blocking, so that neither the open (modem lines) nor a read can hang;
+        // every wait goes through poll().
+        const int fd = ::open(state.name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return Outcome::failure(errorText(errno));
+        if (!::isatty(fd)) {
+            ::close(fd);
+            return Outcome::failure(errorText(ENOTTY));
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The driver's queue is full: wait for room, but not for ever.
-            pollfd pfd{fd_, POLLOUT, 0};
-            const int ready = ::poll(&pfd, 1, 2000);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || !(pfd.revents & POLLOUT)) return false;
-            continue;
+        if (auto error = applyLineSettings(fd, state.baud)) {
+            ::close(fd);
+            return Outcome::failure(std::move(*error));
         }
-        return false;
+        // A UART drops what arrives while nobody has it open; a pseudo-terminal
+        // keeps it. Start clean either way.
+        ::tcflush(fd, TCIOFLUSH);
+        state.termiosDescriptor = fd;
+        return Outcome::success({});
     }
-    return true;
-}
 
-void TermiosSerialPort::discardInput() {
-    buffer_.clear();
-    bufferPos_ = 0;
-    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
-}
+    void close(SerialPortState& state) const override {
+        if (state.termiosDescriptor >= 0) ::close(state.termiosDescriptor);
+        state.termiosDescriptor = -1;
+        forgetPending(state);
+    }
 
-void TermiosSerialPort::discardOutput() {
-    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
-}
+    bool isOpen(const SerialPortState& state) const override { return state.termiosDescriptor >= 0; }
 
-void TermiosSerialPort::sendBreak(std::chrono::milliseconds duration) {
-    if (fd_ < 0) return;
-    // Held for the caller's time, not tcsendbreak's fixed 0.25-0.5 s. A
-    // pseudo-terminal accepts the requests without any effect on the line.
-    ::ioctl(fd_, TIOCSBRK);
-    std::this_thread::sleep_for(duration);
-    ::ioctl(fd_, TIOCCBRK);
+    bool setBaudRate(SerialPortState& state, int baud) const override {
+        return termiosSpeedFor(baud) != 0 && state.termiosDescriptor >= 0 &&
+               !applyLineSettings(state.termiosDescriptor, baud);
+    }
+
+    std::optional<std::uint8_t> readByte(SerialPortState& state) const override {
+        if (state.termiosDescriptor < 0) return std::nullopt;
+        if (auto byte = takePending(state)) return byte;
+        if (!fillPending(state)) return std::nullopt;
+        if (auto byte = takePending(state)) return byte;
+
+        pollfd pfd{state.termiosDescriptor, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&pfd, 1, state.readWaitMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0 || !(pfd.revents & POLLIN)) {
+            // A hung-up pseudo-terminal reports POLLHUP at once; sit out the wait
+            // anyway so that a caller's loop does not spin while its time-out runs.
+            if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state.readWaitMs));
+            return std::nullopt;
+        }
+        if (!fillPending(state)) return std::nullopt;
+        return takePending(state);
+    }
+
+    std::vector<std::uint8_t> readAvailable(SerialPortState& state) const override {
+        std::vector<std::uint8_t> bytes;
+        if (state.termiosDescriptor < 0) return bytes;
+        fillPending(state);
+        bytes.assign(state.pending.begin() + static_cast<std::ptrdiff_t>(state.pendingPos), state.pending.end());
+        forgetPending(state);
+        return bytes;
+    }
+
+    bool write(SerialPortState& state, std::span<const std::uint8_t> bytes) const override {
+        const int fd = state.termiosDescriptor;
+        if (fd < 0) return false;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // The driver's queue is full: wait for room, but not for ever.
+                pollfd pfd{fd, POLLOUT, 0};
+                const int ready = ::poll(&pfd, 1, 2000);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready <= 0 || !(pfd.revents & POLLOUT)) return false;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    void discardInput(SerialPortState& state) const override {
+        forgetPending(state);
+        if (state.termiosDescriptor >= 0) ::tcflush(state.termiosDescriptor, TCIFLUSH);
+    }
+
+    void discardOutput(SerialPortState& state) const override {
+        if (state.termiosDescriptor >= 0) ::tcflush(state.termiosDescriptor, TCOFLUSH);
+    }
+
+    void sendBreak(SerialPortState& state, std::chrono::milliseconds duration) const override {
+        if (state.termiosDescriptor < 0) return;
+        // Held for the caller's time, not tcsendbreak's fixed 0.25-0.5 s. A
+        // pseudo-terminal accepts the requests without any effect on the line.
+        ::ioctl(state.termiosDescriptor, TIOCSBRK);
+        std::this_thread::sleep_for(duration);
+        ::ioctl(state.termiosDescriptor, TIOCCBRK);
+    }
+};
+
+}  // namespace
+
+const SerialBackend& termiosBackend() {
+    static const TermiosBackend backend;
+    return backend;
 }
 
 }  // namespace ondaris::detail

@@ -50,7 +50,7 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
     // Keep the permissions of a file that is replaced.
     struct stat existing {};
     const bool replacing = ::stat(real.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) return {false, "'" + real.string() + "' is a folder"};
+    if (replacing && S_ISDIR(existing.st_mode)) return Outcome::failure("'" + real.string() + "' is a folder");
 
     std::filesystem::path temp;
     int fd = -1;
@@ -58,14 +58,14 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
         temp = folder / ("." + real.filename().string() + "." + tempSuffix() + ".tmp");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return {false, "cannot create a file in '" + folder.string() + "': " + systemError(errno)};
+            return Outcome::failure("cannot create a file in '" + folder.string() + "': " + systemError(errno));
     }
-    if (fd < 0) return {false, "cannot create a temporary file in '" + folder.string() + "'"};
+    if (fd < 0) return Outcome::failure("cannot create a temporary file in '" + folder.string() + "'");
 
     auto abandon = [&](const std::string& step, int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return FileWriteResult{false, step + " '" + real.string() + "': " + systemError(err)};
+        return Outcome::failure(step + " '" + real.string() + "': " + systemError(err));
     };
 
     if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon("cannot keep the permissions of", errno);
@@ -87,13 +87,13 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return {false, "cannot write '" + real.string() + "': " + systemError(err)};
+        return Outcome::failure("cannot write '" + real.string() + "': " + systemError(err));
     }
     const int renameResult = fault == AtomicWriteFault::Rename ? (errno = EXDEV, -1) : ::rename(temp.c_str(), real.c_str());
     if (renameResult != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return {false, "cannot replace '" + real.string() + "': " + systemError(err)};
+        return Outcome::failure("cannot replace '" + real.string() + "': " + systemError(err));
     }
     // Make the rename itself last across a power loss; failing here loses nothing.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -101,7 +101,7 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
         ::fsync(dir);
         ::close(dir);
     }
-    return {true, {}};
+    return Outcome::success({});
 }
 
 #else
@@ -116,45 +116,27 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
     std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return {false, "cannot create a file in '" + folder.string() + "'"};
+        if (!out) return Outcome::failure("cannot create a file in '" + folder.string() + "'");
         if (fault != AtomicWriteFault::Write) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (fault != AtomicWriteFault::Sync) out.flush();
         if (!out || fault == AtomicWriteFault::Write || fault == AtomicWriteFault::Sync) {
             out.close();
             std::filesystem::remove(temp, ec);
-            return {false, "cannot write '" + real.string() + "'"};
+            return Outcome::failure("cannot write '" + real.string() + "'");
         }
     }
     if (fault == AtomicWriteFault::Rename) {
         std::filesystem::remove(temp, ec);
-        return {false, "cannot replace '" + real.string() + "'"};
+        return Outcome::failure("cannot replace '" + real.string() + "'");
     }
     std::filesystem::rename(temp, real, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
-        return {false, "cannot replace '" + real.string() + "': " + ec.message()};
+        return Outcome::failure("cannot replace '" + real.string() + "': " + ec.message());
     }
-    return {true, {}};
+    return Outcome::success({});
 }
 
 #endif
-
-FileWriteResult readWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return {false, "'" + path.string() + "' is a folder"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {false, "cannot open '" + path.string() + "': " + systemError(errno)};
-    // In blocks, into room for the size the file had when it was opened.
-    std::string data;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec) data.reserve(static_cast<std::size_t>(size) + 1);
-    char block[65536];
-    while (in) {
-        in.read(block, sizeof block);
-        data.append(block, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return {false, "cannot read '" + path.string() + "'"};
-    bytes = std::move(data);
-    return {true, {}};
-}
 
 }  // namespace ondaris

@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "comunication/result.h"
+
 namespace ondaris {
 
-struct FileWriteResult {
-    bool ok = false;
-    std::string error;  ///< English reason (with the system's error text) when not ok
-
-    explicit operator bool() const { return ok; }
-};
+/// Done, or the English reason (with the system's error text) it was not.
+using FileWriteResult = Outcome;
 
 /// Steps that a test can make fail, to check that a failure leaves no trace.
 enum class AtomicWriteFault { None, Write, Sync, Rename };
@@ -25,8 +23,5 @@ enum class AtomicWriteFault { None, Write, Sync, Rename };
 /// permissions for a new file; a replaced one keeps its permissions.
 FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                     AtomicWriteFault fault = AtomicWriteFault::None);
-
-/// Reads a whole file; false with a reason when it cannot be opened or read.
-FileWriteResult readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 }  // namespace ondaris

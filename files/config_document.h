@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comunication/parameters.h"
+#include "comunication/result.h"
 #include "files/document.h"
 #include "files/pickle.h"
 
@@ -60,13 +61,7 @@ using ConfigurationDocument = std::variant<SingleRadioDocument, ProjectDocument>
 
 /// A value taken from a document, or why the document was refused (English).
 template <class T>
-struct Loaded {
-    std::optional<T> value;
-    std::string error;
-
-    explicit operator bool() const { return value.has_value(); }
-    static Loaded failure(std::string reason) { return Loaded{std::nullopt, std::move(reason)}; }
-};
+using Loaded = Result<T>;
 
 // Parameter-set texts (AES_KEY) are bytes, one byte per character of the form's
 // text field; in a document the same characters are stored as UTF-8. The older

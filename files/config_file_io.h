@@ -40,15 +40,11 @@ inline constexpr std::uintmax_t kMaxConfigurationFileBytes = std::uintmax_t{4} <
 /// Largest routing-table file imported (a modem holds 255 rows of about 40 bytes).
 inline constexpr std::uintmax_t kMaxRoutingFileBytes = std::uintmax_t{1} << 20;
 
-/// Reads at most maxBytes of a regular file. Refusal::cannotRead or tooLarge on failure.
-Refusal readFileBounded(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& bytes,
-                        std::string& detail);
-
 /// Decodes the bytes of a .cfg file: a project when the document has `projectName`,
 /// otherwise a single radio, which needs `configurazione`, `modello` and a
 /// `modelName` that names an entry of the model list (without regard to case).
 OpenedConfiguration decodeConfiguration(std::string_view bytes);
-/// readFileBounded, then decodeConfiguration.
+/// readFileBounded (files/bounded_file.h), then decodeConfiguration.
 OpenedConfiguration openConfigurationFile(const std::filesystem::path& path);
 
 }  // namespace ondaris::configfile

@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "comunication/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/mainFrameGui.h"
 
@@ -22,11 +23,7 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
     timerVisualizzazioneOperazione.Stop();
     setStatusSuffix(_(" - Reading configuration"), busyStatusColour());
 
-    auto configuration = comunicationModule->GetConfiguration();
-    if (!configuration) {
-        wxMilliSleep(100);
-        configuration = comunicationModule->GetConfiguration();
-    }
+    const auto configuration = readConfigurationWithRetry(*comunicationModule);
     if (!configuration) {
         setStatusSuffix(_(" - ERROR"), failureStatusColour());
         wxMessageBox(_("Error while reading the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
@@ -47,18 +44,9 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
     // the radio type, which a new-firmware modem reports on connection.
     const int model = radioModel.internalModelNumber;
     const bool newFirmware = radioInformation.radioType.has_value();
-    const std::int64_t length = configuration->intOr("lenDataConf", 0);
-    bool mismatch = false;
-    if (isUhfModel(model)) {
-        mismatch = configuration->intOr("bandInUse", 0) == -1 || (!newFirmware && length < LEN_CONF_UHF);
-        if (!mismatch) UHF_CheckFrequencyForSameFrequency(canalizationChoice_UHF->GetSelection() == 0 ? 0.025 : 0.05);
-    } else if (isVhfModel(model) && !newFirmware) {
-        const Value* table = configuration->find("modBus_routingTable");
-        if (table && table->isRoutingTable())
-            mismatch = length != LEN_CONF_VHF + 11 * static_cast<std::int64_t>(table->routingTable().size());
-        else
-            mismatch = length != LEN_CONF_VHF;
-    }
+    const bool mismatch = !configurationFitsModel(*configuration, model, newFirmware);
+    if (isUhfModel(model) && !mismatch)
+        UHF_CheckFrequencyForSameFrequency(canalizationChoice_UHF->GetSelection() == 0 ? 0.025 : 0.05);
     if (mismatch)
         wxMessageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
                      wxOK | wxICON_ERROR, this);

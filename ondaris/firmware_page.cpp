@@ -2,14 +2,15 @@
 // itself (file check, erase, programming record by record, sum comparison)
 // with its time-stamped log.
 #include <wx/datetime.h>
-#include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <string>
 
 #include "comunication/protocol.h"
+#include "files/bounded_file.h"
 #include "ondaris/mainFrameGui.h"
 #include "rules/tools_rules.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 /// The modem needs this after the erase before it takes the first record.
 constexpr unsigned long kAfterEraseMs = 500;
-/// A firmware image is a few hundred KiB of text; anything far larger is not one.
-constexpr wxFileOffset kLargestFirmwareFile = 16 * 1024 * 1024;
 
 /// Index of the notebook page with this title, or wxNOT_FOUND.
 int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
@@ -30,16 +29,10 @@ int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
 }
 
 /// The whole file as bytes, or nothing when it cannot be read.
-std::optional<std::string> readWholeFile(const wxString& path) {
+std::optional<std::string> readFirmwareFile(const wxString& path) {
     if (path.empty()) return std::nullopt;
-    wxLogNull quiet;  // the page reports a file it cannot read in its own way
-    wxFFile file(path, "rb");
-    if (!file.IsOpened()) return std::nullopt;
-    const wxFileOffset length = file.Length();
-    if (length < 0 || length > kLargestFirmwareFile) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (length > 0 && file.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
-    return bytes;
+    auto bytes = readFileBounded(std::filesystem::path(std::string(path.fn_str())), kMaxFirmwareFileBytes);
+    return bytes ? std::move(bytes.value) : std::nullopt;
 }
 
 }  // namespace
@@ -53,7 +46,7 @@ void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
 }
 
 void mainFrameGui::OnFilePickerFirmware(wxFileDirPickerEvent& /*event*/) {
-    const auto text = readWholeFile(filePickerFirmware->GetPath());
+    const auto text = readFirmwareFile(filePickerFirmware->GetPath());
     if (!text) return;
     const auto version = tools::firmwareFileVersion(*text);
     // A file without a readable version line leaves the page as it was.
@@ -78,7 +71,7 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
 
     // The whole file is checked before the modem is touched: a bad line found
     // half-way through would leave an erased modem with half an application.
-    const auto text = readWholeFile(filePickerFirmware->GetPath());
+    const auto text = readFirmwareFile(filePickerFirmware->GetPath());
     if (!text) {
         UpdateLogFirmware(_("Problem while loading the firmware file"));
         letWindowRepaint();

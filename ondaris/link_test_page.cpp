@@ -167,13 +167,14 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
                      wxOK | wxICON_INFORMATION, this);
 
     const auto enterLinkTestMode = [this] {
-        long dteRate = 0;
-        if (!DTE_baudRate->GetStringSelection().ToLong(&dteRate) || dteRate <= 0 || dteRate > INT_MAX) {
+        // The choice lists the data-port rates in the order of their index.
+        const int index = DTE_baudRate->GetSelection();
+        if (index < 0 || index >= static_cast<int>(wire::kDteRates.size())) {
             wxMessageBox(_("Select the baud rate of the radio serial port on the Basic page."), _("An error occurred"),
                          wxOK | wxICON_ERROR, this);
             return false;
         }
-        if (!comunicationModule->SetLinkTestMode(static_cast<int>(dteRate))) {
+        if (!comunicationModule->SetLinkTestMode(wire::kDteRates[static_cast<std::size_t>(index)])) {
             wxMessageBox(_("The modem could not be put into link-test mode: the serial port is closed or has failed."),
                          _("An error occurred"), wxOK | wxICON_ERROR, this);
             return false;

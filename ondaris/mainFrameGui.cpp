@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app_base/app_const.h"
+#include "comunication/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "res/resources.h"
 
@@ -51,18 +52,6 @@ wxString modelTitle(const std::string& modelName) {
 }  // namespace
 
 // ------------------------------------------------------------------ helpers
-
-wxString radioKindText(const VersionRecord& version) {
-    wxString kind;
-    if (version.boardType[0] == 255 && version.boardType[1] == 0)
-        kind = "Radio: RTU";
-    else if (version.boardType[0] == 0 && version.boardType[1] == 16)
-        kind = "Radio: ETH";
-    else
-        kind = "Radio: RM/RD";
-    kind += version.frequencyRadioType == 0 ? "-VHF" : "-UHF";
-    return kind;
-}
 
 wxString userDecimalSeparator() {
 #if defined(__WINDOWS__) || defined(__WXOSX__)
@@ -407,15 +396,13 @@ void mainFrameGui::connectToRadio() {
         statusBar->SetStatusText("Firmware Ver: " + wxString::FromUTF8(version.appVer), 2);
         setStatusBackground(normalStatusColour());
         firmwareUpdateCurrentVersion->SetValue(wxString::FromUTF8(version.appVer));
-        const wxString radioText = radioKindText(version);
+        const wxString radioText = wxString::FromUTF8(radioKindText(version));
 
         radioInformation.bootloaderVer = version.bootloaderVer;
         radioInformation.firmwareVer = version.appVer;
         radioInformation.radioType = version.frequencyRadioType;
 
-        const bool mismatch = (isVhfModel(model) && version.frequencyRadioType == 1) ||
-                              (isUhfModel(model) && version.frequencyRadioType == 0);
-        if (mismatch)
+        if (modelFamilyMismatch(model, version.frequencyRadioType))
             messageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
                        wxICON_ERROR);
 

@@ -364,10 +364,6 @@ private:
     void messageBox(const wxString& message, const wxString& caption, long icon);
 };
 
-/// Text of the radio kind from a version record: "Radio: RTU", "Radio: ETH" or
-/// "Radio: RM/RD", followed by "-VHF" (radio type 0) or "-UHF".
-wxString radioKindText(const VersionRecord& version);
-
 /// The user's regional decimal separator (not the interface language's).
 wxString userDecimalSeparator();
 

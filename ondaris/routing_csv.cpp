@@ -5,6 +5,7 @@
 #include <wx/strconv.h>
 
 #include "files/atomic_file.h"
+#include "files/bounded_file.h"
 #include "files/config_file_io.h"
 #include "files/routing_csv.h"
 #include "ondaris/mainFrameGui.h"
@@ -77,19 +78,17 @@ void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
     if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
     if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
 
-    std::string bytes;
-    std::string detail;
-    const auto read = configfile::readFileBounded(toPath(path), configfile::kMaxRoutingFileBytes, bytes, detail);
-    if (read != configfile::Refusal::none) {
-        const wxString reason = read == configfile::Refusal::tooLarge
+    const auto bytes = readFileBounded(toPath(path), configfile::kMaxRoutingFileBytes);
+    if (!bytes) {
+        const wxString reason = bytes.kind == FileRefusal::tooLarge
                                     ? _("The file is too large to be a file of this program.")
                                     : _("The file cannot be read.");
         wxLogError("%s", wxString::Format(_("Cannot open file '%s'."), path) + "\n" + reason + " (" +
-                             wxString::FromUTF8(detail) + ")");
+                             wxString::FromUTF8(bytes.error) + ")");
         return;
     }
     // LF, CR LF and CR all end a line.
-    const std::string text = fromFileText(bytes).utf8_string();
+    const std::string text = fromFileText(*bytes).utf8_string();
     routingTable->BeginBatch();
     for (const auto line : splitTextLines(text)) SetRoutingTableFromFile(wxString::FromUTF8(line.data(), line.size()));
     routingTable->EndBatch();

@@ -55,10 +55,24 @@ std::string versionText(const FirmwareVersion& version) {
 
 // ---- Link test ---------------------------------------------------------------
 
-std::u32string nextTestText(std::u32string_view current, std::uint64_t count) {
-    std::u32string text(current.substr(0, kTestTextKeptCharacters));
-    for (const char digit : std::to_string(count)) text.push_back(static_cast<char32_t>(digit));
+namespace {
+
+/// The first 33 characters of `current` followed by the count in decimal.
+template <class Text>
+Text numberedText(const Text& current, std::uint64_t count) {
+    Text text = current.substr(0, kTestTextKeptCharacters);
+    for (const char digit : std::to_string(count)) text.push_back(static_cast<typename Text::value_type>(digit));
     return text;
+}
+
+}  // namespace
+
+std::u32string nextTestText(std::u32string_view current, std::uint64_t count) {
+    return numberedText(std::u32string(current), count);
+}
+
+std::string nextTestText(std::string_view currentBytes, std::uint64_t count) {
+    return numberedText(std::string(currentBytes), count);
 }
 
 std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fields) {
@@ -67,27 +81,15 @@ std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fiel
     if (!systemCode) return TestFrameProblem{Field::systemCode, 0};
     const auto target = byteField(fields.target);
     if (!target) return TestFrameProblem{Field::target, 0};
-    Bytes digipeaters;
+    std::array<std::uint8_t, 8> digipeaters{};
     for (std::size_t i = 0; i < fields.digipeaters.size(); ++i) {
         const auto digipeater = byteField(fields.digipeaters[i]);
         if (!digipeater) return TestFrameProblem{Field::digipeater, static_cast<int>(i) + 1};
-        // A 0 is an empty slot: only the digipeaters in use travel, in field order.
-        if (*digipeater > 0) digipeaters.push_back(*digipeater);
+        digipeaters[i] = *digipeater;
     }
     const auto text = commands::strToBytes(std::u32string_view(fields.text));
     if (!text) return TestFrameProblem{Field::text, 0};
-
-    Bytes frame;
-    frame.reserve(6 + digipeaters.size() + text->size());
-    frame.push_back(*systemCode);
-    frame.push_back(0x0A);
-    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
-    frame.insert(frame.end(), digipeaters.begin(), digipeaters.end());
-    frame.push_back(*target);
-    frame.insert(frame.end(), text->begin(), text->end());
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
+    return buildLinkTestFrame(*systemCode, digipeaters, *target, *text);
 }
 
 std::string rssiText(int sixteenths) {

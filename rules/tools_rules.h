@@ -1,7 +1,8 @@
-// Rules of the firmware and link-test pages that need no window: the version a
-// firmware file carries, the test frame built from the page's fields and how
-// signal strengths are written. firmware_page.cpp and link_test_page.cpp only
-// move these answers into controls.
+// Rules of the firmware and link-test pages that need no window, shared with
+// ondaris-cli: the version a firmware file carries, the numbered text and the
+// test frame built from the page's fields, and how signal strengths are
+// written. firmware_page.cpp and link_test_page.cpp only move these answers
+// into controls.
 #pragma once
 
 #include <array>
@@ -48,6 +49,8 @@ inline constexpr std::size_t kTestTextKeptCharacters = 33;
 /// The text of frame number `count`: the first 33 characters of the current
 /// text followed by the count in decimal.
 std::u32string nextTestText(std::u32string_view current, std::uint64_t count);
+/// The same for a text held one byte per character (ondaris-cli's --text).
+std::string nextTestText(std::string_view currentBytes, std::uint64_t count);
 
 /// The page's fields as the user left them.
 struct TestFrameFields {
@@ -66,9 +69,9 @@ struct TestFrameProblem {
     bool operator==(const TestFrameProblem&) const = default;
 };
 
-/// system code, 0A, 1 + k, the k digipeaters above 0 in field order, target,
-/// the text one byte per character, FF FF. Every number field must hold a whole
-/// number from 0 to 255 and every character of the text a code up to 255.
+/// The test frame of comunication/link_test_reply.h from the page's fields.
+/// Every number field must hold a whole number from 0 to 255 and every
+/// character of the text a code up to 255.
 std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fields);
 
 // The reply itself is read by comunication/link_test_reply.h, which

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/atomic_file.h"
+#include "files/bounded_file.h"
 
 using namespace ondaris;
 namespace fs = std::filesystem;
@@ -25,9 +26,9 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string read(const fs::path& p) {
-        std::string bytes;
-        EXPECT_TRUE(readWholeFile(p, bytes));
-        return bytes;
+        auto bytes = readFileBounded(p, 1 << 20);
+        EXPECT_TRUE(bytes) << bytes.error;
+        return bytes.value.value_or("");
     }
     void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
@@ -71,9 +72,8 @@ TEST_F(AtomicFile, RefusesAFolderAndAMissingFolder) {
     EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
     EXPECT_FALSE(writeFileAtomically(dir_ / "missing" / "a.cfg", "x"));
     EXPECT_EQ(entries(), 1u);
-    std::string bytes;
-    EXPECT_FALSE(readWholeFile(dir_ / "missing.cfg", bytes));
-    EXPECT_FALSE(readWholeFile(dir_ / "sub", bytes));
+    EXPECT_FALSE(readFileBounded(dir_ / "missing.cfg", 1 << 20));
+    EXPECT_FALSE(readFileBounded(dir_ / "sub", 1 << 20));
 }
 
 TEST_F(AtomicFile, KeepsPermissionsAndFollowsSymbolicLinks) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "comunication/codec.h"
-#include "hex_bytes.h"
+#include "support/hex_text.h"
 #include "listaModelli/listaModelli.h"
 
 using namespace ondaris;

@@ -8,25 +8,14 @@
 #include <fstream>
 
 #include "listaModelli/listaModelli.h"
+#include "support/intel_hex_records.h"
 #include "support/link_fixture.h"
 
 using namespace ondaris;
 using namespace ondaris::fakes;
+using ondaris::test::hexRecord;
 
 namespace {
-
-/// One Intel HEX record line with its checksum.
-std::string hexLine(int type, std::uint16_t address, const Bytes& data) {
-    Bytes record = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-                    static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(type)};
-    for (const auto b : data) record.push_back(b);
-    unsigned sum = 0;
-    for (const auto b : record) sum += b;
-    record.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
-    std::string text = ":" + hexBytes(record);
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return text;
-}
 
 std::string image(const std::vector<std::string>& lines) {
     std::string text;
@@ -34,7 +23,7 @@ std::string image(const std::vector<std::string>& lines) {
     return text;
 }
 
-const std::string kEndOfFile = ":00000001FF";
+const std::string kEndOfFile = ondaris::test::kHexEndOfFile;
 
 class FirmwareTest : public LinkTest {
 protected:
@@ -45,7 +34,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& c : modem.received)
             out.push_back(std::to_string(c.command) + "@" + std::to_string(c.standardAddress()) + " len " +
-                          std::to_string(c.length) + (c.data.empty() ? "" : " [" + hexBytes(c.data) + "]"));
+                          std::to_string(c.length) + (c.data.empty() ? "" : " [" + hexText(c.data) + "]"));
         return out;
     }
 };
@@ -65,13 +54,13 @@ TEST_F(FirmwareTest, EraseCountsTheApplicationAreaIn64ByteRows) {
 
 TEST_F(FirmwareTest, ProgrammingSendsOneCommandPerRecord) {
     const std::string text = image({
-        hexLine(0, 0x2000, {0x01, 0x02, 0x03, 0x04}),
-        hexLine(0, 0x2010, {0x05, 0x06, 0x07}),  // odd length: its last byte is a low byte
-        hexLine(4, 0x0000, {0x00, 0x30}),        // the next record only goes to 0x300000
-        hexLine(0, 0x0000, {0xAA, 0xBB}),
-        hexLine(0, 0x2004, {0x08, 0x09}),        // last flash record, not the highest
-        hexLine(4, 0x0000, {0x00, 0x00}),        // value 0: nothing pending
-        hexLine(0, 0x2006, {0x0A, 0x0B}),
+        hexRecord(0, 0x2000, {0x01, 0x02, 0x03, 0x04}),
+        hexRecord(0, 0x2010, {0x05, 0x06, 0x07}),  // odd length: its last byte is a low byte
+        hexRecord(4, 0x0000, {0x00, 0x30}),        // the next record only goes to 0x300000
+        hexRecord(0, 0x0000, {0xAA, 0xBB}),
+        hexRecord(0, 0x2004, {0x08, 0x09}),        // last flash record, not the highest
+        hexRecord(4, 0x0000, {0x00, 0x00}),        // value 0: nothing pending
+        hexRecord(0, 0x2006, {0x0A, 0x0B}),
         kEndOfFile,
     });
     std::vector<std::pair<int, int>> progress;
@@ -119,7 +108,7 @@ TEST_F(FirmwareTest, ProgramThenVerifyAgainstTheModemSum) {
     for (std::uint16_t address = 0x2000; address < 0x2100; address += 16) {
         Bytes data;
         for (int i = 0; i < 16; ++i) data.push_back(static_cast<std::uint8_t>((address * 7 + i * 13) & 0xFF));
-        lines.push_back(hexLine(0, address, data));
+        lines.push_back(hexRecord(0, address, data));
     }
     lines.push_back(kEndOfFile);
     const auto result = link.ProgramDeviceFromText(image(lines));
@@ -150,10 +139,10 @@ TEST_F(FirmwareTest, ProgrammingStopsAtABadLineOrWithoutFlashData) {
         std::size_t commandsSent;
     };
     const Case cases[] = {
-        {"non-hex count", {hexLine(0, 0x2000, {1, 2}), ":0G200000AABB00", hexLine(0, 0x2002, {3, 4})}, 2, 1},
-        {"empty line", {hexLine(0, 0x2000, {1, 2}), "", hexLine(0, 0x2002, {3, 4})}, 2, 1},
+        {"non-hex count", {hexRecord(0, 0x2000, {1, 2}), ":0G200000AABB00", hexRecord(0, 0x2002, {3, 4})}, 2, 1},
+        {"empty line", {hexRecord(0, 0x2000, {1, 2}), "", hexRecord(0, 0x2002, {3, 4})}, 2, 1},
         {"fewer data digits than the count", {":04200000AABB"}, 1, 0},
-        {"configuration records only", {hexLine(4, 0, {0x00, 0x30}), hexLine(0, 0, {1, 2}), kEndOfFile}, 0, 1},
+        {"configuration records only", {hexRecord(4, 0, {0x00, 0x30}), hexRecord(0, 0, {1, 2}), kEndOfFile}, 0, 1},
     };
     for (const auto& c : cases) {
         modem.received.clear();
@@ -167,7 +156,7 @@ TEST_F(FirmwareTest, ProgrammingStopsAtABadLineOrWithoutFlashData) {
 
 TEST_F(FirmwareTest, UnansweredWritesDoNotStopProgrammingButAFailedPortDoes) {
     const std::string text =
-        image({hexLine(0, 0x2000, {1, 2}), hexLine(0, 0x2002, {3, 4}), hexLine(0, 0x2004, {5, 6}), kEndOfFile});
+        image({hexRecord(0, 0x2000, {1, 2}), hexRecord(0, 0x2002, {3, 4}), hexRecord(0, 0x2004, {5, 6}), kEndOfFile});
     modem.dropAnswer = {0, 1};
     const auto unanswered = link.ProgramDeviceFromText(text);
     EXPECT_TRUE(unanswered.ok) << "the final sum decides";
@@ -208,7 +197,7 @@ TEST_F(FirmwareTest, ProgramFromAFile) {
     const auto path = std::filesystem::temp_directory_path() / ("ondaris_fw_" + std::to_string(::getpid()) + ".hex");
     {
         std::ofstream out(path, std::ios::binary);
-        out << image({hexLine(0, 0x2000, {0x10, 0x20}), kEndOfFile});
+        out << image({hexRecord(0, 0x2000, {0x10, 0x20}), kEndOfFile});
     }
     const auto result = link.ProgramDeviceDirect(path.string());
     std::filesystem::remove(path);

@@ -264,7 +264,7 @@ TEST_F(LinkTest, SendCommandReadsTheResponse) {
         const auto reply = link.SendCommand(wire::READ_INT_EEPROM, std::int64_t{70}, std::int64_t{1});
         if (c.data) {
             ASSERT_TRUE(reply.ok()) << c.name;
-            EXPECT_EQ(hexBytes(reply.data), *c.data) << c.name;
+            EXPECT_EQ(hexText(reply.data), *c.data) << c.name;
         } else {
             EXPECT_EQ(reply.status, CommandReply::Status::failed) << c.name;
         }
@@ -367,7 +367,7 @@ TEST_F(LinkTest, ResetDevice) {
     connectNew(modem, K88_T);
     link.ResetDevice();
     ASSERT_EQ(line->writes().size(), 1u);
-    EXPECT_EQ(hexBytes(line->writes()[0]), "55 09 00 00 00 00 00 00 00 00 60 A0");
+    EXPECT_EQ(hexText(line->writes()[0]), "55 09 00 00 00 00 00 00 00 00 60 A0");
     EXPECT_TRUE(link.ResetDeviceForUpdateFirmware().ok());
     modem.silent = true;
     EXPECT_TRUE(link.ResetDeviceForUpdateFirmware().failed());

@@ -57,7 +57,7 @@ TEST_F(LinkTest, SendLinkTestDataCollectsTheReplyUpToFfFf) {
         line->responder = [&](FakeLine& l, const Bytes&) { l.send(c.reply, 20); };
         const auto reply = link.SendLinkTestData(frame);
         EXPECT_EQ(line->trace({FakeEvent::Kind::discardInput, FakeEvent::Kind::discardOutput, FakeEvent::Kind::write}),
-                  (std::vector<std::string>{"discardIn", "discardOut", "write " + hexBytes(frame)}))
+                  (std::vector<std::string>{"discardIn", "discardOut", "write " + hexText(frame)}))
             << c.name;
         if (c.kept) {
             ASSERT_TRUE(reply.has_value()) << c.name;

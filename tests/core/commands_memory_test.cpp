@@ -47,11 +47,11 @@ Bytes nodeData(const NodeRecord& n) {
 std::string describe(const ReceivedCommand& c) {
     std::string text = std::to_string(c.command) + "@";
     if (wire::isI2cCommand(c.command))
-        text += std::to_string(c.i2cAddress()) + " dev " + hexBytes(std::span(c.addressField).subspan(2));
+        text += std::to_string(c.i2cAddress()) + " dev " + hexText(std::span(c.addressField).subspan(2));
     else
         text += std::to_string(c.standardAddress());
     text += " len " + std::to_string(c.length);
-    if (!c.data.empty()) text += " [" + hexBytes(c.data) + "]";
+    if (!c.data.empty()) text += " [" + hexText(c.data) + "]";
     return text;
 }
 
@@ -159,13 +159,13 @@ TEST_F(MemoryTest, WriteInModBusModeStoresRowsInAscendingIdNodo) {
         EXPECT_TRUE(link.SetConfiguration(set));
 
         std::vector<std::string> expected = {
-            "5@0 len 72 [" + hexBytes(link.DictToString(set).block) + "]", "5@255 len 1 [03]"};
+            "5@0 len 72 [" + hexText(link.DictToString(set).block) + "]", "5@255 len 1 [03]"};
         for (std::size_t k = 0; k < c.storedRows.size(); ++k) {
             const NodeRecord& n = rows[c.storedRows[k]];
             expected.push_back("5@" + std::to_string(256 + k) + " len 1 [" +
-                               hexBytes(Bytes{static_cast<std::uint8_t>(n.idNodo)}) + "]");
+                               hexText(Bytes{static_cast<std::uint8_t>(n.idNodo)}) + "]");
             expected.push_back("13@" + std::to_string(wire::externalNodeAddress(static_cast<int>(k))) +
-                               " dev A0 01 len 10 [" + hexBytes(nodeData(n)) + "]");
+                               " dev A0 01 len 10 [" + hexText(nodeData(n)) + "]");
         }
         EXPECT_EQ(exchanges(modem), expected);
         for (const auto& r : modem.received) EXPECT_EQ(r.guard, wire::kWriteEnablePattern);
@@ -251,14 +251,14 @@ TEST_F(MemoryTest, CounterIsFourBytesLittleEndianAt106) {
         ASSERT_EQ(modem.received.size(), 1u);
         const Bytes expected = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-        EXPECT_EQ(describe(modem.received[0]), "5@106 len 4 [" + hexBytes(expected) + "]");
+        EXPECT_EQ(describe(modem.received[0]), "5@106 len 4 [" + hexText(expected) + "]");
 
         const auto read = link.GetCounterValue();
         ASSERT_TRUE(read.ok());
         EXPECT_EQ(read.value, value);
         EXPECT_EQ(describe(modem.received[1]), "4@106 len 4");
     }
-    EXPECT_EQ(hexBytes(std::span(modem.internal).subspan(106, 4)), "FF FF FF FF");
+    EXPECT_EQ(hexText(std::span(modem.internal).subspan(106, 4)), "FF FF FF FF");
 
     modem.silent = true;
     EXPECT_EQ(link.GetCounterValue().status, CounterReading::Status::failed);

@@ -169,7 +169,7 @@ TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
         const auto writes = line->writes();
         ASSERT_EQ(writes.size(), 1u) << c.name;
         const Bytes& frame = writes[0];
-        EXPECT_EQ(hexBytes(std::span(frame).first(3)), c.start) << c.name;
+        EXPECT_EQ(hexText(std::span(frame).first(3)), c.start) << c.name;
 
         const Bytes block = link.DictToString(set).block;
         const std::size_t p = block.size() + 2 + 11 * c.entries;

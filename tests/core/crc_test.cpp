@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "comunication/crc.h"
-#include "hex_bytes.h"
+#include "support/hex_text.h"
 
 using namespace ondaris;
-using ondaris::test::hexBytes;
+using ondaris::test::bytesFromHex;
 
 namespace {
 std::span<const std::uint8_t> ascii(std::string_view text) {
@@ -34,11 +34,11 @@ TEST(Crc, OldFirmwareCrcHonoursInitialValue) {
 
 TEST(Crc, CheckCrcExpectsHighByteFirst) {
     // The response 55 04 01 00 00 00 46 00 00 00 01 4D 74 without its STX.
-    const auto body = hexBytes("04 01 00 00 00 46 00 00 00 01");
+    const auto body = bytesFromHex("04 01 00 00 00 46 00 00 00 01");
     struct Case { const char* crc; bool valid; };
     const Case cases[] = {{"4D 74", true}, {"74 4D", false}, {"4D", false}, {"4D 74 00", false}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.crc);
-        EXPECT_EQ(CheckCRC(body, hexBytes(c.crc)), c.valid);
+        EXPECT_EQ(CheckCRC(body, bytesFromHex(c.crc)), c.valid);
     }
 }

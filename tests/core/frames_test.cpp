@@ -3,10 +3,10 @@
 #include "comunication/crc.h"
 #include "comunication/frames.h"
 #include "comunication/protocol.h"
-#include "hex_bytes.h"
+#include "support/hex_text.h"
 
 using namespace ondaris;
-using ondaris::test::hexBytes;
+using ondaris::test::bytesFromHex;
 using ondaris::test::hexText;
 
 namespace {
@@ -71,7 +71,7 @@ TEST(BuildCommand, WriteCommandsCarryTheWriteEnablePattern) {
     ASSERT_TRUE(body);
     Bytes expected{wire::WRITE_INT_EEPROM, 0x04, 0x00};
     expected.insert(expected.end(), wire::kWriteEnablePattern.begin(), wire::kWriteEnablePattern.end());
-    for (std::uint8_t b : hexBytes("6A 00 00 00 FF FF FF FF")) expected.push_back(b);
+    for (std::uint8_t b : bytesFromHex("6A 00 00 00 FF FF FF FF")) expected.push_back(b);
     EXPECT_EQ(*body, expected);
 
     const auto single = BuildCommand(wire::WRITE_INT_EEPROM, std::int64_t{255}, std::int64_t{1}, std::int64_t{3});
@@ -143,7 +143,7 @@ TEST(ResponseReader, KnownResponses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readAll(hexBytes(c.received)), c.data);
+        EXPECT_EQ(readAll(bytesFromHex(c.received)), c.data);
     }
 }
 

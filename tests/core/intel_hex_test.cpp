@@ -7,28 +7,15 @@
 #include <vector>
 
 #include "comunication/intel_hex.h"
+#include "support/intel_hex_records.h"
 
 using namespace ondaris;
+using ondaris::test::hexRecord;
+using ondaris::test::kHexEndOfFile;
 
 namespace {
 
-// One record line with its checksum (two's complement of the byte sum).
-std::string record(int type, unsigned address, const std::vector<int>& data) {
-    std::vector<int> bytes = {static_cast<int>(data.size()), static_cast<int>(address >> 8), static_cast<int>(address & 0xFF), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    int sum = 0;
-    std::string line = ":";
-    char buf[3];
-    for (int b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b & 0xFF);
-        line += buf;
-        sum += b;
-    }
-    std::snprintf(buf, sizeof buf, "%02X", (-sum) & 0xFF);
-    return line + buf;
-}
-
-const std::string kEof = ":00000001FF";
+const std::string kEof = kHexEndOfFile;
 
 std::string join(const std::vector<std::string>& lines, const char* end = "\n") {
     std::string s;
@@ -67,13 +54,13 @@ TEST(IntelHex, SplitLinesAcceptsEveryLineEnd) {
 }
 
 TEST(IntelHex, GoodFilesPass) {
-    const std::string app = record(0, 0x2000, {1, 2, 3, 4});
-    const std::string config = record(0, 0x0000, {0xAA, 0xBB});
+    const std::string app = hexRecord(0, 0x2000, {1, 2, 3, 4});
+    const std::string config = hexRecord(0, 0x0000, {0xAA, 0xBB});
     const std::vector<std::vector<std::string>> files = {
         {app, kEof},
-        {record(4, 0, {0, 0}), app, record(0, 0xFFF0, std::vector<int>(16, 7)), kEof},
-        {record(4, 0, {0x00, 0x20}), config, app, kEof},  // configuration record, then flash
-        {record(2, 0, {0, 0}), record(3, 0, {0, 0, 0, 0}), record(5, 0, {0, 0, 0x20, 0}), app, kEof},
+        {hexRecord(4, 0, {0, 0}), app, hexRecord(0, 0xFFF0, std::vector<std::uint8_t>(16, 7)), kEof},
+        {hexRecord(4, 0, {0x00, 0x20}), config, app, kEof},  // configuration record, then flash
+        {hexRecord(2, 0, {0, 0}), hexRecord(3, 0, {0, 0, 0, 0}), hexRecord(5, 0, {0, 0, 0x20, 0}), app, kEof},
     };
     for (const auto& lines : files) {
         for (const char* end : {"\n", "\r\n", "\r"}) {
@@ -87,7 +74,7 @@ TEST(IntelHex, GoodFilesPass) {
 }
 
 TEST(IntelHex, TheFirstBadLineIsReported) {
-    const std::string app = record(0, 0x2000, {1, 2, 3, 4});
+    const std::string app = hexRecord(0, 0x2000, {1, 2, 3, 4});
     std::string badSum = app;
     badSum.back() = badSum.back() == '0' ? '1' : '0';
     std::string lowerCase = app;
@@ -103,18 +90,18 @@ TEST(IntelHex, TheFirstBadLineIsReported) {
         {"non-hex digit", {app, ":04200000010203G4F2", kEof}, 2, "hexadecimal"},
         {"no colon", {"04200000010203045F", kEof}, 1, "':'"},
         {"short line", {app, ":0420", kEof}, 2, "short"},
-        {"fewer data than the count", {record(0, 0x2000, {1, 2}).replace(1, 2, "04"), kEof}, 1, "count"},
+        {"fewer data than the count", {hexRecord(0, 0x2000, {1, 2}).replace(1, 2, "04"), kEof}, 1, "count"},
         {"more data than the count", {":0120000001020304D8", kEof}, 1, "count"},
         {"empty line", {app, "", kEof}, 2, "empty"},
-        {"unknown record type", {app, record(6, 0, {}), kEof}, 2, "type"},
-        {"extended address of the wrong size", {record(4, 0, {0x20}), app, kEof}, 1, "type 4"},
-        {"record past the end of the flash", {app, record(0, 0xFFFE, {1, 2, 3, 4}), kEof}, 2, "end of the flash"},
+        {"unknown record type", {app, hexRecord(6, 0, {}), kEof}, 2, "type"},
+        {"extended address of the wrong size", {hexRecord(4, 0, {0x20}), app, kEof}, 1, "type 4"},
+        {"record past the end of the flash", {app, hexRecord(0, 0xFFFE, {1, 2, 3, 4}), kEof}, 2, "end of the flash"},
         {"trailing blank", {app + " ", kEof}, 1, "hexadecimal"},
         // The programmer applies an extended address to one record only and
         // passes segment addresses over: these records would land in the bootloader.
         {"second record after an extended address",
-         {app, record(4, 0, {0x00, 0x20}), record(0, 0x0000, {1}), record(0, 0x0010, {2}), kEof}, 4, "would be written"},
-        {"segment address", {record(2, 0, {0x10, 0x00}), record(0, 0x0100, {1}), app, kEof}, 2, "would be written"},
+         {app, hexRecord(4, 0, {0x00, 0x20}), hexRecord(0, 0x0000, {1}), hexRecord(0, 0x0010, {2}), kEof}, 4, "would be written"},
+        {"segment address", {hexRecord(2, 0, {0x10, 0x00}), hexRecord(0, 0x0100, {1}), app, kEof}, 2, "would be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,9 +117,9 @@ TEST(IntelHex, AFileNeedsDataForTheApplicationFlash) {
     const std::vector<std::vector<std::string>> files = {
         {},
         {kEof},
-        {record(0, 0x1000, {1, 2}), kEof},                            // below the application area only
-        {record(4, 0, {0x00, 0x20}), record(0, 0x2000, {1, 2}), kEof},  // only a configuration record
-        {record(0, 0x2000, {}), kEof},                                  // a data record without data
+        {hexRecord(0, 0x1000, {1, 2}), kEof},                            // below the application area only
+        {hexRecord(4, 0, {0x00, 0x20}), hexRecord(0, 0x2000, {1, 2}), kEof},  // only a configuration record
+        {hexRecord(0, 0x2000, {}), kEof},                                  // a data record without data
     };
     for (const auto& lines : files) {
         const auto r = checkFirmwareFile(join(lines));

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "comunication/link_test_reply.h"
-#include "hex_bytes.h"
+#include "support/hex_text.h"
 
 using namespace ondaris;
-using ondaris::test::hexBytes;
+using ondaris::test::bytesFromHex;
 
 TEST(LinkTestReply, FieldsComeFromTheBytesUpToTheFirstEndMarker) {
     const struct Case {
@@ -28,7 +28,7 @@ TEST(LinkTestReply, FieldsComeFromTheBytesUpToTheFirstEndMarker) {
         {"nothing", "", std::nullopt, std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
-        const auto view = readLinkTestReply(hexBytes(c.bytes));
+        const auto view = readLinkTestReply(bytesFromHex(c.bytes));
         EXPECT_EQ(view.remoteRssi, c.remote) << c.name;
         EXPECT_EQ(view.remoteBattery, c.battery) << c.name;
         EXPECT_EQ(view.localRssi, c.local) << c.name;
@@ -39,9 +39,9 @@ TEST(LinkTestReply, FieldsComeFromTheBytesUpToTheFirstEndMarker) {
 
 TEST(LinkTestReply, TextKeepsItsBytesAndShowsAsUtf8) {
     // A remote that echoes our Latin-1 frame answers "caff\xE8".
-    const auto view = readLinkTestReply(hexBytes("01 00 00 00 00 00 00 63 61 66 66 E8 FF FF"));
-    EXPECT_EQ(view.textBytes, hexBytes("63 61 66 66 E8"));
+    const auto view = readLinkTestReply(bytesFromHex("01 00 00 00 00 00 00 63 61 66 66 E8 FF FF"));
+    EXPECT_EQ(view.textBytes, bytesFromHex("63 61 66 66 E8"));
     EXPECT_EQ(view.text, "caff\xEF\xBF\xBD");
-    const auto utf8 = readLinkTestReply(hexBytes("01 00 00 00 00 00 00 63 61 66 66 C3 A8 FF FF"));
+    const auto utf8 = readLinkTestReply(bytesFromHex("01 00 00 00 00 00 00 63 61 66 66 C3 A8 FF FF"));
     EXPECT_EQ(utf8.text, "caff\xC3\xA8");
 }

@@ -18,10 +18,14 @@ namespace {
 
 /// A test frame: system code, 0A, 1 + k, the k digipeaters, target 2, text, FF FF.
 Bytes frameOf(std::uint8_t systemCode, const Bytes& digipeaters, const std::string& text) {
-    Bytes frame = {systemCode, 0x0A, static_cast<std::uint8_t>(1 + digipeaters.size())};
-    frame.insert(frame.end(), digipeaters.begin(), digipeaters.end());
+    Bytes frame;
+    frame.reserve(6 + digipeaters.size() + text.size());
+    frame.push_back(systemCode);
+    frame.push_back(0x0A);
+    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
+    for (const auto digipeater : digipeaters) frame.push_back(digipeater);
     frame.push_back(2);
-    frame.insert(frame.end(), text.begin(), text.end());
+    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
     frame.push_back(0xFF);
     frame.push_back(0xFF);
     return frame;
@@ -153,6 +157,32 @@ TEST(LinkTestRules, TextThatIsNotUtf8IsShownWithReplacementCharacters) {
         {{0x80, 'z'}, r + "z"},                                   // stray continuation
     };
     for (const auto& c : cases) EXPECT_EQ(tools::utf8WithReplacements(c.bytes), c.shown);
+}
+
+// The window and ondaris-cli read the version from different places; both now
+// take the fourth line from the end, even when the record at 0x200000 (which
+// the modem reports afterwards) sits elsewhere, as in srec_cat's layout.
+TEST(FirmwareFileVersion, FourthLineFromTheEndWinsOverTheRecordAt0x200000) {
+    const std::string srecCatLayout = hexRecord(0, 0x2000, {0x11, 0x22, 0x33, 0x44}) + "\n" +
+                                      hexRecord(0, 0x2004, {0x09, 0x08, 0x07}) + "\n" +
+                                      hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {0x04, 0x03, 0x02}) +
+                                      "\n" + kHexEndOfFile + "\n";
+    EXPECT_EQ(tools::firmwareFileVersion(srecCatLayout), (tools::FirmwareVersion{8, 9, 7}));
+    EXPECT_FALSE(tools::firmwareFileVersion(hexRecord(4, 0, {0x00, 0x20}) + "\n" + kHexEndOfFile));
+}
+
+TEST(LinkTestRules, NumberedTextIsTheSameForCharactersAndBytes) {
+    const std::string latin1 = "Prova \xE8 la stringa trasmessa n. 41";
+    std::u32string characters;
+    for (const char c : latin1) characters.push_back(static_cast<unsigned char>(c));
+    for (const std::uint64_t count : {1ull, 9ull, 10ull, 18446744073709551615ull}) {
+        const std::string bytes = tools::nextTestText(std::string_view(latin1), count);
+        const std::u32string text = tools::nextTestText(std::u32string_view(characters), count);
+        ASSERT_EQ(bytes.size(), text.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), text.begin(),
+                               [](char b, char32_t c) { return static_cast<unsigned char>(b) == c; }));
+        EXPECT_EQ(bytes, latin1.substr(0, 33) + std::to_string(count));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // its stdout and stderr), with the simulator's memory as the judge.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
+#include "tests/support/intel_hex_records.h"
 #include "files/atomic_file.h"
 #include "files/config_document.h"
 #include "ondaris_version.h"
@@ -63,10 +65,11 @@ protected:
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    /// Runs ondaris-cli with the arguments; stdin from `input`, extra environment entries.
+    /// Runs ondaris-cli with the arguments; stdin from `input`, extra environment
+    /// entries; killed (and the test failed) when it has not ended within `limit`.
     CliRun run(const std::vector<std::string>& args, const std::string& input = "",
-               const std::vector<std::string>& environment = {}) {
-        return finish(start(args, input, environment));
+               const std::vector<std::string>& environment = {}, std::chrono::seconds limit = 120s) {
+        return finish(start(args, input, environment), limit);
     }
 
     /// Starts ondaris-cli, waits until `ready` says so (polled), presses Ctrl-C
@@ -84,7 +87,7 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         EXPECT_TRUE(signalled) << "ondaris-cli was never ready to be interrupted";
-        return finish(pid);
+        return finish(pid, 120s);
     }
 
     /// Everything ondaris-cli has written on stderr so far.
@@ -118,17 +121,17 @@ protected:
         return spawned == 0 ? pid : -1;
     }
 
-    /// Waits for a started ondaris-cli (at most 120 s) and collects what it did.
-    CliRun finish(pid_t pid) {
+    /// Waits for a started ondaris-cli (at most `limit`) and collects what it did.
+    CliRun finish(pid_t pid, std::chrono::seconds limit) {
         CliRun result;
         if (pid <= 0) return result;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (::waitpid(pid, &status, WNOHANG) != pid) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "ondaris-cli did not end within 120 s";
+                ADD_FAILURE() << "ondaris-cli did not end within " << limit.count() << " s";
                 break;
             }
             std::this_thread::sleep_for(10ms);
@@ -672,7 +675,10 @@ TEST_F(CliTest, CounterOfASilentModemFails) {
 
 class CliFlashTest : public CliTest {
 protected:
-    /// Random application bytes from 8192 on and the version bytes at 0x200000, as srec_cat writes them.
+    /// Random application bytes from 8192 on and the version bytes at 0x200000, as
+    /// srec_cat writes them, then one more configuration record (with its own
+    /// extended address) before the end: the version record is the fourth line
+    /// from the end, where the file version is read.
     std::string writeImage(std::size_t size) {
         std::mt19937 random(12345);
         image_.resize(size);
@@ -684,6 +690,12 @@ protected:
         const std::string command = "srec_cat " + path("app.bin") + " -binary -offset 0x2000 " + path("version.bin") +
                                     " -binary -offset 0x200000 -o " + hex + " -intel";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::string text = readFile(hex);
+        const auto end = text.rfind(test::kHexEndOfFile);
+        EXPECT_NE(end, std::string::npos) << text;
+        if (end != std::string::npos)
+            text.insert(end, test::hexRecord(4, 0, {0x00, 0x20}) + "\n" + test::hexRecord(0, 0x0040, {0xA5, 0x5A}) + "\n");
+        std::ofstream(hex, std::ios::binary | std::ios::trunc) << text;
         return hex;
     }
     Bytes image_;
@@ -848,6 +860,31 @@ TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {
     const CliRun missing = run({"show", path("missing.cfg")});
     EXPECT_EQ(missing.status, 1);
     expectOneErrorLine(missing, "cannot open file");
+}
+
+// A pipe nobody writes to, a device and a folder are refused before they are
+// opened: the command ends at once instead of waiting for a writer. (The limit
+// is only there so that a regression fails instead of hanging the run.)
+TEST_F(CliTest, ShowAndCheckRefuseAPipeADeviceAndAFolderAtOnce) {
+    ASSERT_EQ(::mkfifo(path("pipe.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder.cfg"));
+    const struct {
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {path("pipe.cfg"), "is not a regular file"},
+        {"/dev/null", "is not a regular file"},
+        {path("folder.cfg"), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        for (const char* sub : {"show", "check"}) {
+            SCOPED_TRACE(std::string(sub) + " " + c.file);
+            const CliRun result = run({sub, c.file}, "", {}, 30s);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            expectOneErrorLine(result, "cannot open file '" + c.file + "': '" + c.file + "' " + c.why);
+        }
+    }
 }
 
 }  // namespace

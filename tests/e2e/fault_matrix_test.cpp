@@ -21,12 +21,14 @@
 #include "comunication/codec.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
+#include "tests/support/intel_hex_records.h"
 
 namespace ondaris::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
+using ondaris::test::hexRecord;
 
 // ---------------------------------------------------------------------------
 // A port that records what the device link writes and reads, and can make the
@@ -92,42 +94,28 @@ private:
     bool simulatorEnded_ = false;
 };
 
-class RecordingPort final : public SerialPort {
+class ExchangeRecordingPort final : public ForwardingSerialPort {
 public:
-    RecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortRecorder> recorder)
-        : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
+    ExchangeRecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortRecorder> recorder)
+        : ForwardingSerialPort(std::move(inner)), recorder_(std::move(recorder)) {}
 
-    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
-        return inner_->open(name, baud, readWaitMs);
-    }
-    std::optional<std::string> reopen() override { return inner_->reopen(); }
-    void close() override { inner_->close(); }
-    bool isOpen() const override { return inner_->isOpen(); }
-    std::string name() const override { return inner_->name(); }
-    bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
-    int baudRate() const override { return inner_->baudRate(); }
-    void setReadWait(int milliseconds) override { inner_->setReadWait(milliseconds); }
     std::optional<std::uint8_t> readByte() override {
-        const auto byte = inner_->readByte();
+        const auto byte = ForwardingSerialPort::readByte();
         if (byte) recorder_->read(std::span(&*byte, 1));
         return byte;
     }
     std::vector<std::uint8_t> readAvailable() override {
-        auto bytes = inner_->readAvailable();
+        auto bytes = ForwardingSerialPort::readAvailable();
         recorder_->read(bytes);
         return bytes;
     }
     bool write(std::span<const std::uint8_t> bytes) override {
-        const bool accepted = inner_->write(bytes);
+        const bool accepted = ForwardingSerialPort::write(bytes);
         recorder_->wrote(bytes, accepted);
         return accepted;
     }
-    void discardInput() override { inner_->discardInput(); }
-    void discardOutput() override { inner_->discardOutput(); }
-    void sendBreak(std::chrono::milliseconds duration) override { inner_->sendBreak(duration); }
 
 private:
-    std::unique_ptr<SerialPort> inner_;
     std::shared_ptr<PortRecorder> recorder_;
 };
 
@@ -527,8 +515,6 @@ Plan planFor(const MatrixCase& c) {
     return plan;
 }
 
-constexpr int kDteRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
-
 /// System code, 0A, one hop, target 2, the numbered text, FF FF.
 Bytes testFrame(std::uint8_t systemCode, int number) {
     const std::string text = "This is the transmitted string n " + std::to_string(number);
@@ -547,22 +533,6 @@ bool replyCarriesText(const Bytes& reply, int number) {
     return reply.size() >= 9 && std::string(reply.begin() + 7, reply.end() - 2) == text;
 }
 
-/// One Intel HEX record line.
-std::string hexRecord(std::uint8_t type, std::uint16_t address, const Bytes& data) {
-    std::string line(":");
-    char cell[16];
-    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
-    std::snprintf(cell, sizeof cell, "%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
-    line += cell;
-    for (const auto byte : data) {
-        std::snprintf(cell, sizeof cell, "%02X", byte);
-        line += cell;
-        sum += byte;
-    }
-    std::snprintf(cell, sizeof cell, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return line + cell + "\n";
-}
-
 /// Three 16-byte flash records from 0x2000, the version bytes at 0x200000.
 struct SmallImage {
     Bytes application;
@@ -573,10 +543,10 @@ struct SmallImage {
         for (int i = 0; i < 48; ++i) application.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 37)));
         for (int r = 0; r < 3; ++r)
             hex += hexRecord(0, static_cast<std::uint16_t>(wire::kFlashApplicationStart + 16 * r),
-                             Bytes(application.begin() + 16 * r, application.begin() + 16 * (r + 1)));
-        hex += hexRecord(4, 0, Bytes{0x00, 0x20});
-        hex += hexRecord(0, 0, version);
-        hex += hexRecord(1, 0, {});
+                             Bytes(application.begin() + 16 * r, application.begin() + 16 * (r + 1))) + "\n";
+        hex += hexRecord(4, 0, Bytes{0x00, 0x20}) + "\n";
+        hex += hexRecord(0, 0, version) + "\n";
+        hex += test::kHexEndOfFile + "\n";
     }
 };
 
@@ -606,7 +576,7 @@ protected:
     FaultMatrixTest()
         : recorder_(std::make_shared<PortRecorder>()),
           link_([recorder = recorder_] {
-              return std::unique_ptr<SerialPort>(new RecordingPort(makeSystemSerialPort(), recorder));
+              return std::unique_ptr<SerialPort>(new ExchangeRecordingPort(makeSystemSerialPort(), recorder));
           }) {}
 
     void TearDown() override {
@@ -670,7 +640,7 @@ TEST_P(FaultMatrixTest, ReportsTheFailureInTimeAndStoresOnlyWhatWasSent) {
             systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
             link_.ResetDevice();
             std::this_thread::sleep_for(1s);
-            ASSERT_TRUE(link_.SetLinkTestMode(kDteRates[configuration->intOr("baudDte", 3)]));
+            ASSERT_TRUE(link_.SetLinkTestMode(wire::kDteRates.at(static_cast<std::size_t>(configuration->intOr("baudDte", 3)))));
             std::this_thread::sleep_for(500ms);
         }
     }

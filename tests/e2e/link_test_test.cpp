@@ -13,8 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kDteRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
-
 Bytes testFrame(std::uint8_t systemCode, const Bytes& digipeaters, std::uint8_t target, const std::string& text) {
     Bytes frame;
     frame.reserve(6 + digipeaters.size() + text.size());
@@ -60,7 +58,7 @@ TEST_F(LinkTestTest, NewFirmwareAnswersAfterResetAndRequestAtTheDataPortRate) {
     ASSERT_NE(connectQuickly(link, sim.link(), "K88-A").version(), nullptr);
     const auto configuration = link.GetConfiguration();
     ASSERT_TRUE(configuration.has_value());
-    const int dteRate = kDteRates[configuration->intOr("baudDte", 3)];
+    const int dteRate = wire::kDteRates.at(static_cast<std::size_t>(configuration->intOr("baudDte", 3)));
     const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
 
     link.ResetDevice();

@@ -108,7 +108,11 @@ TEST(SearchWithoutPort, APortThatCannotBeOpenedGivesThePlatformsError) {
         const auto outcome = search(link, order, "/dev/ondaris-no-such-port", K88_A, true);
         EXPECT_FALSE(outcome.connected());
         ASSERT_TRUE(outcome.error.has_value());
-        EXPECT_EQ(*outcome.error, std::strerror(ENOENT));
+        // Both ways of opening a port refused it; the text shows each one's reason.
+        EXPECT_EQ(outcome.error->rfind("libserialport: ", 0), 0u) << *outcome.error;
+        const std::string termios = std::string("; termios: ") + std::strerror(ENOENT);
+        ASSERT_GE(outcome.error->size(), termios.size()) << *outcome.error;
+        EXPECT_EQ(outcome.error->substr(outcome.error->size() - termios.size()), termios) << *outcome.error;
         EXPECT_FALSE(link.ConnectionIsOpen());
         EXPECT_FALSE(link.GetSerialName().has_value());
     }

@@ -35,8 +35,8 @@ std::optional<Bytes> framedExchange(SerialPort& port, const Bytes& frame, std::c
 
 std::unique_ptr<SerialPort> openPort(const std::string& name, int baud, int waitMs = 1) {
     auto port = makeSystemSerialPort();
-    const auto error = port->open(name, baud, waitMs);
-    EXPECT_FALSE(error.has_value()) << *error;
+    const auto opened = port->open(name, baud, waitMs);
+    EXPECT_TRUE(opened) << opened.error;
     return port;
 }
 
@@ -58,7 +58,7 @@ TEST_F(SerialSimTest, FramedCommandsAreAnsweredOnlyAtTheConfiguredRate) {
     // Closing and reopening at the configured rate finds the modem again.
     port->close();
     ASSERT_TRUE(port->setBaudRate(57600));
-    ASSERT_FALSE(port->reopen().has_value());
+    ASSERT_TRUE(port->reopen());
     EXPECT_EQ(framedExchange(*port, getVersion), version);
 }
 
@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimStopTest, ::testing::Values(SIGINT, SIGTERM
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsText) {
+// libserialport is tried first and termios for what it refuses; when both
+// refuse, the reason shown names both, each with the platform's text.
+TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsTextOfBothBackends) {
     const std::string notATerminal = std::filesystem::temp_directory_path() / "ondaris-e2e-not-a-tty";
     std::ofstream(notATerminal) << "x";
     const struct {
@@ -196,10 +198,15 @@ TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsText) {
     } cases[] = {{"/dev/ondaris-no-such-port", ENOENT}, {notATerminal, ENOTTY}};
     for (const auto& c : cases) {
         auto port = makeSystemSerialPort();
-        const auto error = port->open(c.path, 115200, 1);
-        ASSERT_TRUE(error.has_value()) << c.path;
-        EXPECT_EQ(*error, std::strerror(c.error)) << c.path;
+        const auto opened = port->open(c.path, 115200, 1);
+        ASSERT_FALSE(opened) << c.path;
+        const std::string termiosReason = std::string("; termios: ") + std::strerror(c.error);
+        EXPECT_EQ(opened.error.rfind("libserialport: ", 0), 0u) << opened.error;
+        ASSERT_GT(opened.error.size(), std::string("libserialport: ").size() + termiosReason.size()) << opened.error;
+        EXPECT_EQ(opened.error.substr(opened.error.size() - termiosReason.size()), termiosReason) << opened.error;
         EXPECT_FALSE(port->isOpen());
+        // Asked again with the same settings, the port gives the same answer.
+        EXPECT_EQ(port->reopen().error, opened.error);
     }
     std::filesystem::remove(notATerminal);
 }

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/sim_process.h"
 #include "tools/modem-sim/sim_state.h"
 
 namespace ondaris::e2e {
@@ -48,86 +49,23 @@ struct SimOptions {
 
 class SimulatedModemProcess {
 public:
-    SimulatedModemProcess() = default;
-    SimulatedModemProcess(const SimulatedModemProcess&) = delete;
-    SimulatedModemProcess& operator=(const SimulatedModemProcess&) = delete;
-    ~SimulatedModemProcess() { stop(); }
-
     /// Starts the simulator and waits until it has printed its port; the
     /// failure text when it did not come up.
     std::optional<std::string> start(const SimOptions& options) {
-        char pattern[] = "/tmp/ondaris-e2e-XXXXXX";
-        if (!::mkdtemp(pattern)) return std::string("mkdtemp failed");
-        directory_ = pattern;
-        link_ = directory_ + "/ttySIM";
-        state_ = directory_ + "/state.bin";
-
-        std::vector<std::string> args = {ONDARIS_SIM_PATH, "--model", options.model, "--firmware",
-                                         options.oldFirmware ? "old" : "new", "--link", link_,
+        state_ = process_.directory() + "/state.bin";
+        std::vector<std::string> args = {"--model", options.model, "--firmware", options.oldFirmware ? "old" : "new",
                                          "--baud", std::to_string(options.baud), "--state", state_};
         args.insert(args.end(), options.extra.begin(), options.extra.end());
-        counts_ = directory_ + "/counts.txt";
+        counts_ = process_.directory() + "/counts.txt";
         if (options.keepCounts) args.insert(args.end(), {"--counts", counts_});
-
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return std::string("pipe failed");
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) return std::string("fork failed");
-        if (pid_ == 0) {
-            // Never outlive the test program, even when it crashes.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(out[1], STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (auto& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{out[0], POLLIN, 0};
-            if (::poll(&pfd, 1, 100) <= 0) continue;
-            char chunk[256];
-            const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-            if (n <= 0) break;
-            line.append(chunk, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        if (line != link_ + "\n") return "the simulator did not announce its port, printed '" + line + "'";
-        if (!std::filesystem::is_symlink(link_)) return std::string("no symlink at ") + link_;
-        return std::nullopt;
+        return process_.start(ONDARIS_SIM_PATH, args);
     }
 
     /// SIGTERM and wait; true when the simulator ended with status 0 and took its symlink away.
-    bool stop() {
-        if (pid_ <= 0) return stoppedCleanly_;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 300 && !ended; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                ended = true;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-        std::error_code error;
-        stoppedCleanly_ = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                          !std::filesystem::exists(std::filesystem::symlink_status(link_, error));
-        std::filesystem::remove_all(directory_, error);
-        return stoppedCleanly_;
-    }
+    bool stop() { return process_.stop(); }
 
-    const std::string& link() const { return link_; }
-    pid_t pid() const { return pid_; }
+    const std::string& link() const { return process_.link(); }
+    pid_t pid() const { return process_.pid(); }
 
     /// The simulator's memory as it last wrote it.
     sim::MemoryImage memory() const {
@@ -155,9 +93,8 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
-    std::string directory_, link_, state_, counts_;
-    bool stoppedCleanly_ = false;
+    test::SimulatorProcess process_;
+    std::string state_, counts_;
 };
 
 /// A test with one simulated modem; call startSim() first.

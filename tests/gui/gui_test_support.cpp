@@ -131,40 +131,9 @@ bool ModemSimulator::available() { return ::access(ONDARIS_MODEM_SIM, X_OK) == 0
 
 ModemSimulator::ModemSimulator(const std::string& model, const std::string& firmware,
                                const std::vector<std::string>& extra) {
-    link_ = settingsDirectory() + "/sim-" + model + "-" + firmware;
-    ::unlink(link_.c_str());
-    std::vector<std::string> args = {ONDARIS_MODEM_SIM, "--model", model, "--firmware", firmware, "--link", link_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid_ <= 0) return;
-
-    struct stat info {};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (::stat(link_.c_str(), &info) == 0) {
-            ready_ = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-ModemSimulator::~ModemSimulator() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    ::unlink(link_.c_str());
+    std::vector<std::string> options = {"--model", model, "--firmware", firmware};
+    options.insert(options.end(), extra.begin(), extra.end());
+    ready_ = !process_.start(ONDARIS_MODEM_SIM, options).has_value();
 }
 
 // -------------------------------------------------------------- fixture
@@ -201,37 +170,25 @@ bool PortLog::sentCommand(std::uint8_t code) const {
 
 namespace {
 
-class RecordingPort : public SerialPort {
+class RecordingPort final : public ForwardingSerialPort {
 public:
     RecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortLog> log)
-        : inner_(std::move(inner)), log_(std::move(log)) {}
+        : ForwardingSerialPort(std::move(inner)), log_(std::move(log)) {}
 
-    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
+    Outcome open(const std::string& name, int baud, int readWaitMs) override {
         if (log_->onOpen) log_->onOpen();
-        return inner_->open(name, baud, readWaitMs);
+        return ForwardingSerialPort::open(name, baud, readWaitMs);
     }
-    std::optional<std::string> reopen() override { return inner_->reopen(); }
-    void close() override { inner_->close(); }
-    bool isOpen() const override { return inner_->isOpen(); }
-    std::string name() const override { return inner_->name(); }
-    bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
-    int baudRate() const override { return inner_->baudRate(); }
-    void setReadWait(int milliseconds) override { inner_->setReadWait(milliseconds); }
-    std::optional<std::uint8_t> readByte() override { return inner_->readByte(); }
-    std::vector<std::uint8_t> readAvailable() override { return inner_->readAvailable(); }
     bool write(std::span<const std::uint8_t> bytes) override {
         log_->writes.emplace_back(bytes.begin(), bytes.end());
-        return inner_->write(bytes);
+        return ForwardingSerialPort::write(bytes);
     }
-    void discardInput() override { inner_->discardInput(); }
-    void discardOutput() override { inner_->discardOutput(); }
     void sendBreak(std::chrono::milliseconds duration) override {
         log_->breaks.push_back(duration);
-        inner_->sendBreak(duration);
+        ForwardingSerialPort::sendBreak(duration);
     }
 
 private:
-    std::unique_ptr<SerialPort> inner_;
     std::shared_ptr<PortLog> log_;
 };
 

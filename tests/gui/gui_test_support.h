@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ondaris/mainFrameGui.h"
+#include "tests/support/sim_process.h"
 
 namespace ondaris::testing {
 
@@ -93,21 +94,19 @@ class ModemSimulator {
 public:
     /// Starts ondaris-modem-sim with --model, --firmware and any further options.
     ModemSimulator(const std::string& model, const std::string& firmware, const std::vector<std::string>& extra = {});
-    ~ModemSimulator();
     ModemSimulator(const ModemSimulator&) = delete;
     ModemSimulator& operator=(const ModemSimulator&) = delete;
 
-    bool running() const { return pid_ > 0 && ready_; }
+    bool running() const { return process_.running() && ready_; }
     /// The symlink to the simulator's port.
-    const std::string& link() const { return link_; }
+    const std::string& link() const { return process_.link(); }
 
     /// Whether the simulator program has been built.
     static bool available();
 
 private:
-    int pid_ = -1;
+    test::SimulatorProcess process_;
     bool ready_ = false;
-    std::string link_;
 };
 
 /// Fixture: a fresh settings file (English) and one shown main window.

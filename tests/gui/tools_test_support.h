@@ -43,36 +43,20 @@ inline std::function<bool(std::span<const std::uint8_t>)> refuseCommand(std::uin
     };
 }
 
-class ScriptedPort : public SerialPort {
+class ScriptedPort final : public ForwardingSerialPort {
 public:
     ScriptedPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<ScriptedLine> line)
-        : inner_(std::move(inner)), line_(std::move(line)) {}
+        : ForwardingSerialPort(std::move(inner)), line_(std::move(line)) {}
 
-    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
-        return inner_->open(name, baud, readWaitMs);
-    }
-    std::optional<std::string> reopen() override { return inner_->reopen(); }
-    void close() override { inner_->close(); }
-    bool isOpen() const override { return inner_->isOpen(); }
-    std::string name() const override { return inner_->name(); }
-    bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
-    int baudRate() const override { return inner_->baudRate(); }
-    void setReadWait(int milliseconds) override { inner_->setReadWait(milliseconds); }
-    std::optional<std::uint8_t> readByte() override { return inner_->readByte(); }
-    std::vector<std::uint8_t> readAvailable() override { return inner_->readAvailable(); }
     bool write(std::span<const std::uint8_t> bytes) override {
         line_->writes.emplace_back(bytes.begin(), bytes.end());
         if (line_->refuse && line_->refuse(bytes)) return false;
-        const bool written = inner_->write(bytes);
+        const bool written = ForwardingSerialPort::write(bytes);
         if (line_->afterWrite) line_->afterWrite(bytes);
         return written;
     }
-    void discardInput() override { inner_->discardInput(); }
-    void discardOutput() override { inner_->discardOutput(); }
-    void sendBreak(std::chrono::milliseconds duration) override { inner_->sendBreak(duration); }
 
 private:
-    std::unique_ptr<SerialPort> inner_;
     std::shared_ptr<ScriptedLine> line_;
 };
 

@@ -24,6 +24,7 @@
 
 #include "comunication/intel_hex.h"
 #include "files/atomic_file.h"
+#include "files/bounded_file.h"
 #include "files/config_document.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
@@ -31,6 +32,9 @@
 using namespace ondaris;
 
 namespace {
+
+/// The oracles write files of a few MiB at most.
+constexpr std::uintmax_t kLargestOracleFile = std::uintmax_t{256} << 20;
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
@@ -339,11 +343,12 @@ int writeCases(const std::filesystem::path& dir) {
 }
 
 int readDocument(const std::filesystem::path& file) {
-    std::string bytes;
-    if (auto r = readWholeFile(file, bytes); !r) {
-        std::cout << "ERROR: " << r.error << "\n";
+    const auto read = readFileBounded(file, kLargestOracleFile);
+    if (!read) {
+        std::cout << "ERROR: " << read.error << "\n";
         return 2;
     }
+    const std::string& bytes = *read;
     const auto r = decodePickle(bytes);
     if (!r) {
         std::cout << "ERROR: " << r.error << "\n";
@@ -372,11 +377,12 @@ std::string describeParameters(const ParameterSet& p) {
 }
 
 int readConfiguration(const std::filesystem::path& file) {
-    std::string bytes;
-    if (auto r = readWholeFile(file, bytes); !r) {
-        std::cout << "ERROR: " << r.error << "\n";
+    const auto read = readFileBounded(file, kLargestOracleFile);
+    if (!read) {
+        std::cout << "ERROR: " << read.error << "\n";
         return 2;
     }
+    const std::string& bytes = *read;
     const auto r = decodeConfigurationFile(bytes);
     if (!r) {
         std::cout << "ERROR: " << r.error << "\n";
@@ -400,11 +406,12 @@ int readConfiguration(const std::filesystem::path& file) {
 // The records as the programmer reads them: data records go to the flash at their
 // 16-bit address, except the one after a non-zero extended address.
 int checkHex(const std::filesystem::path& file) {
-    std::string text;
-    if (auto r = readWholeFile(file, text); !r) {
-        std::cout << "ERROR: " << r.error << "\n";
+    const auto read = readFileBounded(file, kLargestOracleFile);
+    if (!read) {
+        std::cout << "ERROR: " << read.error << "\n";
         return 2;
     }
+    const std::string& text = *read;
     const auto check = checkFirmwareFile(text);
     std::string flash, config;
     std::uint32_t pending = 0;

@@ -22,26 +22,14 @@
 
 #include "comunication/commands.h"
 #include "comunication/serial_port.h"
+#include "hex_text.h"
 
 namespace ondaris::fakes {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string hexBytes(std::span<const std::uint8_t> bytes) {
-    std::ostringstream out;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out << (i ? " " : "") << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int(bytes[i]);
-    return out.str();
-}
-
-/// Bytes from text such as "55 04 01".
-inline Bytes bytesFromHex(const std::string& text) {
-    Bytes bytes;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
-    return bytes;
-}
+using test::bytesFromHex;
+using test::hexText;
 
 struct FakeEvent {
     enum class Kind { open, reopen, close, baud, readWait, write, discardInput, discardOutput, breakSignal, pause };
@@ -129,7 +117,7 @@ public:
         case K::close: return "close";
         case K::baud: return "baud " + std::to_string(e.value);
         case K::readWait: return "wait " + std::to_string(e.value);
-        case K::write: return "write " + hexBytes(e.bytes);
+        case K::write: return "write " + hexText(e.bytes);
         case K::discardInput: return "discardIn";
         case K::discardOutput: return "discardOut";
         case K::breakSignal: return "break " + std::to_string(e.value);
@@ -185,20 +173,16 @@ class FakeSerialPort : public SerialPort {
 public:
     explicit FakeSerialPort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
 
-    std::optional<std::string> open(const std::string& name, int baud, int readWaitMs) override {
+    Outcome open(const std::string& name, int baud, int readWaitMs) override {
         name_ = name;
         line_->baud = baud;
         line_->readWait = readWaitMs;
         line_->log(FakeEvent::Kind::open, baud, {}, name, readWaitMs);
-        if (line_->refuseOpen) return line_->refuseOpen;
-        line_->open = true;
-        return std::nullopt;
+        return openLine();
     }
-    std::optional<std::string> reopen() override {
+    Outcome reopen() override {
         line_->log(FakeEvent::Kind::reopen);
-        if (line_->refuseOpen) return line_->refuseOpen;
-        line_->open = true;
-        return std::nullopt;
+        return openLine();
     }
     void close() override {
         line_->log(FakeEvent::Kind::close);
@@ -237,6 +221,12 @@ public:
     }
 
 private:
+    Outcome openLine() {
+        if (line_->refuseOpen) return Outcome::failure(*line_->refuseOpen);
+        line_->open = true;
+        return Outcome::success({});
+    }
+
     std::shared_ptr<FakeLine> line_;
     std::string name_;
 };

@@ -50,8 +50,6 @@ constexpr NamedKind kAnswerNames[] = {
     {"LINK_TEST", kLinkTest},               {"ANY", kAnyAnswer},
 };
 
-constexpr int kDataPortRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600};
-
 bool carriesData(std::uint8_t code) {
     return code == wire::WRITE_FLASH || code == wire::WRITE_INT_EEPROM || code == wire::WRITE_CONFIG ||
            code == wire::WRITE_SPI || code == wire::WRITE_I2C;
@@ -182,7 +180,7 @@ std::size_t SimulatedModem::oldBlockLength() const { return uhf() ? 72 : 52; }
 
 int SimulatedModem::dataPortBaud() const {
     const int code = memory_.internalEeprom[17] & 0x0F;
-    return code >= 1 && code <= 7 ? kDataPortRates[code - 1] : 9600;
+    return code >= 1 && code <= 7 ? wire::kDteRates[static_cast<std::size_t>(code - 1)] : 9600;
 }
 
 void SimulatedModem::log(const std::string& text) const {

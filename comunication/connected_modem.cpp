@@ -1,0 +1,45 @@
+#include "comunication/connected_modem.h"
+
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 2> kRtuBoard = {255, 0};
+constexpr std::array<std::uint8_t, 2> kEthernetBoard = {0, 16};
+/// Bytes of one routing row after an old-firmware VHF block.
+constexpr std::int64_t kOldRoutingRowLength = 11;
+
+}  // namespace
+
+std::string radioKindText(const VersionRecord& version) {
+    std::string text = "Radio: RM/RD";
+    if (version.boardType == kRtuBoard) text = "Radio: RTU";
+    else if (version.boardType == kEthernetBoard) text = "Radio: ETH";
+    return text + (version.frequencyRadioType == 0 ? "-VHF" : "-UHF");
+}
+
+bool modelFamilyMismatch(int model, int radioType) {
+    return (isVhfModel(model) && radioType == 1) || (isUhfModel(model) && radioType == 0);
+}
+
+std::optional<ParameterSet> readConfigurationWithRetry(commands& link) {
+    if (auto configuration = link.GetConfiguration()) return configuration;
+    link.wait(std::chrono::milliseconds(100));
+    return link.GetConfiguration();
+}
+
+bool configurationFitsModel(const ParameterSet& read, int model, bool newFirmware) {
+    const std::int64_t length = read.intOr("lenDataConf", 0);
+    if (isUhfModel(model)) return read.intOr("bandInUse", 0) != -1 && (newFirmware || length >= LEN_CONF_UHF);
+    if (isVhfModel(model) && !newFirmware) {
+        const Value* table = read.find("modBus_routingTable");
+        const std::int64_t rows =
+            table && table->isRoutingTable() ? static_cast<std::int64_t>(table->routingTable().size()) : 0;
+        return length == LEN_CONF_VHF + kOldRoutingRowLength * rows;
+    }
+    return true;
+}
+
+}  // namespace ondaris

@@ -1,0 +1,65 @@
+// Inside the program's serial port: the port's state, held once, and the
+// backends that work on it. As in libsigrok's serial layer, a backend is a
+// stateless table of operations; the port hands it its state (name, rate, read
+// wait, and the backend's own handle) with every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "comunication/result.h"
+
+struct sp_port;
+
+namespace ondaris::detail {
+
+/// Everything a port knows, in one place. The name, rate and read wait stay
+/// when the port is closed, so that it can be opened again as it was.
+struct SerialPortState {
+    std::string name;
+    int baud = 0;
+    int readWaitMs = 1;
+
+    // The open handle of the backend in use (one of them at most).
+    sp_port* libserialportHandle = nullptr;
+    int termiosDescriptor = -1;
+    /// Bytes the termios backend took from the driver but has not handed out,
+    /// so that a reply is fetched with a few system calls instead of two per byte.
+    std::vector<std::uint8_t> pending;
+    std::size_t pendingPos = 0;
+};
+
+class SerialBackend {
+public:
+    virtual ~SerialBackend() = default;
+
+    /// Name shown with a refusal ("libserialport", "termios").
+    virtual const char* label() const = 0;
+    /// Opens state.name at state.baud, 8N1, no flow control. The platform's reason when refused.
+    virtual Outcome open(SerialPortState& state) const = 0;
+    virtual void close(SerialPortState& state) const = 0;
+    virtual bool isOpen(const SerialPortState& state) const = 0;
+    /// Applies a new rate to the open port; false (state untouched) when refused.
+    virtual bool setBaudRate(SerialPortState& state, int baud) const = 0;
+    /// One byte within state.readWaitMs.
+    virtual std::optional<std::uint8_t> readByte(SerialPortState& state) const = 0;
+    virtual std::vector<std::uint8_t> readAvailable(SerialPortState& state) const = 0;
+    virtual bool write(SerialPortState& state, std::span<const std::uint8_t> bytes) const = 0;
+    virtual void discardInput(SerialPortState& state) const = 0;
+    virtual void discardOutput(SerialPortState& state) const = 0;
+    virtual void sendBreak(SerialPortState& state, std::chrono::milliseconds duration) const = 0;
+};
+
+/// Real serial ports, on every platform libserialport knows.
+const SerialBackend& libserialportBackend();
+/// POSIX termios: pseudo-terminals and symlinks to them, which libserialport refuses.
+const SerialBackend& termiosBackend();
+
+/// Port names libserialport finds on this machine, in the library's order.
+std::vector<std::string> libserialportPortNames();
+
+}  // namespace ondaris::detail
