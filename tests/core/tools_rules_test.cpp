@@ -9,6 +9,7 @@
 
 #include "rules/tools_rules.h"
 #include "support/intel_hex_records.h"
+#include "support/link_test_frames.h"
 
 using namespace ondaris;
 using ondaris::test::hexRecord;
@@ -18,17 +19,7 @@ namespace {
 
 /// A test frame: system code, 0A, 1 + k, the k digipeaters, target 2, text, FF FF.
 Bytes frameOf(std::uint8_t systemCode, const Bytes& digipeaters, const std::string& text) {
-    Bytes frame;
-    frame.reserve(6 + digipeaters.size() + text.size());
-    frame.push_back(systemCode);
-    frame.push_back(0x0A);
-    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
-    for (const auto digipeater : digipeaters) frame.push_back(digipeater);
-    frame.push_back(2);
-    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
+    return test::expectedTestFrame(systemCode, digipeaters, 2, text);
 }
 
 /// The frame with system code 1 and digipeaters 0, 5, 0, 7.

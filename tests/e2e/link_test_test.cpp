@@ -6,6 +6,7 @@
 
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
+#include "tests/support/link_test_frames.h"
 
 namespace ondaris::e2e {
 namespace {
@@ -14,17 +15,7 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 Bytes testFrame(std::uint8_t systemCode, const Bytes& digipeaters, std::uint8_t target, const std::string& text) {
-    Bytes frame;
-    frame.reserve(6 + digipeaters.size() + text.size());
-    frame.push_back(systemCode);
-    frame.push_back(0x0A);
-    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
-    for (const auto digipeater : digipeaters) frame.push_back(digipeater);
-    frame.push_back(target);
-    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
+    return test::expectedTestFrame(systemCode, digipeaters, target, text);
 }
 
 int signed16(const Bytes& reply, std::size_t at) {

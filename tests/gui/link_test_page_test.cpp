@@ -9,6 +9,7 @@
 #include "rules/tools_rules.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/tools_test_support.h"
+#include "tests/support/link_test_frames.h"
 
 namespace ondaris::testing {
 namespace {
@@ -21,17 +22,7 @@ const std::string kInitialText = "This is the transmitted string n 0";
 
 /// A test frame: system code, 0A, 1 + k, the k digipeaters, target 2, text, FF FF.
 Bytes frameOf(std::uint8_t systemCode, const Bytes& digipeaters, const std::string& text) {
-    Bytes frame;
-    frame.reserve(6 + digipeaters.size() + text.size());
-    frame.push_back(systemCode);
-    frame.push_back(0x0A);
-    frame.push_back(static_cast<std::uint8_t>(1 + digipeaters.size()));
-    for (const auto digipeater : digipeaters) frame.push_back(digipeater);
-    frame.push_back(2);
-    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
+    return test::expectedTestFrame(systemCode, digipeaters, 2, text);
 }
 
 /// The frame of the page with system code 1 and digipeaters 0, 5, 0, 7.
