@@ -1,8 +1,6 @@
 // Window-free rules of the firmware and link-test pages.
 #include "rules/tools_rules.h"
 
-#include <cstdlib>
-
 #include "comunication/commands.h"
 #include "comunication/intel_hex.h"
 #include "rules/editor_rules.h"
@@ -90,17 +88,6 @@ std::variant<Bytes, TestFrameProblem> buildTestFrame(const TestFrameFields& fiel
     const auto text = commands::strToBytes(std::u32string_view(fields.text));
     if (!text) return TestFrameProblem{Field::text, 0};
     return buildLinkTestFrame(*systemCode, digipeaters, *target, *text);
-}
-
-std::string rssiText(int sixteenths) {
-    // Tenths of a dBm are sixteenths * 10 / 16 = sixteenths * 5 / 8: an exact
-    // fraction, so the tie rule works on integers, not on a rounded double.
-    const long long scaled = static_cast<long long>(sixteenths) * 5;
-    long long tenths = scaled >= 0 ? scaled / 8 : -((-scaled + 7) / 8);  // floor
-    const long long remainder = scaled - tenths * 8;                     // 0..7
-    if (remainder > 4 || (remainder == 4 && (tenths % 2 != 0))) ++tenths;
-    const long long magnitude = std::llabs(tenths);
-    return std::string(tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
 }
 
 }  // namespace ondaris::tools

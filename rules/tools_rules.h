@@ -15,6 +15,7 @@
 
 #include "comunication/frames.h"
 #include "comunication/link_test_reply.h"
+#include "comunication/link_test_session.h"
 
 namespace ondaris::tools {
 
@@ -80,9 +81,8 @@ using ondaris::LinkTestReplyView;
 using ondaris::readLinkTestReply;
 using ondaris::utf8WithReplacements;
 
-/// Signal strength in sixteenths of a dBm as the page writes it: divided by 16,
-/// rounded to one decimal with ties to the even digit, always one decimal
-/// ("-77.2" for -1236, "-77.8" for -1244, "-0.1" for -1, "0.0" for 0).
-std::string rssiText(int sixteenths);
+/// Signal strength as the page writes it (comunication/link_test_session.h,
+/// which the link-test record and ondaris-cli share).
+using ondaris::rssiText;
 
 }  // namespace ondaris::tools

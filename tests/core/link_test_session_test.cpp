@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/bounded_file.h"
 #include "files/link_test_csv.h"
 
 using namespace ondaris;
@@ -230,9 +231,9 @@ TEST(LinkTestSession, CsvIsSavedWholeOrNotAtAll) {
     const auto ticks = ticksOf({{true, 40, -960, -1236}, lost});
     const fs::path file = dir / "link.csv";
     ASSERT_TRUE(saveLinkTestCsv(file, ticks, ';'));
-    std::string bytes;
-    ASSERT_TRUE(readWholeFile(file, bytes));
-    EXPECT_EQ(bytes, linkTestCsvText(ticks, ';'));
+    const auto bytes = readFileBounded(file, 1 << 20);
+    ASSERT_TRUE(bytes) << bytes.error;
+    EXPECT_EQ(*bytes, linkTestCsvText(ticks, ';'));
 
     const auto failed = saveLinkTestCsv(dir / "missing" / "link.csv", ticks, ';');
     EXPECT_FALSE(failed);

@@ -113,7 +113,7 @@ WalkRun runFramesAgainstAMovingSignal(int frames) {
     if (error || connectQuickly(link, sim.link(), "K88-A").version() == nullptr) return run;
     const auto configuration = link.GetConfiguration();
     if (!configuration) return run;
-    const int dteRate = kDteRates[configuration->intOr("baudDte", 3)];
+    const int dteRate = wire::kDteRates.at(static_cast<std::size_t>(configuration->intOr("baudDte", 3)));
     const auto systemCode = static_cast<std::uint8_t>(configuration->intOr("systemCode", 1));
     link.ResetDevice();
     std::this_thread::sleep_for(1s);
