@@ -23,6 +23,7 @@
 
 #include "comunication/parameters.h"
 #include "files/atomic_file.h"
+#include "files/bounded_file.h"
 #include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
@@ -162,11 +163,12 @@ void BM_ProjectOpen(benchmark::State& state) {
 /// Another program's file (python3's pickle.dumps): its bytes to a document and
 /// that document back to bytes, the steps python3's loads and dumps do.
 void registerFileBenchmarks(const std::string& name, const std::string& path) {
-    auto bytes = std::make_shared<std::string>();
-    if (!readWholeFile(path, *bytes)) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    auto read = readFileBounded(path, std::uintmax_t{1} << 30);
+    if (!read) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), read.error.c_str());
         std::exit(1);
     }
+    auto bytes = std::make_shared<std::string>(std::move(*read));
     auto document = std::make_shared<DocMap>();
     {
         auto decoded = decodePickle(*bytes);
