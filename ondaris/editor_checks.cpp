@@ -7,7 +7,7 @@
 #include "comunication/parameter_schema.h"
 #include "files/config_checks.h"
 #include "listaModelli/listaModelli.h"
-#include "ondaris/editor_rules.h"
+#include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 

@@ -176,7 +176,7 @@ TEST_F(FirmwareTest, UnansweredWritesDoNotStopProgrammingButAFailedPortDoes) {
 // went out, no other did, and the result says it was stopped there.
 TEST_F(FirmwareTest, ProgrammingStopsBeforeTheNextRecordWhenAsked) {
     const std::string text =
-        image({hexLine(0, 0x2000, {1, 2}), hexLine(0, 0x2002, {3, 4}), hexLine(0, 0x2004, {5, 6}), kEndOfFile});
+        image({hexRecord(0, 0x2000, {1, 2}), hexRecord(0, 0x2002, {3, 4}), hexRecord(0, 0x2004, {5, 6}), kEndOfFile});
     for (int sent = 0; sent <= 3; ++sent) {
         modem.received.clear();
         int asked = 0;
