@@ -49,6 +49,7 @@ struct Options {
     int target = 2;
     std::vector<int> digipeaters;  ///< as given, zeros included (they are left out of the frame)
     std::string text = "This is the transmitted string n 0";
+    std::optional<std::string> csvFile;  ///< --csv: every frame written there at the end
 };
 
 class OptionTable;

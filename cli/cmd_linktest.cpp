@@ -5,13 +5,18 @@
 #include <iostream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/link_test_reply.h"
+#include "comunication/link_test_session.h"
 #include "comunication/protocol.h"
 #include "files/config_document.h"
+#include "files/link_test_csv.h"
+#include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/tools_rules.h"
 
@@ -29,27 +34,11 @@ struct FrameResult {
     std::string text;  ///< UTF-8
 };
 
-/// Signal strengths over the answered frames of one side.
-struct RssiStatistics {
-    std::optional<int> min, max;
-    double sum = 0;
-    int count = 0;
-
-    void add(std::optional<int> value) {
-        if (!value) return;
-        min = min ? std::min(*min, *value) : *value;
-        max = max ? std::max(*max, *value) : *value;
-        sum += *value;
-        ++count;
-    }
-    double meanDbm() const { return count ? sum / count / 16.0 : 0.0; }
-};
-
-Bytes buildFrame(const Options& options, const std::string& textBytes, int number) {
+/// The frame carrying `text` (one byte per character, count included).
+Bytes buildFrame(const Options& options, const std::string& text) {
     // The options were checked for 0-255 when the command line was read.
     Bytes digipeaters;
     for (int address : options.digipeaters) digipeaters.push_back(static_cast<std::uint8_t>(address));
-    const std::string text = tools::nextTestText(std::string_view(textBytes), static_cast<std::uint64_t>(number));
     return buildLinkTestFrame(static_cast<std::uint8_t>(options.systemCode), digipeaters,
                               static_cast<std::uint8_t>(options.target),
                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -76,26 +65,67 @@ std::string rssiFieldText(std::optional<int> sixteenths) {
     return sixteenths ? tools::rssiText(*sixteenths) + " dBm" : "n/a";
 }
 
-std::string percentText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-std::string statisticsLine(std::string_view side, const RssiStatistics& stats) {
+std::string statisticsLine(std::string_view side, const RssiSummary& summary) {
     std::string line = std::string(side) + " RSSI min/mean/max: ";
-    if (!stats.count) return line + "n/a";
-    return line + tools::rssiText(*stats.min) + " / " + percentText(stats.meanDbm()) + " / " +
-           tools::rssiText(*stats.max) + " dBm";
+    if (!summary.count) return line + "n/a";
+    return line + tenthsText(summary.minTenths) + " / " + tenthsText(summary.meanTenths) + " / " +
+           tenthsText(summary.maxTenths) + " dBm";
 }
 
-Json statisticsJson(const RssiStatistics& stats) {
-    if (!stats.count) return nullptr;
+/// A signal strength as the window shows it (one decimal), as a JSON number.
+Json rssiJson(std::optional<int> sixteenths) {
+    return sixteenths ? Json(rssiTenths(*sixteenths) / 10.0) : Json(nullptr);
+}
+
+Json statisticsJson(const RssiSummary& summary) {
+    if (!summary.count) return nullptr;
+    return Json{{"min", summary.minTenths / 10.0}, {"mean", summary.meanTenths / 10.0}, {"max", summary.maxTenths / 10.0}};
+}
+
+Json tickJson(const LinkTestTick& tick) {
     Json json = Json::object();
-    json["min"] = *stats.min / 16.0;
-    json["mean"] = stats.meanDbm();
-    json["max"] = *stats.max / 16.0;
+    json["type"] = "frame";
+    json["frame"] = tick.number;
+    json["time"] = isoLocalTime(tick.sentAt);
+    json["textSent"] = tick.textSent;
+    json["answered"] = tick.answered;
+    json["roundTripMs"] = tick.roundTripMs ? Json(*tick.roundTripMs) : Json(nullptr);
+    json["localRssi"] = rssiJson(tick.localRssi16);
+    json["remoteRssi"] = rssiJson(tick.remoteRssi16);
+    json["text"] = tick.answered ? Json(tick.replyText) : Json(nullptr);
     return json;
+}
+
+Json summaryJson(const LinkTestStatistics& stats) {
+    Json json = Json::object();
+    json["type"] = "summary";
+    json["sent"] = stats.sent;
+    json["answered"] = stats.answered;
+    json["lost"] = stats.lost;
+    json["lossPercent"] = stats.lossPercentTenths / 10.0;
+    json["longestLossRun"] = stats.longestLossRun;
+    json["localRssi"] = statisticsJson(stats.local);
+    json["remoteRssi"] = statisticsJson(stats.remote);
+    json["roundTripMs"] = stats.roundTripMedianMs
+                              ? Json{{"median", *stats.roundTripMedianMs}, {"p95", *stats.roundTripP95Ms}}
+                              : Json(nullptr);
+    return json;
+}
+
+/// One JSON object on one line (JSON Lines).
+void printJsonLine(const Json& json) {
+    std::cout << json.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+}
+
+/// The line a terminal shows during the test, rewritten in place.
+std::string liveStatus(const LinkTestStatistics& stats, const LinkTestTick* last, std::chrono::seconds elapsed) {
+    const long long s = elapsed.count();
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%lld:%02lld", s / 60, s % 60);
+    std::string line = "sent " + std::to_string(stats.sent) + ", answered " + std::to_string(stats.answered) +
+                       ", loss " + tenthsText(stats.lossPercentTenths) + "%";
+    if (last) line += ", local " + rssiFieldText(last->localRssi16) + ", remote " + rssiFieldText(last->remoteRssi16);
+    return line + ", " + clock + " elapsed";
 }
 
 /// Puts the modem into link-test mode as the window's first start does. False with the error printed.
@@ -150,25 +180,58 @@ int runLinkTest(const Options& options) {
 
     std::optional<InterruptScope> interrupt(std::in_place);
     commands& link = session.link();
-    std::vector<FrameResult> frames;
-    RssiStatistics local, remote;
+    // A terminal gets one status line rewritten in place; a pipe or file one line a frame.
+    const bool live = !options.json && ::isatty(STDOUT_FILENO) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&started] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    };
+    const auto showLive = [&](const LinkTestSession& record) {
+        const LinkTestTick* last = nullptr;
+        for (auto it = record.ticks().rbegin(); it != record.ticks().rend() && !last; ++it)
+            if (it->answered) last = &*it;
+        std::cout << '\r' << liveStatus(record.statistics(), last, elapsed()) << "\x1b[K" << std::flush;
+    };
+    LinkTestSession record;
     bool portFailed = false;
     for (int number = 1; number <= options.count; ++number) {
         // As the window's timer: the first frame one interval after the start, each
         // further one an interval after the end of the previous exchange. The modem
         // needs that first pause to take the link-test request.
-        for (int waited = 0; waited < intervalMs && !InterruptScope::requested(); waited += 50)
+        for (int waited = 0; waited < intervalMs && !InterruptScope::requested(); waited += 50) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, intervalMs - waited)));
+            if (live && waited % 1000 < 50) showLive(record);
+        }
         if (InterruptScope::requested()) break;
-        const Bytes frame = buildFrame(options, textBytes.value_or(""), number);
-        FrameResult result = readReply(number, link.SendLinkTestData(frame));
+        const std::string text =
+            tools::nextTestText(std::string_view(textBytes.value_or("")), static_cast<std::uint64_t>(number));
+        const Bytes frame = buildFrame(options, text);
+        LinkTestTick tick;
+        tick.number = static_cast<std::uint64_t>(number);
+        tick.textSent = latin1ToUtf8(text);
+        tick.sentAt = LocalTimestamp::now();
+        const auto sendStarted = std::chrono::steady_clock::now();
+        const auto reply = link.SendLinkTestData(frame);
+        const auto roundTrip = std::chrono::steady_clock::now() - sendStarted;
+        const FrameResult result = readReply(number, reply);
+        tick.answered = result.answered;
+        if (result.answered) {
+            tick.roundTripMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count());
+            tick.localRssi16 = result.localRssi16;
+            tick.remoteRssi16 = result.remoteRssi16;
+            tick.replyText = result.text;
+        }
+        // The frame went out (or was meant to): it counts as sent, as in the window.
+        record.add(tick);
         if (!result.answered && !link.ConnectionIsOpen()) {
             portFailed = true;
             break;
         }
-        local.add(result.localRssi16);
-        remote.add(result.remoteRssi16);
-        if (!options.json) {
+        if (options.json) {
+            printJsonLine(tickJson(tick));
+        } else if (live) {
+            showLive(record);
+        } else {
             std::string line = "frame " + std::to_string(number) + ": ";
             if (!result.answered) line += "no answer";
             else if (!result.localRssi16 && !result.remoteRssi16) line += "answered, no signal strengths";
@@ -177,49 +240,44 @@ int runLinkTest(const Options& options) {
                         rssiFieldText(result.remoteRssi16) + ", text " + quotedText(result.text);
             std::cout << line << std::endl;
         }
-        frames.push_back(std::move(result));
     }
     interrupt.reset();
+    if (live) std::cout << std::endl;
     session.disconnect();
 
-    const int sent = static_cast<int>(frames.size());
-    const int received = static_cast<int>(std::count_if(frames.begin(), frames.end(), [](const auto& f) {
-        return f.answered;
-    }));
-    const double loss = sent ? 100.0 * (sent - received) / sent : 0.0;
+    const LinkTestStatistics stats = record.statistics();
     if (options.json) {
-        Json json = Json::object();
-        json["sent"] = sent;
-        json["received"] = received;
-        json["lossPercent"] = loss;
-        json["localRssi"] = statisticsJson(local);
-        json["remoteRssi"] = statisticsJson(remote);
-        Json list = Json::array();
-        for (const auto& f : frames) {
-            Json item = Json::object();
-            item["number"] = f.number;
-            item["answered"] = f.answered;
-            item["localRssi"] = f.localRssi16 ? Json(*f.localRssi16 / 16.0) : Json(nullptr);
-            item["remoteRssi"] = f.remoteRssi16 ? Json(*f.remoteRssi16 / 16.0) : Json(nullptr);
-            item["text"] = f.answered ? Json(f.text) : Json(nullptr);
-            list.push_back(std::move(item));
-        }
-        json["frames"] = std::move(list);
-        printJson(json);
+        printJsonLine(summaryJson(stats));
     } else {
-        std::cout << "sent " << sent << ", received " << received << ", loss " << percentText(loss) << "%\n"
-                  << statisticsLine("local", local) << "\n"
-                  << statisticsLine("remote", remote) << std::endl;
+        std::cout << "sent " << stats.sent << ", received " << stats.answered << ", loss "
+                  << tenthsText(stats.lossPercentTenths) << "%\n"
+                  << statisticsLine("local", stats.local) << "\n"
+                  << statisticsLine("remote", stats.remote) << "\n"
+                  << "longest run of lost frames: " << stats.longestLossRun << "\n"
+                  << "round trip median/95th percentile: "
+                  << (stats.roundTripMedianMs ? std::to_string(*stats.roundTripMedianMs) + " / " +
+                                                    std::to_string(*stats.roundTripP95Ms) + " ms"
+                                              : std::string("n/a"))
+                  << std::endl;
+    }
+    bool csvFailed = false;
+    if (options.csvFile) {
+        const char delimiter = listDelimiterForSeparator(regionalDecimalSeparator());
+        const auto written = saveLinkTestCsv(*options.csvFile, record.ticks(), delimiter);
+        if (!written) {
+            printError(options, "cannot write " + *options.csvFile + ": " + written.error);
+            csvFailed = true;
+        }
     }
     if (portFailed) {
-        printError(options, "the serial port failed after " + std::to_string(sent) + " frames");
+        printError(options, "the serial port failed after " + std::to_string(stats.sent) + " frames");
         return kFailure;
     }
-    if (sent > 0 && received == 0) {
+    if (stats.answered == 0) {
         printError(options, "no frame was answered: the remote modem did not reply");
         return kFailure;
     }
-    return kSuccess;
+    return csvFailed ? kFailure : kSuccess;
 }
 
 namespace {
@@ -249,6 +307,11 @@ void addLinkTestOptions(OptionSetup& setup) {
                  [](Options& options, std::int64_t n) { options.systemCode = static_cast<int>(n); });
     setup.number("--target", 0, 255, [](Options& options, std::int64_t n) { options.target = static_cast<int>(n); });
     setup.value("--digipeaters", readDigipeaters);
+    setup.value("--csv", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "--csv needs a file name";
+        options.csvFile = value;
+        return std::nullopt;
+    });
     setup.value("--text", [](Options& options, const std::string& value) -> std::optional<std::string> {
         // One byte per character on the air; FF FF would end the frame early.
         const auto bytes = utf8ToLatin1(value);
@@ -272,8 +335,13 @@ const Subcommand kLinkTestCommand{
 Puts the modem into link-test mode as the window's first start does, sends
 numbered test frames to a remote modem and prints a line per frame (number,
 answered or not, local and remote RSSI) and a summary (sent, received, loss,
-RSSI min/mean/max of each side). Ctrl+C stops early and prints the summary.
-The exit status is 1 when not one frame was answered.
+RSSI min/mean/max of each side, longest run of lost frames, round trip median
+and 95th percentile). On a terminal the frames show as one status line
+rewritten in place. With --json the output is JSON Lines: one object per frame
+("type": "frame") and a last one with the summary ("type": "summary").
+Ctrl+C ends the test cleanly: the summary is printed and the CSV file written.
+Exit status: 0 when at least one frame was answered, 1 otherwise (and when the
+serial port failed or the CSV file could not be written).
   --count N             frames to send, default 10
   --interval MS         pause before each frame, counted from the end of the
                         previous exchange; default 1000, at least 500
@@ -282,6 +350,10 @@ The exit status is 1 when not one frame was answered.
   --digipeaters a,b,..  up to 8 repeater addresses, in order of use (0 = none)
   --text T              text of the frames; its first 33 characters are sent,
                         followed by the frame number
+  --csv FILE            write every frame to FILE (time, frame, text sent,
+                        answered, round trip, local and remote RSSI, reply
+                        text), ';' with decimal commas where the locale writes
+                        decimals with a comma, ',' with decimal points otherwise
 
 Example: ondaris-cli linktest --port /dev/ttyUSB0 --model K88-A --count 20 --target 5
 )",

@@ -14,7 +14,7 @@ _ondaris_cli_words() {
         write) echo "$device --radio --no-verify" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
-        linktest) echo "$device --count --interval --system-code --target --digipeaters --text" ;;
+        linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
         show) echo "--json -h --help" ;;
         check) echo "--model --json -h --help" ;;
         help) echo "ports info read write counter flash linktest show check" ;;
@@ -61,6 +61,9 @@ _ondaris_cli() {
         -o | --output)
             _ondaris_cli_files cfg "$cur"
             return ;;
+        --csv)
+            _ondaris_cli_files csv "$cur"
+            return ;;
         --radio | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
             return ;;
     esac
@@ -72,7 +75,7 @@ _ondaris_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --port | --model | --baud | -o | --output | --radio | --set | --count | --interval | \
-                --system-code | --target | --digipeaters | --text)
+                --system-code | --target | --digipeaters | --text | --csv)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
             -* | "=") ;;

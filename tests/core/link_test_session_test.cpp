@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/bounded_file.h"
 #include "files/link_test_csv.h"
+#include "files/list_delimiter.h"
 
 using namespace ondaris;
 using namespace std::chrono;
@@ -239,4 +242,26 @@ TEST(LinkTestSession, CsvIsSavedWholeOrNotAtAll) {
     EXPECT_FALSE(failed);
     EXPECT_FALSE(failed.error.empty());
     fs::remove_all(dir);
+}
+
+TEST(LinkTestSession, CsvDelimiterFollowsTheRegionalDecimalSeparator) {
+    EXPECT_EQ(listDelimiterForSeparator(","), ';');
+    EXPECT_EQ(listDelimiterForSeparator("."), ',');
+    EXPECT_EQ(decimalPointForDelimiter(';'), ',');
+    EXPECT_EQ(decimalPointForDelimiter(','), '.');
+
+    const char* kept = std::getenv("LC_ALL");
+    const std::string keptValue = kept ? kept : "";
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(regionalDecimalSeparator(), ".");
+    // Italian writes decimals with a comma, where that locale is installed.
+    if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") != nullptr) {
+        std::setlocale(LC_NUMERIC, "C");
+        ::setenv("LC_ALL", "it_IT.UTF-8", 1);
+        EXPECT_EQ(regionalDecimalSeparator(), ",");
+    }
+    // The process keeps its own convention.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    if (kept) ::setenv("LC_ALL", keptValue.c_str(), 1);
+    else ::unsetenv("LC_ALL");
 }

@@ -777,7 +777,7 @@ TEST_F(CliTest, LinkTestOfFiveFramesWithOneDroppedReportsFourOfFive) {
     std::vector<std::string> lines;
     std::istringstream out(result.out);
     for (std::string line; std::getline(out, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 8u) << result.out;
+    ASSERT_EQ(lines.size(), 10u) << result.out;
     EXPECT_EQ(lines[0],
               "frame 1: answered, local RSSI -55.2 dBm, remote RSSI -70.5 dBm, text \"This is the transmitted string n 1\"");
     EXPECT_EQ(lines[2], "frame 3: no answer");
@@ -785,6 +785,8 @@ TEST_F(CliTest, LinkTestOfFiveFramesWithOneDroppedReportsFourOfFive) {
     EXPECT_EQ(lines[5], "sent 5, received 4, loss 20.0%");
     EXPECT_EQ(lines[6], "local RSSI min/mean/max: -55.2 / -55.2 / -55.2 dBm");
     EXPECT_EQ(lines[7], "remote RSSI min/mean/max: -70.5 / -70.5 / -70.5 dBm");
+    EXPECT_EQ(lines[8], "longest run of lost frames: 1");
+    EXPECT_EQ(lines[9].rfind("round trip median/95th percentile: ", 0), 0u) << lines[9];
 }
 
 TEST_F(CliTest, LinkTestJsonAndARemoteThatNeverAnswers) {
@@ -792,15 +794,68 @@ TEST_F(CliTest, LinkTestJsonAndARemoteThatNeverAnswers) {
     const CliRun result = run(device("linktest", "K85-A", {"--count", "2", "--interval", "0", "--json",
                                                            "--digipeaters", "0,5,0,7", "--target", "9"}));
     EXPECT_EQ(result.status, 1);
-    const auto json = nlohmann::json::parse(result.out);
+    // JSON Lines: one object per frame, then the summary.
+    std::vector<nlohmann::json> objects;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 3u) << result.out;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(objects[i]["type"], "frame");
+        EXPECT_EQ(objects[i]["frame"], i + 1);
+        EXPECT_EQ(objects[i]["answered"], false);
+        EXPECT_TRUE(objects[i]["localRssi"].is_null());
+        EXPECT_EQ(objects[i]["textSent"], "This is the transmitted string n " + std::to_string(i + 1));
+    }
+    const auto& json = objects[2];
+    EXPECT_EQ(json["type"], "summary");
     EXPECT_EQ(json["sent"], 2);
-    EXPECT_EQ(json["received"], 0);
+    EXPECT_EQ(json["answered"], 0);
+    EXPECT_EQ(json["lost"], 2);
     EXPECT_EQ(json["lossPercent"], 100.0);
+    EXPECT_EQ(json["longestLossRun"], 2);
     EXPECT_TRUE(json["localRssi"].is_null());
+    EXPECT_TRUE(json["roundTripMs"].is_null());
     const auto lines = result.errLines();
     ASSERT_EQ(lines.size(), 2u) << result.err;
     EXPECT_NE(lines[0].find("raised to 500 ms"), std::string::npos);
     EXPECT_NE(lines[1].find("no frame was answered"), std::string::npos);
+}
+
+// The counts of a lossy link: what the summary and the CSV file say was lost is
+// what the simulated modem says it withheld.
+TEST_F(CliTest, LinkTestSummaryAndCsvCountTheRepliesTheModemDropped) {
+    startSim(SimOptions{}.withCounts().with({"--loss", "30", "--seed", "9", "--rssi-walk", "2"}));
+    const std::string csv = dir_ + "/link.csv";
+    const CliRun result =
+        run(device("linktest", "K88-A", {"--count", "12", "--interval", "500", "--json", "--csv", csv}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<nlohmann::json> objects;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 13u) << result.out;
+    const auto& summary = objects.back();
+    ASSERT_EQ(summary["type"], "summary");
+    const auto counts = sim.linkTestCounts();
+    EXPECT_EQ(counts.framesHeard, 12);
+    EXPECT_GT(counts.repliesDropped, 0);
+    EXPECT_EQ(summary["sent"], 12);
+    EXPECT_EQ(summary["lost"], counts.repliesDropped);
+    EXPECT_EQ(summary["answered"], 12 - counts.repliesDropped);
+    long lostFrames = 0;
+    for (std::size_t i = 0; i + 1 < objects.size(); ++i) lostFrames += objects[i]["answered"] == false;
+    EXPECT_EQ(lostFrames, counts.repliesDropped);
+
+    // The CSV file: a header and a line per frame, "no" for each lost one.
+    std::vector<std::string> lines;
+    std::istringstream file(readFile(csv));
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0].rfind("time", 0), 0u);
+    const char delimiter = lines[0][4];
+    long noes = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        noes += lines[i].find(std::string(1, delimiter) + "no" + delimiter) != std::string::npos;
+    EXPECT_EQ(noes, counts.repliesDropped);
 }
 
 // ---- show and check ------------------------------------------------------------
