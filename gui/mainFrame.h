@@ -67,7 +67,9 @@
 //        (digipeater1LinkTest..8), linkTest_textToTransmit, linkTest_ReceivedText,
 //        linkTest_sentFrameText, linkTest_receivedFrameText, m_button24,
 //        linkTest_localRSSIText, linkTest_remoteRSSIText,
-//        linkTest_timerValueText, linkTest_startTestButton
+//        linkTest_timerValueText, linkTest_startTestButton, linkTest_chartPanel,
+//        linkTest_statisticsText, linkTest_wholeSessionCheck,
+//        linkTest_pictureSizeChoice, linkTest_exportCsvButton, linkTest_saveChartButton
 // All five pages are in the notebook when the layout is finished; mainFrameGui
 // takes pages 2-4 out at start.
 //
@@ -378,6 +380,13 @@ public:
     wxTextCtrl* linkTest_remoteRSSIText = nullptr;
     wxTextCtrl* linkTest_timerValueText = nullptr;
     wxButton* linkTest_startTestButton = nullptr;  ///< "Start Test" / "Stop Test"
+    /// The signal history, drawn by the behaviour class on every paint.
+    wxPanel* linkTest_chartPanel = nullptr;
+    wxStaticText* linkTest_statisticsText = nullptr;  ///< statistics of the session, under the chart
+    wxCheckBox* linkTest_wholeSessionCheck = nullptr;  ///< "Whole session": off shows the last 5 minutes
+    wxChoice* linkTest_pictureSizeChoice = nullptr;    ///< size of a saved chart: as shown, or 1600 x 900
+    wxButton* linkTest_exportCsvButton = nullptr;      ///< "Export CSV..."
+    wxButton* linkTest_saveChartButton = nullptr;      ///< "Save Chart..."
 
 protected:
     // ------------------------------------------------ handlers: menus, frame
@@ -470,6 +479,11 @@ protected:
     virtual void linkTest_OnCounterReset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnLinkTestIntervalChange(wxCommandEvent& event) { event.Skip(); }
     virtual void linkTest_OnStartTest(wxCommandEvent& event) { event.Skip(); }
+    virtual void linkTest_OnChartPaint(wxPaintEvent& event) { event.Skip(); }
+    virtual void linkTest_OnChartSize(wxSizeEvent& event) { event.Skip(); }
+    virtual void linkTest_OnWholeSession(wxCommandEvent& event) { event.Skip(); }
+    virtual void linkTest_OnExportCsv(wxCommandEvent& event) { event.Skip(); }
+    virtual void linkTest_OnSaveChart(wxCommandEvent& event) { event.Skip(); }
 
 private:
     wxPanel* bodyPanel = nullptr;  ///< the one child of the frame; holds everything else

@@ -150,6 +150,31 @@ wxPanel* mainFrame::buildLinkTestPage(wxWindow* book) {
         pageSizer->Add(row, 0, wxALL, 2 * kGap);
     }
 
+    // ---- signal history, its statistics and the exports
+    linkTest_chartPanel = new wxPanel(page, wxID_ANY, wxDefaultPosition, wxSize(-1, 240),
+                                      wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE);
+    linkTest_chartPanel->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    linkTest_chartPanel->SetMinSize(wxSize(320, 200));
+    pageSizer->Add(linkTest_chartPanel, 1, wxEXPAND | wxLEFT | wxRIGHT, 2 * kGap);
+    linkTest_statisticsText = new wxStaticText(page, wxID_ANY, wxEmptyString);
+    pageSizer->Add(linkTest_statisticsText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2 * kGap);
+    {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        linkTest_wholeSessionCheck = new wxCheckBox(page, wxID_ANY, _("Whole session"));
+        const wxString sizes[] = {_("as shown"), "1600 x 900"};
+        linkTest_pictureSizeChoice = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, sizes);
+        linkTest_pictureSizeChoice->SetSelection(0);
+        linkTest_exportCsvButton = new wxButton(page, wxID_ANY, _("Export CSV..."));
+        linkTest_saveChartButton = new wxButton(page, wxID_ANY, _("Save Chart..."));
+        row->Add(linkTest_wholeSessionCheck, 0, wxALIGN_CENTER_VERTICAL);
+        row->AddStretchSpacer();
+        row->Add(linkTest_exportCsvButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4 * kGap);
+        row->Add(label(page, _("Picture size :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+        row->Add(linkTest_pictureSizeChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+        row->Add(linkTest_saveChartButton, 0, wxALIGN_CENTER_VERTICAL);
+        pageSizer->Add(row, 0, wxEXPAND | wxALL, 2 * kGap);
+    }
+
     page->SetSizer(pageSizer);
     return page;
 }
@@ -162,6 +187,11 @@ void mainFrame::bindToolEvents() {
     m_button24->Bind(wxEVT_BUTTON, &mainFrame::linkTest_OnCounterReset, this);
     linkTest_timerValueText->Bind(wxEVT_TEXT, &mainFrame::OnLinkTestIntervalChange, this);
     linkTest_startTestButton->Bind(wxEVT_BUTTON, &mainFrame::linkTest_OnStartTest, this);
+    linkTest_chartPanel->Bind(wxEVT_PAINT, &mainFrame::linkTest_OnChartPaint, this);
+    linkTest_chartPanel->Bind(wxEVT_SIZE, &mainFrame::linkTest_OnChartSize, this);
+    linkTest_wholeSessionCheck->Bind(wxEVT_CHECKBOX, &mainFrame::linkTest_OnWholeSession, this);
+    linkTest_exportCsvButton->Bind(wxEVT_BUTTON, &mainFrame::linkTest_OnExportCsv, this);
+    linkTest_saveChartButton->Bind(wxEVT_BUTTON, &mainFrame::linkTest_OnSaveChart, this);
 }
 
 }  // namespace ondaris

@@ -3,16 +3,23 @@
 // signal strengths shown.
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/eventfilter.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
+#include "files/atomic_file.h"
+#include "files/link_test_csv.h"
+#include "ondaris/link_test_chart.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
@@ -28,6 +35,32 @@ constexpr unsigned long kAfterResetMs = 1000;
 constexpr long kShortestStartIntervalMs = 500;
 /// What an interval field that holds no whole number becomes.
 const char* const kDefaultInterval = "1000";
+/// The second size "Save Chart..." offers: room for a report page.
+const wxSize kReportPictureSize(1600, 900);
+
+/// "-62.3 / -60.1 / -58.0": lowest, mean and highest of one side.
+wxString rssiRangeText(const RssiSummary& summary) {
+    return wxString::FromUTF8(tenthsText(summary.minTenths) + " / " + tenthsText(summary.meanTenths) + " / " +
+                              tenthsText(summary.maxTenths));
+}
+
+/// "Sent 120 · answered 117 (97.5 %) · local -62.3 / -60.1 / -58.0 dBm · ..."
+wxString statisticsLine(const LinkTestStatistics& stats) {
+    const wxString dot = wxString::FromUTF8(" \u00b7 ");
+    wxString line = wxString::Format(_("Sent %s"), std::to_string(stats.sent)) + dot +
+                    wxString::Format(_("answered %s (%s %%)"), std::to_string(stats.answered),
+                                     tenthsText(stats.answeredPercentTenths));
+    line += dot + (stats.local.count ? wxString::Format(_("local %s dBm"), rssiRangeText(stats.local)) : _("local n/a"));
+    line += dot +
+            (stats.remote.count ? wxString::Format(_("remote %s dBm"), rssiRangeText(stats.remote)) : _("remote n/a"));
+    line += dot + wxString::Format(_("longest gap %s"), std::to_string(stats.longestLossRun));
+    line += dot + (stats.roundTripMedianMs
+                       ? wxString::Format(_("round trip median %s ms"), std::to_string(*stats.roundTripMedianMs))
+                       : _("round trip n/a"));
+    return line;
+}
+
+std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
 
 int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
     for (size_t page = 0; page < book->GetPageCount(); ++page)
@@ -103,6 +136,57 @@ void mainFrameGui::OnDigipeatersButtonLinkTest(wxCommandEvent& /*event*/) {
 void mainFrameGui::linkTest_OnCounterReset(wxCommandEvent& /*event*/) {
     linkTest_sentFrameText->SetValue("0");
     linkTest_receivedFrameText->SetValue("0");
+    // The counters start again, and so does the history they count.
+    linkTestSession_.clear();
+    linkTestShowHistory();
+}
+
+void mainFrameGui::linkTestShowHistory() {
+    linkTest_statisticsText->SetLabel(statisticsLine(linkTestSession_.statistics()));
+    linkTest_chartPanel->Refresh(false);
+}
+
+void mainFrameGui::linkTest_OnChartPaint(wxPaintEvent& /*event*/) {
+    wxPaintDC dc(linkTest_chartPanel);
+    const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc)
+        drawLinkTestChart(*gc, linkTestSession_.ticks(), linkTest_chartPanel->GetClientSize(),
+                          linkTest_wholeSessionCheck->GetValue());
+}
+
+void mainFrameGui::linkTest_OnChartSize(wxSizeEvent& event) {
+    linkTest_chartPanel->Refresh(false);
+    event.Skip();
+}
+
+void mainFrameGui::linkTest_OnWholeSession(wxCommandEvent& /*event*/) { linkTest_chartPanel->Refresh(false); }
+
+wxSize mainFrameGui::linkTestPictureSize() const {
+    const wxSize shown = linkTest_chartPanel->GetClientSize();
+    if (linkTest_pictureSizeChoice->GetSelection() == 1 || shown.GetWidth() < 1 || shown.GetHeight() < 1)
+        return kReportPictureSize;
+    return shown;
+}
+
+void mainFrameGui::linkTest_OnExportCsv(wxCommandEvent& /*event*/) {
+    const wxString path = askFilePath(_("Save csv file"), "csv files (*.csv)|*.csv", true);
+    if (path.empty()) return;
+    const auto written = saveLinkTestCsv(toPath(path), linkTestSession_.ticks(), list_delimiter);
+    if (written) return;
+    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
+                         wxString::FromUTF8(written.error));
+}
+
+void mainFrameGui::linkTest_OnSaveChart(wxCommandEvent& /*event*/) {
+    const wxString path = askFilePath(_("Save chart picture"), _("PNG pictures (*.png)|*.png"), true);
+    if (path.empty()) return;
+    const std::string png = pngBytes(
+        linkTestChartBitmap(linkTestSession_.ticks(), linkTestPictureSize(), linkTest_wholeSessionCheck->GetValue()));
+    const auto written = png.empty() ? FileWriteResult{false, "the picture could not be encoded as PNG"}
+                                     : writeFileAtomically(toPath(path), png);
+    if (written) return;
+    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
+                         wxString::FromUTF8(written.error));
 }
 
 void mainFrameGui::OnLinkTestIntervalChange(wxCommandEvent& /*event*/) {
@@ -260,8 +344,17 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
     linkTest_textToTransmit->SetValue(fromU32(text));
     linkTestRepaint();
 
+    LinkTestTick tick;
+    tick.number = count;
+    tick.textSent = utf8(linkTest_textToTransmit->GetValue());
+    tick.sentAt = LocalTimestamp::now();
+    const auto sendStarted = std::chrono::steady_clock::now();
     const auto reply = comunicationModule->SendLinkTestData(frame);
+    const auto roundTrip = std::chrono::steady_clock::now() - sendStarted;
     if (!reply && !portWorks()) {
+        // The frame counts as sent, so the history keeps it, unanswered.
+        linkTestSession_.add(std::move(tick));
+        linkTestShowHistory();
         linkTestFail(portFailed);
         return;
     }
@@ -273,7 +366,14 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
         linkTest_ReceivedText->SetValue(wxString::FromUTF8(view.text));
         if (view.localRssi) linkTest_localRSSIText->SetValue(tools::rssiText(*view.localRssi));
         if (view.remoteRssi) linkTest_remoteRSSIText->SetValue(tools::rssiText(*view.remoteRssi));
+        tick.answered = true;
+        tick.roundTripMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count());
+        tick.localRssi16 = view.localRssi;
+        tick.remoteRssi16 = view.remoteRssi;
+        tick.replyText = view.text;
     }
+    linkTestSession_.add(std::move(tick));
+    linkTestShowHistory();
     linkTestRepaint();
 
     // A "Stop Test" clicked during the exchange took effect in the repaint.

@@ -128,6 +128,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
 
     // 9. CSV delimiter from the user's regional settings.
     list_delimiter = listDelimiterFor(userDecimalSeparator());
+    linkTestShowHistory();  // the statistics line of an empty session
 
     // 10. Tool tips.
     wxToolTip::SetAutoPop(kToolTipDisplayMs);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "comunication/commands.h"
+#include "comunication/link_test_session.h"
 #include "files/config_document.h"
 #include "gui/mainFrame.h"
 #include "ondaris/gestioneParametriSistema.h"
@@ -322,6 +323,20 @@ public:
     void OnLinkTestIntervalChange(wxCommandEvent& event) override;
     /// One byte per character (its code); nothing when a character is above 255.
     static std::optional<Bytes> strToBytes(const wxString& text);
+    /// Paints the signal history of the session on the chart panel.
+    void linkTest_OnChartPaint(wxPaintEvent& event) override;
+    /// A chart of a new size is drawn anew.
+    void linkTest_OnChartSize(wxSizeEvent& event) override;
+    /// "Whole session" on: the chart shows every tick; off: the last 5 minutes.
+    void linkTest_OnWholeSession(wxCommandEvent& event) override;
+    /// "Export CSV...": the session's ticks in a CSV file of the user's list delimiter.
+    void linkTest_OnExportCsv(wxCommandEvent& event) override;
+    /// "Save Chart...": the chart as a PNG picture, as shown or at 1600 x 900.
+    void linkTest_OnSaveChart(wxCommandEvent& event) override;
+    /// Every tick since the last "Counters Reset" (or since the window was built).
+    const LinkTestSession& linkTestSession() const { return linkTestSession_; }
+    /// The size "Save Chart..." gives its picture.
+    wxSize linkTestPictureSize() const;
 
 private:
     /// Timer stopped, linkTest_timerRunning false, the button reads "Start Test".
@@ -334,6 +349,9 @@ private:
     void linkTestRepaint();
     /// The interval field as milliseconds for the timer.
     int linkTestIntervalMs() const;
+    /// The statistics line and the chart after the session changed.
+    void linkTestShowHistory();
+    LinkTestSession linkTestSession_;
 
     /// Holds one activity for its lifetime and puts back the one before it,
     /// however the exchange ends. A firmware update also disables the whole

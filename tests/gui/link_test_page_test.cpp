@@ -3,10 +3,20 @@
 // firmware generations and of an RTU model, bytes on the wire included.
 #include <wx/testing.h>
 
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "files/link_test_csv.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/link_test_chart.h"
 #include "rules/tools_rules.h"
+#include "tests/gui/files_test_support.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/tools_test_support.h"
 #include "tests/support/link_test_frames.h"
@@ -308,6 +318,192 @@ TEST_F(LinkTestModemTest, StopPressedDuringATickEndsTheTestAfterIt) {
     EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
+}
+
+// ------------------------------------------------------------ signal history
+
+/// Ticks one second apart with a constant signal; the frames in `lost` get no reply.
+std::vector<LinkTestTick> constantSignal(int count, int local16, int remote16, std::pair<int, int> lost) {
+    std::vector<LinkTestTick> ticks;
+    const LocalTimestamp start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 9h, 60};
+    for (int n = 1; n <= count; ++n) {
+        LinkTestTick tick;
+        tick.number = static_cast<std::uint64_t>(n);
+        tick.sentAt = start;
+        tick.sentAt.instant += std::chrono::seconds(n - 1);
+        tick.answered = n < lost.first || n > lost.second;
+        if (tick.answered) {
+            tick.roundTripMs = 40;
+            tick.localRssi16 = local16;
+            tick.remoteRssi16 = remote16;
+        }
+        ticks.push_back(tick);
+    }
+    return ticks;
+}
+
+/// Rows of pixel column x, inside rows [top, bottom), whose colour is close to `colour`.
+std::vector<int> rowsOfColour(const wxImage& image, int x, int top, int bottom, const wxColour& colour) {
+    std::vector<int> rows;
+    for (int y = std::max(0, top); y < std::min(bottom, image.GetHeight()); ++y) {
+        const int distance = std::abs(image.GetRed(x, y) - colour.Red()) +
+                             std::abs(image.GetGreen(x, y) - colour.Green()) +
+                             std::abs(image.GetBlue(x, y) - colour.Blue());
+        if (distance < 60) rows.push_back(y);
+    }
+    return rows;
+}
+
+TEST(LinkTestChart, ConstantSignalIsDrawnAtItsRowsAndLostFramesOnTheTimeAxis) {
+    // -60 dBm local, -80 dBm remote; frames 41 to 45 lost.
+    const auto ticks = constantSignal(100, -60 * 16, -80 * 16, {41, 45});
+    const wxSize size(800, 300);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole session" : "last 5 minutes");
+        const wxImage image = linkTestChartBitmap(ticks, size, whole).ConvertToImage();
+        ASSERT_EQ(image.GetSize(), size);
+        const LinkTestChartLayout layout(ticks, size, whole);
+        const wxRect2DDouble plot = layout.plot();
+        const int top = static_cast<int>(plot.m_y), bottom = static_cast<int>(plot.m_y + plot.m_height);
+        // The axis ranges itself around the values with a margin, not around a fixed scale.
+        EXPECT_LT(layout.highDbm(), -50);
+        EXPECT_GT(layout.highDbm(), -60);
+        EXPECT_GT(layout.lowDbm(), -90);
+        EXPECT_LT(layout.lowDbm(), -80);
+
+        const int answeredX = static_cast<int>(layout.xOf(20));  // frame 21
+        const auto local = rowsOfColour(image, answeredX, top, bottom, linkTestLocalColour());
+        const auto remote = rowsOfColour(image, answeredX, top, bottom, linkTestRemoteColour());
+        ASSERT_FALSE(local.empty());
+        ASSERT_FALSE(remote.empty());
+        for (const int row : local) EXPECT_NEAR(row, layout.yOf(-60), 2.0);
+        for (const int row : remote) EXPECT_NEAR(row, layout.yOf(-80), 2.0);
+        EXPECT_LT(local.back(), remote.front());  // the stronger signal higher up
+
+        // Red marks on the time axis where frames were lost, and only there.
+        const int lostX = static_cast<int>(layout.xOf(42));  // frame 43
+        EXPECT_FALSE(rowsOfColour(image, lostX, bottom - 8, bottom + 8, linkTestLostColour()).empty());
+        EXPECT_TRUE(rowsOfColour(image, answeredX, bottom - 8, bottom + 8, linkTestLostColour()).empty());
+        // The last frame (99 s) sits at the right edge of the whole session, and a
+        // third of the way along the first five minutes.
+        const double lastX = layout.xOf(99);
+        EXPECT_NEAR(lastX, whole ? plot.m_x + plot.m_width : plot.m_x + plot.m_width * 99 / 300, 1.0);
+    }
+}
+
+TEST(LinkTestChart, TenThousandTicksAreThinnedToThePixelColumns) {
+    // A signal that swings every frame: the chart keeps its extremes.
+    auto ticks = constantSignal(10000, -60 * 16, -80 * 16, {0, 0});
+    for (std::size_t i = 0; i < ticks.size(); ++i) ticks[i].localRssi16 = (i % 2 ? -50 : -70) * 16;
+    const wxSize size(640, 240);
+    const LinkTestChartLayout layout(ticks, size, true);
+    const wxImage image = linkTestChartBitmap(ticks, size, true).ConvertToImage();
+    const int x = static_cast<int>(layout.plot().m_x + layout.plot().m_width / 2);
+    const auto local = rowsOfColour(image, x, static_cast<int>(layout.plot().m_y),
+                                    static_cast<int>(layout.plot().m_y + layout.plot().m_height), linkTestLocalColour());
+    ASSERT_FALSE(local.empty());
+    EXPECT_NEAR(local.front(), layout.yOf(-50), 2.0);
+    EXPECT_NEAR(local.back(), layout.yOf(-70), 2.0);
+}
+
+class LinkTestHistoryTest : public LinkTestModemTest {
+protected:
+    void SetUp() override {
+        LinkTestModemTest::SetUp();
+        folder_ = std::filesystem::temp_directory_path() / ("ondaris-linktest-history-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        log_ = new CapturedLog;
+        previousLog_ = wxLog::SetActiveTarget(log_);
+    }
+    void TearDown() override {
+        wxLog::SetActiveTarget(previousLog_);
+        delete log_;
+        std::filesystem::remove_all(folder_);
+        LinkTestModemTest::TearDown();
+    }
+    void answerPath(const std::filesystem::path& chosen) {
+        window->chooseFilePath = [chosen](const mainFrameGui::FileQuestion&) { return wxString(chosen.string()); };
+    }
+    static std::string readBytes(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static wxImage readPng(const std::filesystem::path& file) {
+        const std::string bytes = readBytes(file);
+        wxMemoryInputStream stream(bytes.data(), bytes.size());
+        wxImage image;
+        image.LoadFile(stream, wxBITMAP_TYPE_PNG);
+        return image;
+    }
+
+    std::filesystem::path folder_;
+    CapturedLog* log_ = nullptr;
+    wxLog* previousLog_ = nullptr;
+};
+
+TEST_F(LinkTestHistoryTest, TicksAreRecordedExportedAndDrawnUntilCountersReset) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    ASSERT_TRUE(connect(kNewK88, {"--rssi-walk", "5"}));
+    window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
+    start(kNewK88);
+    for (int i = 0; i < 5; ++i) tickOnce();
+    window->linkTest_SystemCodeText->SetValue("9");  // a network nobody answers
+    tickOnce();
+
+    const auto& ticks = window->linkTestSession().ticks();
+    ASSERT_EQ(ticks.size(), 6u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].number, i + 1);
+        EXPECT_EQ(ticks[i].textSent, textOf(static_cast<int>(i + 1)));
+        EXPECT_EQ(ticks[i].answered, i < 5);
+    }
+    // The last answered tick holds what the page shows.
+    EXPECT_EQ(rssiText(*ticks[4].localRssi16), text(window->linkTest_localRSSIText));
+    EXPECT_EQ(rssiText(*ticks[4].remoteRssi16), text(window->linkTest_remoteRSSIText));
+    EXPECT_EQ(ticks[4].replyText, textOf(5));
+    const std::string line = window->linkTest_statisticsText->GetLabel().utf8_string();
+    EXPECT_EQ(line.rfind("Sent 6 \u00b7 answered 5 (83.3 %) \u00b7 local ", 0), 0u) << line;
+    EXPECT_NE(line.find(" \u00b7 longest gap 1 \u00b7 round trip median "), std::string::npos) << line;
+
+    // Export CSV...: the session in the user's list delimiter, written whole.
+    answerPath(folder_ / "link.csv");
+    click(window->linkTest_exportCsvButton);
+    EXPECT_EQ(readBytes(folder_ / "link.csv"), linkTestCsvText(ticks, window->list_delimiter));
+
+    // Save Chart...: a PNG of the chart's size, or of 1600 x 900.
+    answerPath(folder_ / "shown.png");
+    click(window->linkTest_saveChartButton);
+    const wxImage shown = readPng(folder_ / "shown.png");
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(shown.GetSize(), window->linkTest_chartPanel->GetClientSize());
+    window->linkTest_pictureSizeChoice->SetSelection(1);
+    answerPath(folder_ / "report.png");
+    click(window->linkTest_saveChartButton);
+    const wxImage report = readPng(folder_ / "report.png");
+    ASSERT_TRUE(report.IsOk());
+    EXPECT_EQ(report.GetSize(), wxSize(1600, 900));
+    EXPECT_TRUE(log_->errors.empty());
+
+    // A file that cannot be written is told, and nothing is left behind.
+    for (wxButton* button : {window->linkTest_exportCsvButton, window->linkTest_saveChartButton}) {
+        answerPath(folder_ / "missing" / "file");
+        click(button);
+        ASSERT_EQ(log_->errors.size(), 1u);
+        EXPECT_TRUE(log_->errors[0].StartsWith("Cannot save current data in file '" + (folder_ / "missing" / "file").string() + "'."));
+        log_->errors.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+
+    // "Counters Reset" starts a new session: the chart and the statistics empty.
+    click(window->m_button24);
+    EXPECT_TRUE(window->linkTestSession().empty());
+    EXPECT_EQ(window->linkTest_statisticsText->GetLabel().utf8_string().rfind("Sent 0 \u00b7 answered 0 (0.0 %)", 0), 0u);
+    tickOnce();
+    ASSERT_EQ(window->linkTestSession().ticks().size(), 1u);
+    EXPECT_EQ(window->linkTestSession().ticks()[0].number, 1u);
+
+    click(window->linkTest_startTestButton);
 }
 
 }  // namespace

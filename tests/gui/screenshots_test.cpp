@@ -114,5 +114,40 @@ TEST(Screenshots, DISABLED_Window) {
     closeAllWindows();
 }
 
+// The Link Test page after a minute of a test against a simulated modem whose
+// signal moves and which loses a few replies: the picture in the README.
+//   ONDARIS_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1280x1024x24"
+//       gui_tests --gtest_also_run_disabled_tests --gtest_filter='*LinkTestPage*'
+TEST(Screenshots, DISABLED_LinkTestPage) {
+    if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    writeSettings({{"Language", "en"}});
+    auto* window = new mainFrameGui(nullptr);
+    window->SetSize(wxSize(1000, 860));
+    window->Show();
+    pump();
+    ModemSimulator modem("K88-A", "new", {"--rssi-walk", "7", "--loss", "4", "--seed", "3", "--latency", "30,20"});
+    window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(modem.link()));
+    window->gestioneParametri->SetParameter("BaudRate", "115200");
+    window->gestioneParametri->SetParameter("SerialType", "1");
+    window->gestioneParametri->SetParameter("SearchSequence", "1");
+    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
+    click(window->connectButton);
+    chooseMenu(window, window->linkTest->GetId());
+    window->linkTest_timerValueText->SetValue("60000");  // the picture drives the ticks itself
+    window->linkTest_wholeSessionCheck->SetValue(true);
+    click(window->linkTest_startTestButton);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    for (int i = 0; i < 90; ++i) {
+        wxTimerEvent tick(window->linkTest_timer);
+        window->ProcessWindowEvent(tick);
+        pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    click(window->linkTest_startTestButton);
+    capture(window->linkTestPage, "en_link_test");
+    click(window->connectButton);
+    closeAllWindows();
+}
+
 }  // namespace
 }  // namespace ondaris::testing
