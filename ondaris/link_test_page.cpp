@@ -182,7 +182,7 @@ void mainFrameGui::linkTest_OnSaveChart(wxCommandEvent& /*event*/) {
     if (path.empty()) return;
     const std::string png = pngBytes(
         linkTestChartBitmap(linkTestSession_.ticks(), linkTestPictureSize(), linkTest_wholeSessionCheck->GetValue()));
-    const auto written = png.empty() ? FileWriteResult{false, "the picture could not be encoded as PNG"}
+    const auto written = png.empty() ? FileWriteResult::failure("the picture could not be encoded as PNG")
                                      : writeFileAtomically(toPath(path), png);
     if (written) return;
     wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +

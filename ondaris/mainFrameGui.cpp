@@ -12,12 +12,12 @@
 #include <wx/uilocale.h>
 #include <wx/utils.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <string>
 
 #include "app_base/app_const.h"
 #include "comunication/connected_modem.h"
+#include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
 #include "res/resources.h"
 
@@ -60,21 +60,15 @@ wxString userDecimalSeparator() {
     const wxString separator = userLocale.GetInfo(wxLOCALE_DECIMAL_POINT, wxLOCALE_CAT_NUMBER);
     return separator.empty() ? wxString(".") : separator;
 #else
-    // POSIX: LC_ALL / LC_NUMERIC / LANG of the user's environment. The process
-    // keeps numbers in the "C" convention otherwise, so the user's setting is
-    // applied only while it is read.
-    const std::string kept = std::setlocale(LC_NUMERIC, nullptr);
-    wxString separator = ".";
-    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-        const wxString fromLocale = wxLocale::GetInfo(wxLOCALE_DECIMAL_POINT, wxLOCALE_CAT_NUMBER);
-        if (!fromLocale.empty()) separator = fromLocale;
-    }
-    std::setlocale(LC_NUMERIC, kept.c_str());
-    return separator;
+    // POSIX: LC_ALL / LC_NUMERIC / LANG of the user's environment, read as
+    // ondaris-cli reads them.
+    return wxString::FromUTF8(regionalDecimalSeparator());
 #endif
 }
 
-char listDelimiterFor(const wxString& decimalSeparator) { return decimalSeparator == "," ? ';' : ','; }
+char listDelimiterFor(const wxString& decimalSeparator) {
+    return listDelimiterForSeparator(decimalSeparator.utf8_string());
+}
 
 wxColour mainFrameGui::normalStatusColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
 wxColour mainFrameGui::busyStatusColour() { return wxColour(255, 255, 0); }
