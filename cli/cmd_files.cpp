@@ -1,4 +1,5 @@
 // show and check: configuration and project files, without a modem.
+#include <algorithm>
 #include <iostream>
 
 #include "cli/cli.h"
@@ -9,6 +10,7 @@
 #include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
+#include "rules/project_checks.h"
 
 namespace ondaris::cli {
 
@@ -54,6 +56,7 @@ int runCheck(const Options& options) {
     if (!document) return kFailure;
 
     std::vector<Finding> findings;
+    std::vector<project::ProjectFinding> network;  ///< the project's radios taken together
     std::string summary;
     const auto loaded = configurationFromDocument(*document);
     const auto checkRadio = [&](const std::string& radio, const ParameterSet& parameters, int model) {
@@ -74,12 +77,17 @@ int runCheck(const Options& options) {
         summary = "project '" + project.projectName + "', " + std::to_string(project.radios.size()) +
                   (project.radios.size() == 1 ? " radio" : " radios");
         for (const auto& radio : project.radios) checkRadio(radio.name, radio.configurazione, radio.model);
+        network = project::checkProject(project);
     }
+    const bool errors = !findings.empty() || project::hasErrors(network);
+    const auto warnings = static_cast<std::size_t>(
+        std::count_if(network.begin(), network.end(),
+                      [](const project::ProjectFinding& f) { return f.severity == project::Severity::warning; }));
 
     if (options.json) {
         Json json = Json::object();
         json["file"] = path;
-        json["ok"] = findings.empty();
+        json["ok"] = !errors;
         json["summary"] = summary.empty() ? Json(nullptr) : Json(summary);
         Json problems = Json::array();
         for (const auto& finding : findings) {
@@ -90,9 +98,24 @@ int runCheck(const Options& options) {
             problems.push_back(std::move(problem));
         }
         json["problems"] = std::move(problems);
+        Json networkFindings = Json::array();
+        for (const auto& finding : network) {
+            Json entry = Json::object();
+            entry["severity"] = project::severityName(finding.severity);
+            entry["rule"] = project::findingText(finding.rule).id;
+            entry["radios"] = finding.radios;
+            entry["keys"] = finding.keys;
+            entry["message"] = finding.message;
+            networkFindings.push_back(std::move(entry));
+        }
+        json["findings"] = std::move(networkFindings);
         printJson(json);
-    } else if (findings.empty()) {
+    } else if (findings.empty() && network.empty()) {
         std::cout << escapeControls(path + ": fine (" + summary + ")") << std::endl;
+    } else if (!errors) {
+        std::cout << escapeControls(path + ": no errors, " + std::to_string(warnings) +
+                                    (warnings == 1 ? " warning (" : " warnings (") + summary + ")")
+                  << std::endl;
     }
     for (const auto& finding : findings) {
         std::string line = path + ": ";
@@ -100,7 +123,11 @@ int runCheck(const Options& options) {
         if (!finding.key.empty()) line += finding.key + ": ";
         printError(options, line + finding.message);
     }
-    return findings.empty() ? kSuccess : kFailure;
+    // The network's findings come after the values' problems, each with its severity and rule.
+    for (const auto& finding : network)
+        printError(options, path + ": " + project::severityName(finding.severity) + " [" +
+                                project::findingText(finding.rule).id + "]: " + finding.message);
+    return errors ? kFailure : kSuccess;
 }
 
 const Subcommand kShowCommand{
@@ -139,7 +166,35 @@ const Subcommand kCheckCommand{
 
 Reads the file with the same reader and the same value checks as 'write' and
 says what is wrong, one line each; with --model also checks the file's model.
-Exit status 0 when the file is fine.
+
+A project is then checked as a network, its radios taken together, and each
+finding is printed after the value problems as "error [RULE]: ..." or
+"warning [RULE]: ...". Radios with the same systemCode form one network.
+Errors:
+  duplicate-address        two radios with the same systemCode and deviceAddress
+  different-family         169 MHz and 868 MHz radios in one network
+  different-canalization   different channel spacing in one network
+  no-common-channel        a radio transmits on no channel that another receives
+                           on (868 MHz: the frequencies of the channels in use,
+                           TX against RX; 169 MHz: the channels in use)
+  aes-on-off               AES on in one radio and off in another
+  different-aes-keys       AES on in both, with different keys
+  digipeater-repeated      a digipeater path names an address twice
+  digipeater-own-address   a digipeater path holds the radio's own address
+  digipeater-target        a digipeater path holds the radio's target
+  duplicate-routing-node   routing rows with the same idNodo
+Warnings:
+  address-outside-project  a targetAddress or digipeater that no radio of the
+                           network has (it may be outside the project)
+  routing-address-outside-project
+                           the same for a routing row's target and digipeaters
+  mixed-modes              radios of one network in different operating modes
+A key a radio lacks counts with its model's default; digipeater 0 is none.
+With --json the findings are the array "findings" (severity, rule, radios,
+keys, message), and "ok" is false when there is a problem or an error.
+
+Exit status 0 when the file is fine or has warnings only (printed), 1 when it
+has a problem or an error.
 
 Example: ondaris-cli check project.cfg
 )",

@@ -559,8 +559,15 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
     const std::string c1 = "c1\xc2\x9b" "31m";  // U+009B, the one-character CSI
     const std::string del = "del\x7f";
     ProjectDocument project{"Plant\a\r", {}};
-    for (const std::string& name : {wipe, twoLines, c1, del})
-        project.radios.push_back({name, defaultParameters(K88_B), {modelDisplayText(K88_B), K88_B}, K88_B});
+    // Addresses 1-4, each radio sending to the next: a sound network, so that check says "fine".
+    int address = 1;
+    for (const std::string& name : {wipe, twoLines, c1, del}) {
+        ParameterSet parameters = defaultParameters(K88_B);
+        parameters.set("deviceAddress", address);
+        parameters.set("targetAddress", address % 4 + 1);
+        project.radios.push_back({name, parameters, {modelDisplayText(K88_B), K88_B}, K88_B});
+        ++address;
+    }
     const auto bytes = encodeProjectFile(project);
     ASSERT_TRUE(bytes) << bytes.error;
     const std::string file = path("hostile.cfg");
@@ -887,11 +894,26 @@ TEST_F(CliTest, ShowAndCheckAProject) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out, "");
     const auto lines = check.errLines();
-    ASSERT_EQ(lines.size(), 2u) << check.err;
+    // The values' problems first, then the network's findings (both radios have address 1 in system 1).
+    ASSERT_GT(lines.size(), 3u) << check.err;
     EXPECT_NE(lines[0].find("radio 'south': digipeater_3: 256 is not a whole number from 0 to 255"), std::string::npos);
     EXPECT_NE(lines[1].find("radio 'south': modBus_routingTable row 0: systemId 300"), std::string::npos);
+    EXPECT_NE(lines[2].find(": error [duplicate-address]: radios 'north', 'south' have the same system code 1 and "
+                            "address 1"),
+              std::string::npos)
+        << lines[2];
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].find(": error [") != std::string::npos || lines[i].find(": warning [") != std::string::npos)
+            << lines[i];
 
+    // One radio sending to itself, with a routing row that names only itself: fine.
     project.radios.pop_back();
+    project.radios[0].configurazione.set("targetAddress", 1);
+    NodeRecord self;
+    self.idNodo = 4;
+    self.systemId = 1;
+    self.idTarget = 1;
+    project.radios[0].configurazione.set("modBus_routingTable", RoutingTable{{{0, self}}});
     const auto fixed = encodeProjectFile(project);
     ASSERT_TRUE(writeFileAtomically(path("fixed.cfg"), *fixed.bytes));
     const CliRun fine = run({"check", path("fixed.cfg"), "--model", "K88-T"});
@@ -900,6 +922,51 @@ TEST_F(CliTest, ShowAndCheckAProject) {
     const CliRun otherModel = run({"check", path("fixed.cfg"), "--model", "K88-A", "--json"});
     EXPECT_EQ(otherModel.status, 1);
     EXPECT_EQ(nlohmann::json::parse(otherModel.out)["problems"][0]["key"], "modello");
+}
+
+// The project as a network: an address used twice is an error (exit 1), a
+// target outside the project a warning (exit 0, printed).
+TEST_F(CliTest, CheckReportsTheProjectsNetworkFindings) {
+    const auto radio = [](const char* name, int address, int target) {
+        ParameterSet parameters = defaultParameters(K88_A);
+        parameters.set("systemCode", 7);
+        parameters.set("deviceAddress", address);
+        parameters.set("targetAddress", target);
+        return ProjectRadio{name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
+    };
+    const auto save = [&](const std::string& name, const ProjectDocument& project) {
+        const auto bytes = encodeProjectFile(project);
+        EXPECT_TRUE(bytes) << bytes.error;
+        EXPECT_TRUE(writeFileAtomically(path(name), *bytes.bytes));
+        return path(name);
+    };
+    const std::string twice = save("twice.cfg", {"Pumps", {radio("inlet", 3, 4), radio("outlet", 4, 3),
+                                                          radio("spare", 4, 3)}});
+    const CliRun check = run({"check", twice});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, "ondaris-cli check: " + twice +
+                             ": error [duplicate-address]: radios 'outlet', 'spare' have the same system code 7 "
+                             "and address 4\n");
+    const CliRun json = run({"check", twice, "--json"});
+    EXPECT_EQ(json.status, 1);
+    const auto parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["ok"], false);
+    EXPECT_EQ(parsed["problems"].size(), 0u);
+    ASSERT_EQ(parsed["findings"].size(), 1u);
+    EXPECT_EQ(parsed["findings"][0]["severity"], "error");
+    EXPECT_EQ(parsed["findings"][0]["rule"], "duplicate-address");
+    EXPECT_EQ(parsed["findings"][0]["radios"], nlohmann::json({"outlet", "spare"}));
+    EXPECT_EQ(parsed["findings"][0]["keys"], nlohmann::json({"systemCode", "deviceAddress"}));
+
+    const std::string outside = save("outside.cfg", {"Pumps", {radio("inlet", 3, 4), radio("outlet", 4, 9)}});
+    const CliRun warning = run({"check", outside});
+    EXPECT_EQ(warning.status, 0) << warning.err;
+    EXPECT_EQ(warning.out, outside + ": no errors, 1 warning (project 'Pumps', 2 radios)\n");
+    EXPECT_NE(warning.err.find(": warning [address-outside-project]: targetAddress of radio 'outlet' is 9, but no "
+                               "radio of system code 7 in the project has that address; it may be outside the project"),
+              std::string::npos)
+        << warning.err;
 }
 
 TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {

@@ -1,0 +1,431 @@
+#include "rules/project_checks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "comunication/parameter_schema.h"
+#include "listaModelli/listaModelli.h"
+#include "rules/editor_rules.h"
+
+namespace ondaris::project {
+
+// clang-format off
+const FindingText kFindingTexts[13] = {
+    {FindingRule::duplicateAddress, "duplicate-address", Severity::error,
+     N_("radios {1} have the same system code {2} and address {3}")},
+    {FindingRule::differentFamily, "different-family", Severity::error,
+     N_("radios {1} and {2} of system code {3} cannot hear each other: {1} is a {4} radio, {2} a {5} radio")},
+    {FindingRule::differentCanalization, "different-canalization", Severity::error,
+     N_("radios {1} and {2} of system code {3} cannot hear each other: {1} uses the channel spacing {4}, {2} {5}")},
+    {FindingRule::noCommonChannel, "no-common-channel", Severity::error,
+     N_("radios {1} and {2} of system code {3} cannot hear each other: {1} transmits on no channel that {2} receives on")},
+    {FindingRule::aesOnOff, "aes-on-off", Severity::error,
+     N_("radios {1} and {2} of system code {3} cannot hear each other: AES encryption is on in {4} and off in {5}")},
+    {FindingRule::differentAesKeys, "different-aes-keys", Severity::error,
+     N_("radios {1} and {2} of system code {3} cannot hear each other: their AES keys differ")},
+    {FindingRule::digipeaterRepeated, "digipeater-repeated", Severity::error,
+     N_("the digipeater path of radio {1} names address {2} more than once ({3})")},
+    {FindingRule::digipeaterOwnAddress, "digipeater-own-address", Severity::error,
+     N_("the digipeater path of radio {1} holds its own address {2} ({3})")},
+    {FindingRule::digipeaterTarget, "digipeater-target", Severity::error,
+     N_("the digipeater path of radio {1} holds its target address {2} ({3})")},
+    {FindingRule::addressOutsideProject, "address-outside-project", Severity::warning,
+     N_("{2} of radio {1} is {3}, but no radio of system code {4} in the project has that address; it may be outside the project")},
+    {FindingRule::duplicateRoutingNode, "duplicate-routing-node", Severity::error,
+     N_("the routing table of radio {1} has rows {2} with the same idNodo {3}")},
+    {FindingRule::routingOutsideProject, "routing-address-outside-project", Severity::warning,
+     N_("row {2} of the routing table of radio {1} names address {3}, but no radio of system code {4} in the project has it; it may be outside the project")},
+    {FindingRule::mixedModes, "mixed-modes", Severity::warning,
+     N_("radios of system code {1} are in different operating modes: {2}")},
+};
+// clang-format on
+
+namespace {
+
+constexpr std::array<const char*, 4> kModeNames = {N_("Mirror"), N_("Low Energy"), N_("ModBus"), N_("Radiomodem")};
+constexpr std::array<const char*, 3> kVhfSpacings = {N_("12.5KHz - 4800bps"), N_("25KHz - 9600bps"),
+                                                     N_("50KHz - 19200bps")};
+constexpr std::array<const char*, 2> kUhfSpacings = {N_("25KHz - 9600bps"), N_("50KHz - 19200bps")};
+
+/// The UHF channels CH1-CH3: the bit of activeChannels that puts each in use and its frequencies.
+struct UhfChannelKeys {
+    int bit;
+    const char* rx;
+    const char* tx;
+};
+constexpr std::array<UhfChannelKeys, 3> kUhfChannels = {{
+    {0, "freq_A_rx", "freq_A_tx"},
+    {1, "freq_B_rx", "freq_B_tx"},
+    {2, "freq_C_rx", "freq_C_tx"},
+}};
+
+constexpr std::array<const char*, 8> kDigipeaterKeys = {"digipeater_1", "digipeater_2", "digipeater_3",
+                                                        "digipeater_4", "digipeater_5", "digipeater_6",
+                                                        "digipeater_7", "digipeater_8"};
+
+/// A radio of the project with its values as the modem would get them: a key
+/// the radio lacks takes the value of its model's default set.
+class NetworkRadio {
+public:
+    explicit NetworkRadio(const ProjectRadio& radio) : radio_(&radio), defaults_(defaultParameters(radio.model)) {}
+
+    const std::string& name() const { return radio_->name; }
+    std::string quoted() const { return "'" + radio_->name + "'"; }
+    int model() const { return radio_->model; }
+
+    const Value* value(std::string_view key) const {
+        if (const Value* own = radio_->configurazione.find(key)) return own;
+        return defaults_.find(key);
+    }
+    /// Whole number (a flag as 0/1); nothing for null, texts, tables.
+    std::optional<std::int64_t> whole(std::string_view key) const {
+        const Value* v = value(key);
+        return v ? v->toInt() : std::nullopt;
+    }
+    std::optional<double> real(std::string_view key) const {
+        const Value* v = value(key);
+        return v ? v->toReal() : std::nullopt;
+    }
+    std::optional<bool> flag(std::string_view key) const {
+        const Value* v = value(key);
+        if (!v || !(v->isIntegral() || v->isReal())) return std::nullopt;
+        return v->truthy();
+    }
+
+private:
+    const ProjectRadio* radio_;
+    ParameterSet defaults_;
+};
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+/// Frequencies compared on a 10 Hz raster (the five decimals the window shows).
+std::int64_t raster(double mhz) { return std::llround(mhz * 100000.0); }
+
+class Checker {
+public:
+    explicit Checker(const ProjectDocument& project) {
+        radios_.reserve(project.radios.size());
+        for (const auto& radio : project.radios) radios_.emplace_back(radio);
+        for (const auto& radio : radios_) {
+            const auto system = radio.whole("systemCode");
+            const auto address = radio.whole("deviceAddress");
+            if (system && address) addresses_.insert({*system, *address});
+        }
+    }
+
+    std::vector<ProjectFinding> run() {
+        duplicateAddresses();
+        for (std::size_t i = 0; i < radios_.size(); ++i)
+            for (std::size_t j = i + 1; j < radios_.size(); ++j) hearing(radios_[i], radios_[j]);
+        for (const auto& radio : radios_) {
+            digipeaterPath(radio);
+            addressesOutside(radio);
+            routingTable(radio);
+        }
+        mixedModes();
+        std::stable_sort(findings_.begin(), findings_.end(),
+                         [](const ProjectFinding& a, const ProjectFinding& b) { return a.rule < b.rule; });
+        return std::move(findings_);
+    }
+
+private:
+    void add(FindingRule rule, std::vector<std::string> radios, std::vector<std::string> keys,
+             std::vector<std::string> arguments) {
+        ProjectFinding finding;
+        finding.rule = rule;
+        finding.severity = findingText(rule).severity;
+        finding.radios = std::move(radios);
+        finding.keys = std::move(keys);
+        finding.message = fillPlaces(findingText(rule).format, arguments);
+        finding.arguments = std::move(arguments);
+        findings_.push_back(std::move(finding));
+    }
+
+    bool known(std::int64_t system, std::int64_t address) const { return addresses_.contains({system, address}); }
+
+    /// The system codes in project order, each with its radios.
+    std::vector<std::pair<std::int64_t, std::vector<const NetworkRadio*>>> systems() const {
+        std::vector<std::pair<std::int64_t, std::vector<const NetworkRadio*>>> result;
+        for (const auto& radio : radios_) {
+            const auto system = radio.whole("systemCode");
+            if (!system) continue;
+            auto it = std::find_if(result.begin(), result.end(), [&](const auto& s) { return s.first == *system; });
+            if (it == result.end()) it = result.insert(result.end(), {*system, {}});
+            it->second.push_back(&radio);
+        }
+        return result;
+    }
+
+    void duplicateAddresses() {
+        std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, std::vector<const NetworkRadio*>>> groups;
+        for (const auto& radio : radios_) {
+            const auto system = radio.whole("systemCode");
+            const auto address = radio.whole("deviceAddress");
+            if (!system || !address) continue;
+            const std::pair key{*system, *address};
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+            if (it == groups.end()) it = groups.insert(groups.end(), {key, {}});
+            it->second.push_back(&radio);
+        }
+        for (const auto& [key, members] : groups) {
+            if (members.size() < 2) continue;
+            std::vector<std::string> names, quoted;
+            for (const auto* radio : members) {
+                names.push_back(radio->name());
+                quoted.push_back(radio->quoted());
+            }
+            add(FindingRule::duplicateAddress, names, {"systemCode", "deviceAddress"},
+                {joined(quoted), std::to_string(key.first), std::to_string(key.second)});
+        }
+    }
+
+    /// (receive, transmit) frequencies of the channels a UHF radio has in use, on the raster.
+    static std::optional<std::pair<std::set<std::int64_t>, std::set<std::int64_t>>> uhfChannels(
+        const NetworkRadio& radio) {
+        const auto active = radio.whole("activeChannels");
+        if (!active) return std::nullopt;
+        std::set<std::int64_t> rx, tx;
+        for (const auto& channel : kUhfChannels) {
+            if (!(*active & (std::int64_t{1} << channel.bit))) continue;
+            const auto r = radio.real(channel.rx);
+            const auto t = radio.real(channel.tx);
+            if (!r || !t) return std::nullopt;
+            rx.insert(raster(*r));
+            tx.insert(raster(*t));
+        }
+        return std::pair{std::move(rx), std::move(tx)};
+    }
+
+    /// Bits of activeChannels that name a channel of the VHF spacing.
+    static std::optional<std::int64_t> vhfChannels(const NetworkRadio& radio, std::int64_t canalization) {
+        const auto active = radio.whole("activeChannels");
+        if (!active || canalization < 0 || canalization > 2) return std::nullopt;
+        const auto count = editor::vhfChannels(static_cast<int>(canalization)).size();
+        return *active & ((std::int64_t{1} << count) - 1);
+    }
+
+    static std::string spacingText(bool uhf, std::int64_t canalization) {
+        if (uhf && canalization >= 0 && canalization < std::ssize(kUhfSpacings)) return kUhfSpacings[canalization];
+        if (!uhf && canalization >= 0 && canalization < std::ssize(kVhfSpacings)) return kVhfSpacings[canalization];
+        return std::to_string(canalization);
+    }
+
+    /// The AES key as the modem holds it: 16 bytes, a shorter key padded with zero bytes.
+    static std::optional<std::string> aesKey(const NetworkRadio& radio) {
+        const Value* v = radio.value("AES_KEY");
+        if (!v || !v->isText()) return std::nullopt;
+        std::string key = v->text().substr(0, 16);
+        key.resize(16, '\0');
+        return key;
+    }
+
+    void hearing(const NetworkRadio& a, const NetworkRadio& b) {
+        const auto system = a.whole("systemCode");
+        if (!system || system != b.whole("systemCode")) return;
+        const std::string sys = std::to_string(*system);
+        const std::vector<std::string> names{a.name(), b.name()};
+        const bool aUhf = isUhfModel(a.model()), bUhf = isUhfModel(b.model());
+        if (!(aUhf || isVhfModel(a.model())) || !(bUhf || isVhfModel(b.model()))) return;
+        if (aUhf != bUhf) {
+            add(FindingRule::differentFamily, names, {}, {a.quoted(), b.quoted(), sys, aUhf ? "868 MHz" : "169 MHz",
+                                                          bUhf ? "868 MHz" : "169 MHz"});
+            return;
+        }
+        const auto aSpacing = a.whole("canalization"), bSpacing = b.whole("canalization");
+        if (!aSpacing || !bSpacing) return;
+        if (*aSpacing != *bSpacing) {
+            add(FindingRule::differentCanalization, names, {"canalization"},
+                {a.quoted(), b.quoted(), sys, spacingText(aUhf, *aSpacing), spacingText(bUhf, *bSpacing)});
+            return;
+        }
+        if (aUhf) {
+            const auto aChannels = uhfChannels(a), bChannels = uhfChannels(b);
+            if (!aChannels || !bChannels) return;
+            // Each must transmit on a frequency that the other receives on.
+            const auto reaches = [](const std::set<std::int64_t>& tx, const std::set<std::int64_t>& rx) {
+                return std::any_of(tx.begin(), tx.end(), [&](std::int64_t f) { return rx.contains(f); });
+            };
+            const std::vector<std::string> keys{"activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx",
+                                                "freq_B_tx", "freq_C_rx", "freq_C_tx"};
+            if (!reaches(aChannels->second, bChannels->first)) {
+                add(FindingRule::noCommonChannel, names, keys, {a.quoted(), b.quoted(), sys});
+                return;
+            }
+            if (!reaches(bChannels->second, aChannels->first)) {
+                add(FindingRule::noCommonChannel, {b.name(), a.name()}, keys, {b.quoted(), a.quoted(), sys});
+                return;
+            }
+        } else {
+            const auto aChannels = vhfChannels(a, *aSpacing), bChannels = vhfChannels(b, *bSpacing);
+            if (!aChannels || !bChannels) return;
+            if ((*aChannels & *bChannels) == 0) {
+                add(FindingRule::noCommonChannel, names, {"activeChannels"}, {a.quoted(), b.quoted(), sys});
+                return;
+            }
+        }
+        const auto aAes = a.flag("AES"), bAes = b.flag("AES");
+        if (!aAes || !bAes) return;
+        if (*aAes != *bAes) {
+            const auto& on = *aAes ? a : b;
+            const auto& off = *aAes ? b : a;
+            add(FindingRule::aesOnOff, names, {"AES"}, {a.quoted(), b.quoted(), sys, on.quoted(), off.quoted()});
+            return;
+        }
+        if (*aAes) {
+            const auto aKey = aesKey(a), bKey = aesKey(b);
+            if (aKey && bKey && *aKey != *bKey)
+                add(FindingRule::differentAesKeys, names, {"AES_KEY"}, {a.quoted(), b.quoted(), sys});
+        }
+    }
+
+    /// The digipeaters in use (not 0), in path order, as (key, address).
+    static std::vector<std::pair<std::string, std::int64_t>> digipeaters(const NetworkRadio& radio) {
+        std::vector<std::pair<std::string, std::int64_t>> path;
+        for (const char* key : kDigipeaterKeys) {
+            const auto address = radio.whole(key);
+            if (address && *address != 0) path.emplace_back(key, *address);
+        }
+        return path;
+    }
+
+    void digipeaterPath(const NetworkRadio& radio) {
+        const auto path = digipeaters(radio);
+        const auto keysHolding = [&](std::int64_t address) {
+            std::vector<std::string> keys;
+            for (const auto& [key, value] : path)
+                if (value == address) keys.push_back(key);
+            return keys;
+        };
+        std::set<std::int64_t> seen, reported;
+        for (const auto& [key, address] : path) {
+            if (!seen.insert(address).second && reported.insert(address).second) {
+                const auto keys = keysHolding(address);
+                add(FindingRule::digipeaterRepeated, {radio.name()}, keys,
+                    {radio.quoted(), std::to_string(address), joined(keys)});
+            }
+        }
+        const struct {
+            FindingRule rule;
+            const char* key;
+        } ends[] = {{FindingRule::digipeaterOwnAddress, "deviceAddress"}, {FindingRule::digipeaterTarget, "targetAddress"}};
+        for (const auto& end : ends) {
+            const auto address = radio.whole(end.key);
+            if (!address) continue;
+            auto keys = keysHolding(*address);
+            if (keys.empty()) continue;
+            const std::string where = joined(keys);
+            keys.insert(keys.begin(), end.key);
+            add(end.rule, {radio.name()}, keys, {radio.quoted(), std::to_string(*address), where});
+        }
+    }
+
+    void addressesOutside(const NetworkRadio& radio) {
+        const auto system = radio.whole("systemCode");
+        if (!system) return;
+        std::vector<std::pair<std::string, std::int64_t>> named;
+        if (const auto target = radio.whole("targetAddress")) named.emplace_back("targetAddress", *target);
+        for (auto& hop : digipeaters(radio)) named.push_back(std::move(hop));
+        for (const auto& [key, address] : named)
+            if (!known(*system, address))
+                add(FindingRule::addressOutsideProject, {radio.name()}, {key},
+                    {radio.quoted(), key, std::to_string(address), std::to_string(*system)});
+    }
+
+    void routingTable(const NetworkRadio& radio) {
+        const Value* value = radio.value("modBus_routingTable");
+        if (!value || !value->isRoutingTable()) return;
+        const auto& rows = value->routingTable().rows;
+        const auto rowKey = [](std::int64_t row) { return "modBus_routingTable row " + std::to_string(row); };
+
+        std::set<std::int64_t> reported;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::int64_t node = rows[i].second.idNodo;
+            if (reported.contains(node)) continue;
+            std::vector<std::string> keys, numbers;
+            for (std::size_t j = i; j < rows.size(); ++j)
+                if (rows[j].second.idNodo == node) {
+                    keys.push_back(rowKey(rows[j].first));
+                    numbers.push_back(std::to_string(rows[j].first));
+                }
+            if (keys.size() < 2) continue;
+            reported.insert(node);
+            add(FindingRule::duplicateRoutingNode, {radio.name()}, keys,
+                {radio.quoted(), joined(numbers), std::to_string(node)});
+        }
+
+        for (const auto& [row, record] : rows) {
+            std::vector<std::int64_t> addresses{record.idTarget};
+            for (std::int64_t hop : record.digipeater)
+                if (hop != 0) addresses.push_back(hop);
+            std::set<std::int64_t> named;
+            for (std::int64_t address : addresses)
+                if (named.insert(address).second && !known(record.systemId, address))
+                    add(FindingRule::routingOutsideProject, {radio.name()}, {rowKey(row)},
+                        {radio.quoted(), std::to_string(row), std::to_string(address), std::to_string(record.systemId)});
+        }
+    }
+
+    void mixedModes() {
+        for (const auto& [system, members] : systems()) {
+            std::set<std::int64_t> modes;
+            std::vector<std::string> names, described;
+            for (const auto* radio : members) {
+                const auto mode = radio->whole("deviceMode");
+                if (!mode) continue;
+                modes.insert(*mode);
+                names.push_back(radio->name());
+                described.push_back(radio->quoted() + " " +
+                                    (*mode >= 0 && *mode < std::ssize(kModeNames) ? std::string(kModeNames[*mode])
+                                                                                  : std::to_string(*mode)));
+            }
+            if (modes.size() > 1)
+                add(FindingRule::mixedModes, names, {"deviceMode"}, {std::to_string(system), joined(described)});
+        }
+    }
+
+    std::vector<NetworkRadio> radios_;
+    std::set<std::pair<std::int64_t, std::int64_t>> addresses_;  ///< (systemCode, deviceAddress) of every radio
+    std::vector<ProjectFinding> findings_;
+};
+
+}  // namespace
+
+const FindingText& findingText(FindingRule rule) { return kFindingTexts[static_cast<std::size_t>(rule)]; }
+
+std::string fillPlaces(std::string_view format, const std::vector<std::string>& arguments) {
+    std::string text;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '{' && i + 2 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
+            format[i + 2] == '}') {
+            const auto index = static_cast<std::size_t>(format[i + 1] - '1');
+            if (index < arguments.size()) {
+                text += arguments[index];
+                i += 2;
+                continue;
+            }
+        }
+        text += format[i];
+    }
+    return text;
+}
+
+const char* severityName(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
+
+std::vector<ProjectFinding> checkProject(const ProjectDocument& project) { return Checker(project).run(); }
+
+bool hasErrors(const std::vector<ProjectFinding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const ProjectFinding& f) { return f.severity == Severity::error; });
+}
+
+}  // namespace ondaris::project

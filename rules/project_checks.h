@@ -1,0 +1,81 @@
+// The project as a network: checks that look at the radios of a project
+// together, where the value checks of files/config_checks.h look at one radio
+// at a time. Radios of one system code form one network; a radio's own address
+// (deviceAddress), its destination (targetAddress), the repeaters on the way
+// (digipeater_1..8, 0 for none) and, in ModBus mode, the rows of its routing
+// table must fit the other radios of that network, and the radios must be able
+// to hear each other. Shared by ondaris-cli (check) and the window.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/config_document.h"
+
+namespace ondaris::project {
+
+enum class Severity { error, warning };
+
+/// What a finding is about; each has one row in kFindingTexts.
+enum class FindingRule {
+    duplicateAddress,         ///< two radios with the same systemCode and deviceAddress
+    differentFamily,          ///< 169 MHz and 868 MHz radios in one system
+    differentCanalization,    ///< different channel spacing
+    noCommonChannel,          ///< one transmits on no channel that the other receives on
+    aesOnOff,                 ///< AES on in one radio and off in the other
+    differentAesKeys,         ///< AES on in both, with different keys
+    digipeaterRepeated,       ///< a digipeater path names one address twice
+    digipeaterOwnAddress,     ///< a digipeater path holds the radio's own address
+    digipeaterTarget,         ///< a digipeater path holds the radio's target
+    addressOutsideProject,    ///< a target or digipeater that no radio of the system has
+    duplicateRoutingNode,     ///< routing rows with the same idNodo
+    routingOutsideProject,    ///< a routing row naming an address that no radio of its system has
+    mixedModes,               ///< radios of one system in different operating modes
+};
+
+/// The fixed part of a finding: its rule name (stable, for --json and scripts),
+/// its severity and its English message with numbered places {1}, {2}, ... The
+/// messages are marked for the translation catalogue; a translation may put the
+/// places in another order.
+struct FindingText {
+    FindingRule rule;
+    const char* id;
+    Severity severity;
+    const char* format;
+};
+
+/// One row per rule, in the order of FindingRule.
+extern const FindingText kFindingTexts[13];
+
+const FindingText& findingText(FindingRule rule);
+
+/// One thing wrong with the project as a network.
+struct ProjectFinding {
+    FindingRule rule;
+    Severity severity = Severity::error;
+    std::vector<std::string> radios;     ///< the radios concerned, by name, in project order
+    std::vector<std::string> keys;       ///< parameter keys ("modBus_routingTable row N" for a routing row)
+    std::vector<std::string> arguments;  ///< the texts that fill the places of the rule's format
+    std::string message;                 ///< the English message, filled
+
+    bool operator==(const ProjectFinding&) const = default;
+};
+
+/// Fills the places {1}..{9} of format with arguments (a place with no argument stays as written).
+std::string fillPlaces(std::string_view format, const std::vector<std::string>& arguments);
+
+/// "error" or "warning".
+const char* severityName(Severity severity);
+
+/// Checks the radios of a project together. A key that a radio lacks counts with
+/// the value of the model's default set; a value of the wrong kind (which the
+/// value checks report) leaves out the rules that need it. Findings come rule by
+/// rule in the order of FindingRule, and within a rule in project order. Empty
+/// for a project whose radios make sound networks.
+std::vector<ProjectFinding> checkProject(const ProjectDocument& project);
+
+/// True when a finding is an error.
+bool hasErrors(const std::vector<ProjectFinding>& findings);
+
+}  // namespace ondaris::project

@@ -1,0 +1,227 @@
+// The project taken as a network: one small project per rule, each giving
+// exactly its findings, and sound projects giving none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "listaModelli/listaModelli.h"
+#include "rules/project_checks.h"
+
+using namespace ondaris;
+using namespace ondaris::project;
+
+namespace {
+
+/// A radio of a test project: its model's default set with some keys changed,
+/// or (sparse) only the keys given, so that the others take the model's defaults.
+struct RadioSpec {
+    std::string name;
+    int model;
+    ParameterSet keys;
+    bool sparse = false;
+};
+
+ProjectDocument makeProject(const std::vector<RadioSpec>& specs) {
+    ProjectDocument project{"Plant", {}};
+    for (const auto& spec : specs) {
+        ParameterSet parameters = spec.sparse ? ParameterSet{} : defaultParameters(spec.model);
+        for (const auto& [key, value] : spec.keys) parameters.set(key, value);
+        project.radios.push_back({spec.name, parameters, {modelDisplayText(spec.model), spec.model}, spec.model});
+    }
+    return project;
+}
+
+/// Routing rows (idNodo, systemId, idTarget, digipeater1..).
+RoutingTable routing(std::initializer_list<std::vector<std::int64_t>> rows) {
+    RoutingTable table;
+    std::int64_t number = 0;
+    for (const auto& row : rows) {
+        NodeRecord node;
+        node.idNodo = row.at(0);
+        node.systemId = row.at(1);
+        node.idTarget = row.at(2);
+        for (std::size_t i = 3; i < row.size(); ++i) node.digipeater.at(i - 3) = row[i];
+        table.rows.emplace_back(number++, node);
+    }
+    return table;
+}
+
+/// Radio `name` of system 5 with the address and target given, plus further keys.
+RadioSpec uhf(const char* name, int address, int target, ParameterSet more = {}, int model = K88_A) {
+    ParameterSet keys{{"systemCode", 5}, {"deviceAddress", address}, {"targetAddress", target}};
+    for (const auto& [key, value] : more) keys.set(key, value);
+    return {name, model, keys};
+}
+RadioSpec vhf(const char* name, int address, int target, ParameterSet more = {}) {
+    return uhf(name, address, target, std::move(more), K85_A);
+}
+
+struct Expected {
+    FindingRule rule;
+    Severity severity;
+    std::vector<std::string> radios;
+    std::vector<std::string> keys;
+};
+
+struct ProjectCase {
+    const char* what;
+    std::vector<RadioSpec> radios;
+    std::vector<Expected> findings;
+};
+
+const std::string kKey1 = "0123456789abcdef";
+const std::string kKey2 = "0123456789abcdeX";
+const std::vector<std::string> kUhfChannelKeys{"activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx",
+                                               "freq_B_tx",      "freq_C_rx", "freq_C_tx"};
+
+TEST(ProjectChecks, EachRuleGivesExactlyItsFinding) {
+    using enum FindingRule;
+    const ProjectCase cases[] = {
+        // ---- sound networks
+        {"a linked pair", {uhf("a", 1, 2), uhf("b", 2, 1)}, {}},
+        {"agility: CH2 of one is the channel of the other",
+         {uhf("a", 1, 2, {{"activeChannels", 19}, {"freq_B_rx", 869.4625}, {"freq_B_tx", 869.4625}}),
+          uhf("b", 2, 1, {{"freq_A_rx", 869.4625}, {"freq_A_tx", 869.4625}})},
+         {}},
+        {"TX and RX apart, crossed",
+         {uhf("a", 1, 2, {{"activeChannels", 1}, {"freq_A_rx", 869.4125}, {"freq_A_tx", 869.4375}}),
+          uhf("b", 2, 1, {{"activeChannels", 1}, {"freq_A_rx", 869.4375}, {"freq_A_tx", 869.4125}})},
+         {}},
+        {"169 MHz agility sharing the third channel",
+         {vhf("a", 1, 2, {{"activeChannels", 5}}), vhf("b", 2, 1, {{"activeChannels", 4}})},
+         {}},
+        {"digipeater 0 is none, also between repeaters",
+         {uhf("a", 1, 3, {{"digipeater_1", 0}, {"digipeater_2", 2}, {"digipeater_4", 0}}), uhf("b", 2, 1),
+          uhf("c", 3, 1)},
+         {}},
+        {"the same addresses in two systems",
+         {uhf("a", 1, 2), uhf("b", 2, 1), vhf("c", 1, 2, {{"systemCode", 6}}), vhf("d", 2, 1, {{"systemCode", 6}})},
+         {}},
+        {"AES on in both with one key, as true and as 1",
+         {uhf("a", 1, 2, {{"AES", true}, {"AES_KEY", kKey1}}), uhf("b", 2, 1, {{"AES", 1}, {"AES_KEY", kKey1}})},
+         {}},
+        {"missing keys take the model's defaults",
+         {{"a", K88_A, {{"systemCode", 5}, {"deviceAddress", 1}, {"targetAddress", 2}}, true}, uhf("b", 2, 1)},
+         {}},
+        {"ModBus rows naming radios of their system",
+         {uhf("a", 1, 2, {{"deviceMode", 2}, {"modBus_routingTable", routing({{10, 5, 2}, {11, 5, 3, 2}})}}),
+          uhf("b", 2, 1, {{"deviceMode", 2}}), uhf("c", 3, 1, {{"deviceMode", 2}})},
+         {}},
+
+        // ---- one finding each
+        {"two radios with one address",
+         {uhf("a", 1, 2), uhf("b", 2, 1), uhf("c", 2, 1)},
+         {{duplicateAddress, Severity::error, {"b", "c"}, {"systemCode", "deviceAddress"}}}},
+        {"an address given as true is address 1",
+         {uhf("a", 1, 2), uhf("b", 2, 1), uhf("c", 0, 2, {{"deviceAddress", true}})},
+         {{duplicateAddress, Severity::error, {"a", "c"}, {"systemCode", "deviceAddress"}}}},
+        {"169 MHz and 868 MHz in one system",
+         {uhf("a", 1, 2), vhf("b", 2, 1)},
+         {{differentFamily, Severity::error, {"a", "b"}, {}}}},
+        {"different channel spacing",
+         {uhf("a", 1, 2), uhf("b", 2, 1, {{"canalization", 1}})},
+         {{differentCanalization, Severity::error, {"a", "b"}, {"canalization"}}}},
+        {"a missing spacing is the default's",
+         {{"a", K88_A, {{"systemCode", 5}, {"deviceAddress", 1}, {"targetAddress", 2}}, true},
+          {"b", K88_A, {{"systemCode", 5}, {"deviceAddress", 2}, {"targetAddress", 1}, {"canalization", 1}}, true}},
+         {{differentCanalization, Severity::error, {"a", "b"}, {"canalization"}}}},
+        {"TX of one on no RX of the other",
+         {uhf("a", 1, 2), uhf("b", 2, 1, {{"activeChannels", 1}, {"freq_A_tx", 869.4375}})},
+         {{noCommonChannel, Severity::error, {"b", "a"}, kUhfChannelKeys}}},
+        {"a channel that is not in use does not count",
+         {uhf("a", 1, 2, {{"freq_B_rx", 869.4625}, {"freq_B_tx", 869.4625}}),
+          uhf("b", 2, 1, {{"freq_A_rx", 869.4625}, {"freq_A_tx", 869.4625}})},
+         {{noCommonChannel, Severity::error, {"a", "b"}, kUhfChannelKeys}}},
+        {"169 MHz radios on different channels",
+         {vhf("a", 1, 2, {{"activeChannels", 1}}), vhf("b", 2, 1, {{"activeChannels", 4}})},
+         {{noCommonChannel, Severity::error, {"a", "b"}, {"activeChannels"}}}},
+        {"AES on in one only",
+         {uhf("a", 1, 2), uhf("b", 2, 1, {{"AES", true}, {"AES_KEY", kKey1}})},
+         {{aesOnOff, Severity::error, {"a", "b"}, {"AES"}}}},
+        {"AES keys that differ",
+         {uhf("a", 1, 2, {{"AES", true}, {"AES_KEY", kKey1}}), uhf("b", 2, 1, {{"AES", true}, {"AES_KEY", kKey2}})},
+         {{differentAesKeys, Severity::error, {"a", "b"}, {"AES_KEY"}}}},
+        {"a repeater named twice",
+         {uhf("a", 1, 3, {{"digipeater_1", 2}, {"digipeater_3", 2}}), uhf("b", 2, 1), uhf("c", 3, 1)},
+         {{digipeaterRepeated, Severity::error, {"a"}, {"digipeater_1", "digipeater_3"}}}},
+        {"the radio's own address as a repeater",
+         {uhf("a", 1, 3, {{"digipeater_1", 2}, {"digipeater_2", 1}}), uhf("b", 2, 1), uhf("c", 3, 1)},
+         {{digipeaterOwnAddress, Severity::error, {"a"}, {"deviceAddress", "digipeater_2"}}}},
+        {"the target as a repeater",
+         {uhf("a", 1, 3, {{"digipeater_1", 3}}), uhf("b", 2, 1), uhf("c", 3, 1)},
+         {{digipeaterTarget, Severity::error, {"a"}, {"targetAddress", "digipeater_1"}}}},
+        {"a target outside the project",
+         {uhf("a", 1, 9), uhf("b", 2, 1)},
+         {{addressOutsideProject, Severity::warning, {"a"}, {"targetAddress"}}}},
+        {"a repeater that only another system has",
+         {uhf("a", 1, 2, {{"digipeater_1", 7}}), uhf("b", 2, 1), uhf("c", 7, 7, {{"systemCode", 6}})},
+         {{addressOutsideProject, Severity::warning, {"a"}, {"digipeater_1"}}}},
+        {"two routing rows for one node",
+         {uhf("a", 1, 2, {{"modBus_routingTable", routing({{4, 5, 2}, {6, 5, 2}, {4, 5, 2}})}}), uhf("b", 2, 1)},
+         {{duplicateRoutingNode, Severity::error, {"a"}, {"modBus_routingTable row 0", "modBus_routingTable row 2"}}}},
+        {"a routing row through an address of another system",
+         {uhf("a", 1, 2, {{"modBus_routingTable", routing({{4, 5, 2}, {5, 6, 2}})}}), uhf("b", 2, 1)},
+         {{routingOutsideProject, Severity::warning, {"a"}, {"modBus_routingTable row 1"}}}},
+        {"radios of one system in different modes",
+         {uhf("a", 1, 2), uhf("b", 2, 1, {{"deviceMode", 2}}), uhf("c", 3, 9, {{"systemCode", 6}, {"deviceMode", 0}})},
+         {{addressOutsideProject, Severity::warning, {"c"}, {"targetAddress"}},
+          {mixedModes, Severity::warning, {"a", "b"}, {"deviceMode"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto findings = checkProject(makeProject(c.radios));
+        ASSERT_EQ(findings.size(), c.findings.size()) << (findings.empty() ? "" : findings.front().message);
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].rule, c.findings[i].rule) << findings[i].message;
+            EXPECT_EQ(findings[i].severity, c.findings[i].severity);
+            EXPECT_EQ(findings[i].radios, c.findings[i].radios);
+            EXPECT_EQ(findings[i].keys, c.findings[i].keys);
+        }
+        EXPECT_EQ(hasErrors(findings), std::any_of(c.findings.begin(), c.findings.end(), [](const Expected& e) {
+                      return e.severity == Severity::error;
+                  }));
+    }
+}
+
+TEST(ProjectChecks, MessagesNameTheRadiosAndValues) {
+    const struct {
+        std::vector<RadioSpec> radios;
+        std::string message;
+    } cases[] = {
+        {{uhf("a", 1, 2), uhf("b", 2, 1), uhf("c", 2, 1)}, "radios 'b', 'c' have the same system code 5 and address 2"},
+        {{uhf("a", 1, 2), vhf("b", 2, 1)},
+         "radios 'a' and 'b' of system code 5 cannot hear each other: 'a' is a 868 MHz radio, 'b' a 169 MHz radio"},
+        {{uhf("a", 1, 2), uhf("b", 2, 1, {{"canalization", 1}})},
+         "radios 'a' and 'b' of system code 5 cannot hear each other: 'a' uses the channel spacing 25KHz - 9600bps, "
+         "'b' 50KHz - 19200bps"},
+        {{uhf("a", 1, 2), uhf("b", 2, 1, {{"AES", true}, {"AES_KEY", kKey1}})},
+         "radios 'a' and 'b' of system code 5 cannot hear each other: AES encryption is on in 'b' and off in 'a'"},
+        {{uhf("a", 1, 9), uhf("b", 2, 1)},
+         "targetAddress of radio 'a' is 9, but no radio of system code 5 in the project has that address; it may be "
+         "outside the project"},
+        {{uhf("a", 1, 2), uhf("b", 2, 1, {{"deviceMode", 2}})},
+         "radios of system code 5 are in different operating modes: 'a' Radiomodem, 'b' ModBus"},
+    };
+    for (const auto& c : cases) {
+        const auto findings = checkProject(makeProject(c.radios));
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].message, c.message);
+        // The message is the rule's format filled with the finding's arguments, so a
+        // translated format can be filled the same way.
+        EXPECT_EQ(fillPlaces(findingText(findings[0].rule).format, findings[0].arguments), c.message);
+    }
+}
+
+TEST(ProjectChecks, TextTableHasOneRowPerRuleWithDistinctIds) {
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < std::size(kFindingTexts); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(kFindingTexts[i].rule), i);
+        EXPECT_TRUE(ids.insert(kFindingTexts[i].id).second) << kFindingTexts[i].id;
+    }
+    EXPECT_EQ(fillPlaces("{2} before {1}, {3} stays", {"one", "two"}), "two before one, {3} stays");
+}
+
+}  // namespace
