@@ -111,9 +111,9 @@ std::string joined(const std::vector<std::string>& parts) {
 /// Frequencies compared on a 10 Hz raster (the five decimals the window shows).
 std::int64_t raster(double mhz) { return std::llround(mhz * 100000.0); }
 
-class Checker {
+class NetworkChecker {
 public:
-    explicit Checker(const ProjectDocument& project) {
+    explicit NetworkChecker(const ProjectDocument& project) {
         radios_.reserve(project.radios.size());
         for (const auto& radio : project.radios) radios_.emplace_back(radio);
         for (const auto& radio : radios_) {
@@ -421,7 +421,7 @@ std::string fillPlaces(std::string_view format, const std::vector<std::string>& 
 
 const char* severityName(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
 
-std::vector<ProjectFinding> checkProject(const ProjectDocument& project) { return Checker(project).run(); }
+std::vector<ProjectFinding> checkProject(const ProjectDocument& project) { return NetworkChecker(project).run(); }
 
 bool hasErrors(const std::vector<ProjectFinding>& findings) {
     return std::any_of(findings.begin(), findings.end(),

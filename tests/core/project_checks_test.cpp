@@ -59,7 +59,7 @@ RadioSpec vhf(const char* name, int address, int target, ParameterSet more = {})
     return uhf(name, address, target, std::move(more), K85_A);
 }
 
-struct Expected {
+struct ExpectedFinding {
     FindingRule rule;
     Severity severity;
     std::vector<std::string> radios;
@@ -69,7 +69,7 @@ struct Expected {
 struct ProjectCase {
     const char* what;
     std::vector<RadioSpec> radios;
-    std::vector<Expected> findings;
+    std::vector<ExpectedFinding> findings;
 };
 
 const std::string kKey1 = "0123456789abcdef";
@@ -102,6 +102,10 @@ TEST(ProjectChecks, EachRuleGivesExactlyItsFinding) {
          {}},
         {"AES on in both with one key, as true and as 1",
          {uhf("a", 1, 2, {{"AES", true}, {"AES_KEY", kKey1}}), uhf("b", 2, 1, {{"AES", 1}, {"AES_KEY", kKey1}})},
+         {}},
+        {"a short key is the 16 bytes the modem holds, padded with zero bytes",
+         {uhf("a", 1, 2, {{"AES", true}, {"AES_KEY", "key"}}),
+          uhf("b", 2, 1, {{"AES", true}, {"AES_KEY", std::string("key") + std::string(13, '\0')}})},
          {}},
         {"missing keys take the model's defaults",
          {{"a", K88_A, {{"systemCode", 5}, {"deviceAddress", 1}, {"targetAddress", 2}}, true}, uhf("b", 2, 1)},
@@ -180,7 +184,7 @@ TEST(ProjectChecks, EachRuleGivesExactlyItsFinding) {
             EXPECT_EQ(findings[i].radios, c.findings[i].radios);
             EXPECT_EQ(findings[i].keys, c.findings[i].keys);
         }
-        EXPECT_EQ(hasErrors(findings), std::any_of(c.findings.begin(), c.findings.end(), [](const Expected& e) {
+        EXPECT_EQ(hasErrors(findings), std::any_of(c.findings.begin(), c.findings.end(), [](const ExpectedFinding& e) {
                       return e.severity == Severity::error;
                   }));
     }
