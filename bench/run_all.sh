@@ -4,7 +4,9 @@
 #      radios, and 3,000 radios with 5 routing rows each made by python3; whole processes
 #      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
-#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test.
+#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test;
+#   4. the time each modem operation takes to give up on a modem that went silent, from the fault
+#      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -18,7 +20,7 @@ BUILD=${1:-$SRC/build-bench}
 GUI=${ONDARIS_GUI:-ON}
 
 cmake -S "$SRC" -B "$BUILD" -DONDARIS_BENCH=ON -DONDARIS_GUI="$GUI" >/dev/null
-targets="ondaris-bench-files ondaris-bench-modem ondaris-cli"
+targets="ondaris-bench-files ondaris-bench-modem ondaris-cli e2e_tests"
 if [ "$GUI" = ON ]; then
     targets="$targets ondaris-window-usage"
     [ -n "${ONDARIS_EXE:-}" ] || targets="$targets ondaris"
@@ -71,3 +73,10 @@ if [ "$GUI" = ON ]; then
     echo "== 3b. the main window in its event loop: idle, connected, link test (1 frame a second)"
     xvfb-run -a "$BUILD/bench/ondaris-window-usage"
 fi
+
+echo
+echo "== 4. giving up on a modem that went silent: the fault matrix's worst case per operation (target <= 5 s)"
+# Every generation's silent case of each operation, run as the end-to-end tests run them.
+"$BUILD/tests/e2e/e2e_tests" --gtest_filter='Matrix/FaultMatrixTest.*_Silent' \
+    --gtest_output="json:$BUILD/silent.json" >"$BUILD/silent.log" 2>&1 || true
+python3 "$SRC/bench/silent_modem.py" "$BUILD/silent.json"

@@ -269,7 +269,7 @@ int runCounter(const Options& options) {
 
     if (options.counterValue) {
         if (!link.SetCounterValue(*options.counterValue)) {
-            printError(options, "error while writing the counter: the modem gave no valid answer");
+            printError(options, "The counter was not changed: the modem did not answer.");
             return kFailure;
         }
     }

@@ -78,9 +78,7 @@ int runFlash(const Options& options) {
     // programmed must never leave a modem erased.
     const HexFileCheck check = checkFirmwareFile(text);
     if (!check.ok) {
-        printError(options, "'" + path + "' cannot be programmed: " +
-                                (check.badLine > 0 ? "line " + std::to_string(check.badLine) + ": " : "") +
-                                check.reason + "; nothing was erased");
+        printError(options, "'" + path + "' cannot be programmed: " + check.message() + "; nothing was erased");
         return kFailure;
     }
     // The window's rule: the version record is the fourth line from the end.
@@ -129,6 +127,12 @@ int runFlash(const Options& options) {
     if (programmed.stopped) {
         printError(options, kIncomplete);
         return kInterrupted;
+    }
+    if (programmed.modemSilentFromLine > 0) {
+        std::cerr << "The modem stopped answering at line " << programmed.modemSilentFromLine << "." << std::endl;
+        printError(options, "Firmware NOT correctly loaded: the modem stopped answering at line " +
+                                std::to_string(programmed.modemSilentFromLine));
+        return kFailure;
     }
     if (!programmed.ok) {
         printError(options, "problem while loading the firmware file: " +

@@ -105,6 +105,7 @@ struct ProgramResult {
     std::uint16_t imageSum = 0;
     std::uint32_t endAddress = 0;  ///< address after the last flash record (not the highest one)
     int failedLine = 0;            ///< 1-based line where programming stopped, 0 when ok or the file is at fault
+    int modemSilentFromLine = 0;   ///< the modem stopped answering: first of the unanswered records in a row (1-based line)
     std::string reason;            ///< English, for the log and the command line
     bool stopped = false;          ///< a StopCheck ended it before failedLine was sent
 };
@@ -191,14 +192,14 @@ public:
 
     /// The device-side parameter set filled from the modem, or nothing when the read failed.
     std::optional<ParameterSet> GetConfiguration();
-    /// Writes a parameter set; false when any exchange failed (every exchange
-    /// is sent anyway) or when the set cannot be encoded (nothing sent then).
+    /// Writes a parameter set; false when an exchange went unanswered (the
+    /// write stops there) or when the set cannot be encoded (nothing sent then).
     /// `stop` is asked before every exchange after the first; when it says true,
     /// nothing more is sent and the result is false (old firmware: one exchange).
     bool SetConfiguration(const ParameterSet& dizionarioParametri, const StopCheck& stop = {});
     CounterReading GetCounterValue();
-    /// Writes the counter. The editor does not report failures; the result says
-    /// whether the new-firmware exchange was answered (always true on old firmware).
+    /// Writes the counter; false when the modem did not answer (new firmware)
+    /// or its answer held no ACK (old firmware).
     bool SetCounterValue(std::uint32_t nuovoValore);
 
     // ---- Old firmware (commands_old_firmware.cpp) ----------------------------
@@ -265,6 +266,11 @@ private:
     void sendConfigurationBreak(int serialType, bool sendCommandForSettings);
     /// Close, 200 ms, configured rate, open, break, 200 ms, GetVersion.
     std::optional<VersionRecord> retryAtConfiguredRate(int serialType, bool sendCommandForSettings);
+    /// A modem put into configuration mode by hand: whether it answers a
+    /// configuration read (old protocol) with a reply that decodes.
+    bool answersConfigurationRead();
+    /// After a failed search: the port back at the rate the caller asked for.
+    void backToStoredRate();
     CodecContext codecContext() const;
     bool portUsable() const;
     /// A write the port refused: the link is no longer connected.
@@ -277,7 +283,7 @@ private:
 
     std::optional<ParameterSet> getConfigurationOld();
     bool setConfigurationOld(const ParameterSet& dizionarioParametri);
-    void setCounterValueOld(std::uint32_t nuovoValore);
+    bool setCounterValueOld(std::uint32_t nuovoValore);
     void setLinkTestModeOld();
 
     PortFactory portFactory_;

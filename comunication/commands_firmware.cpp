@@ -14,8 +14,14 @@ namespace {
 constexpr int kRecordData = 0;
 constexpr int kRecordExtendedAddress = 4;
 
+/// A modem that leaves this many records in a row unanswered has stopped
+/// answering: the rest of the image would only cost a time-out per record.
+constexpr int kUnansweredRecordsToGiveUp = 3;
+
 /// Walks an image as the programming does. sendConfig and sendFlash send one
-/// record each and give false when the port failed (the walk stops there).
+/// record each and give the exchange's status: the walk stops when the port
+/// failed, or when the modem left kUnansweredRecordsToGiveUp records in a row
+/// unanswered. Other unanswered records are passed over: the sums decide.
 template <typename SendConfig, typename SendFlash>
 ProgramResult walkImage(std::string_view text, const ProgressCallback& progress, const StopCheck& stop,
                         SendConfig sendConfig, SendFlash sendFlash) {
@@ -24,6 +30,26 @@ ProgramResult walkImage(std::string_view text, const ProgressCallback& progress,
     const int total = static_cast<int>(lines.size());
     std::uint32_t pendingExtended = 0;
     bool anyFlashRecord = false;
+    int unanswered = 0;
+    int firstUnansweredLine = 0;
+    // false when the walk must stop after this record's exchange.
+    const auto carryOn = [&](CommandReply::Status status, int lineNumber) {
+        if (status == CommandReply::Status::portError) {
+            result.failedLine = lineNumber;
+            result.reason = "the serial port failed at line " + std::to_string(lineNumber);
+            return false;
+        }
+        if (status != CommandReply::Status::failed) {
+            unanswered = 0;
+            return true;
+        }
+        if (unanswered++ == 0) firstUnansweredLine = lineNumber;
+        if (unanswered < kUnansweredRecordsToGiveUp) return true;
+        result.failedLine = firstUnansweredLine;
+        result.modemSilentFromLine = firstUnansweredLine;
+        result.reason = "the modem stopped answering at line " + std::to_string(firstUnansweredLine);
+        return false;
+    };
 
     for (int index = 0; index < total; ++index) {
         // The window moves its gauge to the lines done and repaints here.
@@ -41,28 +67,16 @@ ProgramResult walkImage(std::string_view text, const ProgressCallback& progress,
             return result;
         }
         if (record->type == kRecordExtendedAddress) {
-            // Upper address bits: the data read little-endian, shifted by 8 (00 hh gives hh * 65536).
-            std::uint64_t value = 0;
-            for (std::size_t i = 0; i < record->data.size() && i < 3; ++i)
-                value |= static_cast<std::uint64_t>(record->data[i]) << (8 * i);
-            pendingExtended = static_cast<std::uint32_t>(value << 8);
+            pendingExtended = programmerExtendedAddress(record->data);
         } else if (record->type == kRecordData && pendingExtended != 0) {
             // Only the one record after an extended address goes there (configuration words).
             const std::uint32_t fullAddress = pendingExtended + record->address;
             pendingExtended = 0;
-            if (!sendConfig(fullAddress, *record)) {
-                result.failedLine = index + 1;
-                result.reason = "the serial port failed at line " + std::to_string(index + 1);
-                return result;
-            }
+            if (!carryOn(sendConfig(fullAddress, *record), index + 1)) return result;
         } else if (record->type == kRecordData) {
             result.endAddress = record->address + static_cast<std::uint32_t>(record->count);
             anyFlashRecord = true;
-            if (!sendFlash(*record)) {
-                result.failedLine = index + 1;
-                result.reason = "the serial port failed at line " + std::to_string(index + 1);
-                return result;
-            }
+            if (!carryOn(sendFlash(*record), index + 1)) return result;
             result.imageSum = commands::addRecordToImageSum(result.imageSum, record->data);
         }
     }
@@ -102,31 +116,25 @@ ProgramResult commands::ProgramDeviceDirect(const std::string& fileName, const P
 
 ProgramResult commands::ProgramDeviceFromText(std::string_view text, const ProgressCallback& progress,
                                               const StopCheck& stop) {
-    // The answers to the writes are not examined: the final comparison of sums
-    // decides. Only a port that refuses to write stops the programming.
+    // What the answers hold is not examined: the final comparison of sums
+    // decides. A port that refuses to write, or a modem that stopped answering,
+    // stops the programming.
     const auto sendConfig = [this](std::uint32_t fullAddress, const HexRecord& record) {
-        return SendCommand(wire::WRITE_CONFIG, std::int64_t{fullAddress}, std::int64_t{record.count}, record.data)
-                   .status != CommandReply::Status::portError;
+        return SendCommand(wire::WRITE_CONFIG, std::int64_t{fullAddress}, std::int64_t{record.count}, record.data).status;
     };
     const auto sendFlash = [this](const HexRecord& record) {
-        return _writeFlash(record.address, record.count, record.data).status != CommandReply::Status::portError;
+        return _writeFlash(record.address, record.count, record.data).status;
     };
     return walkImage(text, progress, stop, sendConfig, sendFlash);
 }
 
 ProgramResult commands::expectedImageChecksum(std::string_view hexText) {
-    const auto nothingSent = [](auto&&...) { return true; };
+    const auto nothingSent = [](auto&&...) { return CommandReply::Status::ok; };
     return walkImage(hexText, {}, {}, nothingSent, nothingSent);
 }
 
 std::uint16_t commands::addRecordToImageSum(std::uint16_t sum, std::span<const std::uint8_t> recordData) {
-    std::uint32_t running = sum;
-    for (std::size_t i = 0; i < recordData.size(); ++i) {
-        // Little-endian words, pairing afresh in every record.
-        running += (i % 2 == 0) ? recordData[i] : recordData[i] * 256u;
-        running &= 0xFFFF;
-    }
-    return static_cast<std::uint16_t>(running);
+    return addToImageSum(sum, recordData);
 }
 
 CommandReply commands::VerifyDevice(std::uint32_t startAddress, std::uint32_t endAddress) {

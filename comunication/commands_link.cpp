@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "comunication/commands.h"
+#include "comunication/old_firmware_reply.h"
 #include "comunication/protocol.h"
 
 namespace ondaris {
@@ -17,7 +18,6 @@ constexpr int kProbeAttempts = 50;
 constexpr int kProbeAnswerWaitMs = 70;
 constexpr int kOldProtocolReadWaitMs = 10;
 constexpr int kDefaultReadWaitMs = 1;
-constexpr int kRateAfterFailedSearch = 115200;  // what a failed new-first search leaves the port at
 constexpr auto kBreakRs232 = std::chrono::milliseconds(1000);
 constexpr auto kBreakRs485 = std::chrono::milliseconds(5000);
 
@@ -113,16 +113,28 @@ SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int 
 
     const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
     // Models without an access sequence are put into configuration mode by hand:
-    // nothing answers here, the user has done it.
-    if (sequence.empty() || probeOldFirmware(sequence)) {
+    // only a configuration read tells whether a modem is there at all.
+    if (sequence.empty() ? answersConfigurationRead() : probeOldFirmware(sequence)) {
         oldFirmwareComunication_ = true;
         connessioneAperta_ = true;
         return SearchOutcome{true, std::nullopt};
     }
 
     connessioneAperta_ = false;
-    serialDevice_->setBaudRate(kRateAfterFailedSearch);
+    backToStoredRate();
     return SearchOutcome{false, std::nullopt};
+}
+
+bool commands::answersConfigurationRead() {
+    const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
+    // Decoded into a copy: this only asks whether the modem answered.
+    return decodeOldConfigurationReply(reply, CodecContext{modelRadio_.value_or(0), true}, parametriDict_).has_value();
+}
+
+void commands::backToStoredRate() {
+    // The serial settings dialog preselects the port's rate: after a failed
+    // search it must find the one the user stored, not one the search tried.
+    if (serialDevice_ && settedBaudRate_) serialDevice_->setBaudRate(*settedBaudRate_);
 }
 
 SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int baudRate, int serialType, int model,
@@ -160,14 +172,20 @@ SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int 
         return SearchOutcome{std::move(*version), std::nullopt};
     }
     // Nothing framed answered: a model without a sequence is taken to be in
-    // configuration mode already (the user did it by hand).
+    // configuration mode already (the user did it by hand), once it answers a
+    // configuration read.
     serialDevice_->close();
     serialDevice_->setBaudRate(wire::kOldProtocolBaud);
     pause(kPortSettleMs);
     serialDevice_->reopen();
     oldFirmwareComunication_ = true;
-    connessioneAperta_ = true;
-    return SearchOutcome{true, std::nullopt};
+    if (answersConfigurationRead()) {
+        connessioneAperta_ = true;
+        return SearchOutcome{true, std::nullopt};
+    }
+    connessioneAperta_ = false;
+    backToStoredRate();
+    return SearchOutcome{false, std::nullopt};
 }
 
 bool commands::probeOldFirmware(std::span<const std::uint8_t> accessSequence) {

@@ -101,17 +101,21 @@ bool commands::SetConfiguration(const ParameterSet& dizionarioParametri, const S
     const RoutingTable table = modBus ? routingTableOf(dizionarioParametri) : RoutingTable{};
     if (!routingTableStorable(table)) return false;
 
+    // The write stops at the first exchange that goes unanswered: a modem that
+    // stopped answering would otherwise hold the window for a second per row,
+    // and the result is a failure either way. Each exchange after the first
+    // also asks `stop` first; once stopped, nothing more is sent.
     bool allAnswered = true;
     bool stopped = false;
-    // Each exchange after the first asks `stop` first; once stopped, nothing more is sent.
     bool first = true;
     const auto send = [&](auto&& exchange) {
-        if (stopped || (!first && stop && stop())) {
+        if (!allAnswered || stopped) return;
+        if (!first && stop && stop()) {
             stopped = true;
             return;
         }
         first = false;
-        allAnswered = exchange().ok() && allAnswered;
+        allAnswered = exchange().ok();
     };
 
     send([&] {
@@ -149,10 +153,7 @@ CounterReading commands::GetCounterValue() {
 }
 
 bool commands::SetCounterValue(std::uint32_t nuovoValore) {
-    if (oldFirmwareComunication_) {
-        setCounterValueOld(nuovoValore);
-        return true;
-    }
+    if (oldFirmwareComunication_) return setCounterValueOld(nuovoValore);
     Bytes value(kCounterLength);
     for (int i = 0; i < kCounterLength; ++i) value[i] = static_cast<std::uint8_t>(nuovoValore >> (8 * i));
     return SendCommand(wire::WRITE_INT_EEPROM, std::int64_t{wire::ADDRESS_COUNTER}, std::int64_t{kCounterLength},

@@ -44,6 +44,20 @@ std::optional<ParameterSet> commands::getConfigurationOld() {
     const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
     auto read = decodeOldConfigurationReply(reply, codecContext(), parametriDict_);
     if (!read) return std::nullopt;
+    if (!oldConfigurationReplySumMatches(reply, modelRadio_.value_or(-1))) {
+        // The block's sum after it does not match: the reply may have been damaged
+        // on the line. Read once more. A second reply whose sum matches is taken.
+        // Two replies that agree byte for byte are taken too: the sum rule of
+        // some old firmware may differ from the one our write frame uses, and a
+        // line fault would hardly spoil two replies alike. Two that differ are
+        // a failed read.
+        const Bytes again = SendCommandOld(wire::READ_CONFIG_OLD);
+        if (again != reply) {
+            if (!oldConfigurationReplySumMatches(again, modelRadio_.value_or(-1))) return std::nullopt;
+            read = decodeOldConfigurationReply(again, codecContext(), parametriDict_);
+            if (!read) return std::nullopt;
+        }
+    }
     parametriDict_ = std::move(*read);
     return parametriDict_;
 }
@@ -76,15 +90,16 @@ bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
     return std::find(answer.begin(), answer.end(), wire::ACK) != answer.end();
 }
 
-void commands::setCounterValueOld(std::uint32_t nuovoValore) {
-    if (!portUsable()) return;
+bool commands::setCounterValueOld(std::uint32_t nuovoValore) {
+    if (!portUsable()) return false;
     if (!serialDevice_->write(buildOldCounterFrame(nuovoValore))) {
         notePortFailure();
-        return;
+        return false;
     }
     pause(kWriteAnswerWaitMs);
-    // The modem answers, but old firmware gives nothing worth checking.
-    (void)serialDevice_->readAvailable();
+    // As for the configuration write: an answer that holds ACK means stored.
+    const auto answer = serialDevice_->readAvailable();
+    return std::find(answer.begin(), answer.end(), wire::ACK) != answer.end();
 }
 
 void commands::setLinkTestModeOld() {

@@ -11,6 +11,16 @@ constexpr std::size_t kRoutingEntrySize = 11;
 
 }  // namespace
 
+bool oldConfigurationReplySumMatches(std::span<const std::uint8_t> reply, int model) {
+    const std::size_t blockLength = static_cast<std::size_t>((isUhfModel(model) ? LEN_CONF_UHF : LEN_CONF_VHF) - 2);
+    if (reply.size() < kOldReplyHeaderSize + blockLength + 2) return false;
+    const auto block = reply.subspan(kOldReplyHeaderSize, blockLength);
+    unsigned sum = 0;
+    for (const auto byte : block) sum += byte;
+    const unsigned carried = reply[kOldReplyHeaderSize + blockLength] | (reply[kOldReplyHeaderSize + blockLength + 1] << 8);
+    return carried == (sum & 0xFFFF);
+}
+
 std::optional<ParameterSet> decodeOldConfigurationReply(std::span<const std::uint8_t> reply, CodecContext context,
                                                         const ParameterSet& current) {
     if (reply.size() < kOldReplyHeaderSize + kOldReplyTrailerSize) return std::nullopt;

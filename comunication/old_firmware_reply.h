@@ -23,6 +23,11 @@ inline constexpr std::size_t kShortestOldBlock = 36;
 /// decoded over it. Nothing when the reply is too short for its header and
 /// closing bytes, the block is shorter than 36 bytes, or a ModBus block carries
 /// fewer routing entries than byte 0 announces.
+/// Whether the reply carries, right after the block (52 bytes, 72 for the UHF
+/// family), the 2-byte sum that the configuration write frame uses (the plain
+/// sum of the block's bytes, little-endian), and it matches the block.
+bool oldConfigurationReplySumMatches(std::span<const std::uint8_t> reply, int model);
+
 std::optional<ParameterSet> decodeOldConfigurationReply(std::span<const std::uint8_t> reply, CodecContext context,
                                                         const ParameterSet& current);
 

@@ -109,14 +109,24 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
     const wxString path = askFilePath(_("Save configuration file"), kConfigurationWildcard, true);
     if (path.empty()) return;
 
-    std::string why = encoded.error;
-    if (encoded) {
-        const auto written = writeFileAtomically(toPath(path), *encoded.bytes);
-        if (written) return;
-        why = written.error;
+    if (!encoded) {
+        logSaveFailure(path, encoded.error);
+        return;
     }
-    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
-                         wxString::FromUTF8(why));
+    const auto written = writeFileAtomically(toPath(path), *encoded.bytes);
+    if (!written) logSaveFailure(path, written.error, written.kind);
+}
+
+void mainFrameGui::logSaveFailure(const wxString& path, const std::string& reason, SaveRefusal refusal) {
+    wxString why;
+    switch (refusal) {
+    case SaveRefusal::notRegularFile:
+        why = wxString::Format(_("'%s' is not a regular file; nothing was saved"), path);
+        break;
+    case SaveRefusal::readOnly: why = wxString::Format(_("'%s' is read-only; nothing was saved"), path); break;
+    case SaveRefusal::none: why = wxString::FromUTF8(reason); break;
+    }
+    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" + why);
 }
 
 void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {

@@ -280,8 +280,14 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     wxMessageDialog ask(this, _("Are you sure you want to change the value?"), _("Are you sure?"),
                         wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES) return;
-    const ModemBusy busy(*this, ModemActivity::editorExchange);
-    comunicationModule->SetCounterValue(static_cast<std::uint32_t>(*number));
+    bool changed = false;
+    {
+        const ModemBusy busy(*this, ModemActivity::editorExchange);
+        changed = comunicationModule->SetCounterValue(static_cast<std::uint32_t>(*number));
+    }
+    if (!changed)
+        wxMessageBox(_("The counter was not changed: the modem did not answer."), _("An error occurred"),
+                     wxOK | wxICON_ERROR, this);
 }
 
 }  // namespace ondaris

@@ -79,15 +79,12 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
     }
     const HexFileCheck check = checkFirmwareFile(*text);
     if (!check.ok) {
-        std::string detail = check.reason;
-        const std::string linePrefix = "line " + std::to_string(check.badLine) + ": ";
-        if (check.badLine > 0 && detail.rfind(linePrefix, 0) == 0) detail.erase(0, linePrefix.size());
+        const wxString detail = wxString::FromUTF8(check.reason);
         if (check.badLine > 0)
             UpdateLogFirmware(wxString::Format(_("The firmware file is not valid at line %d (%s): the device was not erased"),
-                                               check.badLine, wxString::FromUTF8(detail)));
+                                               check.badLine, detail));
         else
-            UpdateLogFirmware(wxString::Format(_("The firmware file is not valid (%s): the device was not erased"),
-                                               wxString::FromUTF8(detail)));
+            UpdateLogFirmware(wxString::Format(_("The firmware file is not valid (%s): the device was not erased"), detail));
         letWindowRepaint();
         return;
     }
@@ -113,6 +110,12 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
             updateFirmwareGauge->SetValue(line < range ? line : range);
             letWindowRepaint();
         });
+    if (programmed.modemSilentFromLine > 0) {
+        UpdateLogFirmware(wxString::Format(_("The modem stopped answering at line %d."), programmed.modemSilentFromLine));
+        UpdateLogFirmware(_("Firmware NOT correctly loaded"));
+        letWindowRepaint();
+        return;
+    }
     if (!programmed.ok) {
         UpdateLogFirmware(_("Problem while loading the firmware file"));
         letWindowRepaint();

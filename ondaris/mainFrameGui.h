@@ -26,6 +26,7 @@
 
 #include "comunication/commands.h"
 #include "comunication/link_test_session.h"
+#include "files/atomic_file.h"
 #include "files/config_document.h"
 #include "gui/mainFrame.h"
 #include "ondaris/gestioneParametriSistema.h"
@@ -283,6 +284,10 @@ private:
     bool filesMayChangeEditor() const;
     /// chooseFilePath, or a wxFileDialog.
     wxString askFilePath(const wxString& title, const wxString& wildcard, bool save);
+    /// Logs "Cannot save current data in file '%s'." with the reason: in the
+    /// user's language where the target itself was refused, else as the saver gave it.
+    void logSaveFailure(const wxString& path, const std::string& reason,
+                        SaveRefusal refusal = SaveRefusal::none);
     /// The name prompt; its text whichever way it ends.
     wxString askName(const wxString& title, const wxString& message, const wxString& preset);
     /// Whether a radio other than `except` already has this name.

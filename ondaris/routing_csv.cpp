@@ -65,9 +65,7 @@ void mainFrameGui::OnExportButton(wxCommandEvent& /*event*/) {
     const wxString path = askFilePath(_("Save csv file"), kCsvWildcard, true);
     if (path.empty()) return;
     const auto written = writeFileAtomically(toPath(path), toFileText(SaveRoutingTable()));
-    if (written) return;
-    wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
-                         wxString::FromUTF8(written.error));
+    if (!written) logSaveFailure(path, written.error, written.kind);
 }
 
 void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {

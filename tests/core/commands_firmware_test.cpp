@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "listaModelli/listaModelli.h"
 #include "support/intel_hex_records.h"
@@ -191,6 +192,38 @@ TEST_F(FirmwareTest, ProgrammingStopsBeforeTheNextRecordWhenAsked) {
     EXPECT_TRUE(whole.ok);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(modem.received.size(), 3u);
+}
+
+TEST_F(FirmwareTest, ProgrammingEndsWhenThreeRecordsInARowGoUnanswered) {
+    std::vector<std::string> lines;
+    for (std::uint16_t address = 0x2000; address < 0x2000 + 10 * 2; address += 2)
+        lines.push_back(hexLine(0, address, {static_cast<std::uint8_t>(address), 0x55}));
+    lines.push_back(kEndOfFile);
+    struct Case {
+        const char* name;
+        std::set<std::size_t> unanswered;  ///< 0-based commands, one per line
+        int silentFromLine;                ///< 0: programming carries on to the end
+        std::size_t commandsSent;
+    };
+    const Case cases[] = {
+        {"silent from the fourth record", {3, 4, 5, 6, 7, 8, 9}, 4, 6},
+        {"silent for the last three", {7, 8, 9}, 8, 10},
+        {"two in a row, then an answer, twice", {1, 2, 4, 5}, 0, 10},
+        {"every other record", {0, 2, 4, 6, 8}, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.received.clear();
+        modem.dropAnswer = c.unanswered;
+        const auto result = link.ProgramDeviceFromText(image(lines));
+        EXPECT_EQ(modem.received.size(), c.commandsSent);
+        EXPECT_EQ(result.modemSilentFromLine, c.silentFromLine);
+        EXPECT_EQ(result.ok, c.silentFromLine == 0) << result.reason;
+        if (c.silentFromLine > 0) {
+            EXPECT_EQ(result.failedLine, c.silentFromLine);
+            EXPECT_EQ(result.reason, "the modem stopped answering at line " + std::to_string(c.silentFromLine));
+        }
+    }
 }
 
 TEST_F(FirmwareTest, ProgramFromAFile) {

@@ -2,6 +2,8 @@
 // step, the framed exchange and its time-out, versions, reset, closing.
 #include <gtest/gtest.h>
 
+#include "comunication/codec.h"
+#include "comunication/parameters.h"
 #include "listaModelli/listaModelli.h"
 #include "support/link_fixture.h"
 
@@ -31,6 +33,25 @@ struct SearchCase {
 };
 
 const std::vector<std::string> kOpen = {"open /dev/ttyFAKE0 115200 1"};
+/// The old-firmware configuration read that tells whether a modem put into
+/// configuration mode by hand is there.
+const std::vector<std::string> kOldRead = {"write 03 05 41", "pause 50", "write 06", "pause 100", "write 06"};
+
+/// A whole old-firmware configuration reply of a model's defaults.
+Bytes oldConfigurationReply(int model) {
+    const auto encoded = encodeConfigurationBlock(defaultParameters(model), CodecContext{model, true}, 0);
+    EXPECT_TRUE(encoded.ok());
+    Bytes body = encoded.block;
+    unsigned sum = 0;
+    for (const auto b : encoded.block) sum += b;
+    body.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+    body.push_back(static_cast<std::uint8_t>(sum >> 8));
+    Bytes reply = {0, static_cast<std::uint8_t>(body.size()), 0, 0x11};
+    reply.insert(reply.end(), body.begin(), body.end());
+    reply.push_back(0x0D);
+    reply.push_back(0x0A);
+    return reply;
+}
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -48,9 +69,14 @@ const std::vector<SearchCase>& searchCases() {
          join({kOpen, {"close", "pause 200", "reopen", "break 5000", "pause 200", "cmd0", "pause 100", "cmd1",
                        "pause 100", "cmd4"}}),
          Found::version, true, false, 115200, 1},
+        // Nothing answers the configuration read: no modem, and the port back at the stored rate.
         {"NewFirst_RtuWithoutSequence_NoBreak_Nothing", Order::newFirst, K85_T, 0, false, Peer::nothing, 0,
          join({kOpen, {"close", "pause 200", "reopen", "pause 200", "cmd0", "close", "baud 19200", "pause 200",
-                       "wait 10", "reopen"}}),
+                       "wait 10", "reopen"}, kOldRead, {"baud 115200"}}),
+         Found::nothing, false, false, 115200, 10},
+        {"NewFirst_RtuWithoutSequence_OldModemAnswersTheRead", Order::newFirst, K85_T, 0, false, Peer::oldFirmware, 0,
+         join({kOpen, {"close", "pause 200", "reopen", "pause 200", "cmd0", "close", "baud 19200", "pause 200",
+                       "wait 10", "reopen"}, kOldRead}),
          Found::oldFirmware, true, true, 19200, 10},
         {"NewFirst_OldModemAnswersThirdProbe", Order::newFirst, K85_A, 1, true, Peer::oldFirmware, 2,
          join({kOpen, {"close", "pause 200", "reopen", "break 1000", "pause 200", "cmd0", "close", "baud 19200",
@@ -78,7 +104,12 @@ const std::vector<SearchCase>& searchCases() {
          Found::version, true, false, 115200, 10},
         {"OldFirst_NothingWithoutSequence_NoBreak", Order::oldFirst, K88_T, 0, false, Peer::nothing, 0,
          join({kOpen, {"close", "baud 19200", "pause 200", "reopen", "wait 10", "close", "pause 200", "baud 115200",
-                       "reopen", "pause 200", "cmd0", "close", "baud 19200", "pause 200", "reopen"}}),
+                       "reopen", "pause 200", "cmd0", "close", "baud 19200", "pause 200", "reopen"}, kOldRead,
+               {"baud 115200"}}),
+         Found::nothing, false, true, 115200, 10},
+        {"OldFirst_OldModemWithoutSequenceAnswersTheRead", Order::oldFirst, K88_T, 0, false, Peer::oldFirmware, 0,
+         join({kOpen, {"close", "baud 19200", "pause 200", "reopen", "wait 10", "close", "pause 200", "baud 115200",
+                       "reopen", "pause 200", "cmd0", "close", "baud 19200", "pause 200", "reopen"}, kOldRead}),
          Found::oldFirmware, true, true, 19200, 10},
     };
     return cases;
@@ -98,6 +129,8 @@ TEST_P(SearchTest, StepsAndOutcome) {
         const auto sequence = wire::stringaConfiguratoreVecchioFirmware(c.model);
         oldModem.accessSequence.assign(sequence.begin(), sequence.end());
         oldModem.probeAnswersFrom = c.probeAnswersFrom;
+        // A modem without an access sequence was put into configuration mode by hand.
+        if (sequence.empty()) oldModem.configReply = oldConfigurationReply(c.model);
         oldModem.attach(*line);
     }
 
@@ -132,6 +165,28 @@ TEST_P(SearchTest, StepsAndOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, SearchTest, ::testing::ValuesIn(searchCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// After a failed search the port runs at the rate the user stored, which the
+// serial settings dialog then preselects, whatever rates the search tried.
+TEST_F(LinkTest, AFailedSearchLeavesThePortAtTheStoredRate) {
+    struct Case {
+        const char* name;
+        Order order;
+        int model;
+    };
+    for (const Case c : {Case{"new first, with a sequence", Order::newFirst, K88_A},
+                         Case{"new first, without a sequence", Order::newFirst, K85_T},
+                         Case{"old first, with a sequence", Order::oldFirst, K88_A},
+                         Case{"old first, without a sequence", Order::oldFirst, K88_T}}) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = c.order == Order::newFirst ? link.OpenConnectionNewOld(kPortName, 38400, 1, c.model, false)
+                                                        : link.OpenConnectionOldNew(kPortName, 38400, 1, c.model, false);
+        EXPECT_FALSE(outcome.connected());
+        EXPECT_FALSE(link.ConnectionIsOpen());
+        EXPECT_EQ(link.GetBaudRate(), 38400);
+        EXPECT_EQ(line->baud, 38400);
+    }
+}
 
 TEST_F(LinkTest, ProbeSendsTheSequenceTwiceAndWaitsForAckCr) {
     OldModem modem;

@@ -187,14 +187,15 @@ TEST_F(MemoryTest, WriteOutsideModBusStoresNoNodes) {
     EXPECT_TRUE(std::equal(block.begin(), block.end(), modem.internal.begin()));
 }
 
-TEST_F(MemoryTest, WriteSendsEveryExchangeAndReportsAnyFailure) {
+TEST_F(MemoryTest, WriteStopsAtTheFirstUnansweredExchangeAndReportsIt) {
     const ParameterSet set = withTable(kModBus, {node(9, 1), node(2, 2), node(5, 3)});
     const std::size_t total = 2 * 3 + 2;
     for (std::size_t failing = 0; failing < total; ++failing) {
         modem.received.clear();
         modem.dropAnswer = {failing};
         EXPECT_FALSE(link.SetConfiguration(set)) << "exchange " << failing;
-        EXPECT_EQ(modem.received.size(), total) << "exchange " << failing;
+        // Nothing is sent after the exchange that went unanswered.
+        EXPECT_EQ(modem.received.size(), failing + 1) << "exchange " << failing;
     }
     modem.dropAnswer.clear();
     modem.received.clear();

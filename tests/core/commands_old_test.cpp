@@ -141,6 +141,53 @@ TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
     }
 }
 
+// The reply carries the block's sum. A reply that fails it is read once more:
+// a good second reply is taken, and so are two replies alike (a firmware whose
+// sum rule differs), but two that differ are a failed read.
+TEST_F(OldFirmwareTest, AReplyWhoseSumDoesNotMatchIsReadOnceMore) {
+    connectOld(modem, K85_A);
+    const Bytes good = configReply(0, oldBlock(K85_A, kRadiomodem), {});
+    const std::size_t addressByte = 4 + 7;  // block byte 7: deviceAddress, 17
+    Bytes flipped = good;
+    flipped[addressByte] ^= 0x01;  // one bit spoiled on the line; the sum stays as sent
+    Bytes otherSum = good;         // a firmware that sums its block its own way
+    otherSum[4 + 52] ^= 0x5A;
+    Bytes otherSumFlipped = otherSum;
+    otherSumFlipped[addressByte] ^= 0x02;
+
+    struct Case {
+        const char* name;
+        std::vector<Bytes> replies;
+        bool ok;
+        int reads;
+    };
+    const Case cases[] = {
+        {"the sum matches", {good}, true, 1},
+        {"a spoiled reply, then a good one", {flipped, good}, true, 2},
+        {"the same reply twice with another sum", {otherSum, otherSum}, true, 2},
+        {"a spoiled reply, then a different spoiled one", {flipped, otherSumFlipped}, false, 2},
+        {"another sum, then a spoiled reply", {otherSum, otherSumFlipped}, false, 2},
+        {"a spoiled reply, then nothing", {flipped, {}}, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.configReply = {};
+        modem.nextConfigReplies.assign(c.replies.begin(), c.replies.end());
+        modem.configReads = 0;
+        ParameterSet before = link.parametriDict();
+        before.set("deviceAddress", std::int64_t{99});
+        link.parametriDict() = before;
+        const auto read = link.GetConfiguration();
+        EXPECT_EQ(modem.configReads, c.reads);
+        ASSERT_EQ(read.has_value(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(read->intOr("deviceAddress", -1), 17) << "the spoiled reply was taken";
+        } else {
+            EXPECT_EQ(link.parametriDict(), before);
+        }
+    }
+}
+
 TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
     struct Case {
         const char* name;
@@ -219,6 +266,18 @@ TEST_F(OldFirmwareTest, CounterFrame) {
     line->events.clear();
     EXPECT_EQ(link.GetCounterValue().status, CounterReading::Status::notAvailable);
     EXPECT_TRUE(line->events.empty());
+}
+
+TEST_F(OldFirmwareTest, ACounterWriteSucceedsOnlyWhenTheAnswerHoldsAck) {
+    connectOld(modem, K85_A);
+    struct Case {
+        const char* answer;
+        bool ok;
+    };
+    for (const Case c : {Case{"06", true}, Case{"15 06", true}, Case{"15", false}, Case{"", false}}) {
+        modem.counterAnswer = bytesFromHex(c.answer);
+        EXPECT_EQ(link.SetCounterValue(1000), c.ok) << c.answer;
+    }
 }
 
 TEST_F(OldFirmwareTest, PortGoneMidExchange) {

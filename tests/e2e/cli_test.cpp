@@ -668,14 +668,14 @@ TEST_F(CliTest, CounterOnOldFirmwareComesWithTheConfiguration) {
 }
 
 TEST_F(CliTest, CounterOfASilentModemFails) {
-    // K85-T has no access sequence: with nothing answering, the search ends in old-firmware
-    // mode (as the window's does), and the read that follows gets nothing.
+    // K85-T has no access sequence: with nothing answering, the configuration read
+    // that ends the search gets nothing, and no modem is connected.
     startSim(SimOptions{}.withModel("K85-T").with({"--silent-after", "0"}));
     const CliRun result = run(device("counter", "K85-T"));
     EXPECT_EQ(result.status, 1);
     const auto lines = result.errLines();
     ASSERT_EQ(lines.size(), 2u) << result.err;  // the notice of the RTU model, then the error
-    EXPECT_NE(lines[1].find("error while reading the configuration"), std::string::npos);
+    EXPECT_NE(lines[1].find("radiomodem not connected or wrong model selected"), std::string::npos);
 }
 
 // ---- flash ---------------------------------------------------------------------
@@ -766,6 +766,66 @@ TEST_F(CliFlashTest, CtrlCWhileProgrammingStopsAndSaysTheFirmwareIsIncomplete) {
     EXPECT_EQ(result.out.find("Firmware correctly loaded"), std::string::npos);
     const auto memory = sim.memory();
     EXPECT_NE(slice(memory.flash, 8192, image_.size()), image_);
+}
+
+// Files that programming and verification could not carry through are refused
+// before the modem is touched, naming the line once.
+TEST_F(CliFlashTest, AFileThatCannotBeProgrammedLeavesTheFlashUnchanged) {
+    startSim();
+    const auto before = sim.memory();
+    const std::string image = readFile(writeImage(1024));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < image.size();) {
+        const auto end = image.find('\n', start);
+        lines.push_back(image.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.back(), ":00000001FF");
+    const auto join = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const auto& part : parts) text += part + "\n";
+        return text;
+    };
+    std::vector<std::string> cut(lines.begin(), lines.end() - 1);  // no end-of-file record
+    // The last two flash records in descending order (before them: the version's
+    // extended address, its record and the end-of-file record): the verification
+    // would end at the lower one and miss the other.
+    std::vector<std::string> swapped = lines;
+    const std::size_t last = lines.size() - 4;
+    ASSERT_EQ(lines[last + 1].substr(0, 9), ":02000004");
+    std::swap(swapped[last - 1], swapped[last]);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {"cut short", join(cut), "cannot be programmed: the file has no end-of-file record"},
+        {"descending", join(swapped), "cannot be programmed: line " + std::to_string(last + 1) + ": the record at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path("bad.hex"), std::ios::binary) << c.text;
+        const CliRun result = run(device("flash", "K88-A", {path("bad.hex"), "--yes"}));
+        EXPECT_EQ(result.status, 1);
+        expectOneErrorLine(result, c.fragment);
+        EXPECT_EQ(result.err.find("line " + std::to_string(last + 1) + ": line"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(sim.memory().flash, before.flash);
+}
+
+// A modem that stops answering half way: three records go unanswered, then the
+// programming ends instead of waiting a second for every record left.
+TEST_F(CliFlashTest, AModemThatStopsAnsweringEndsTheProgramming) {
+    // Three answers of the connection, the erase and 5 records; then silence.
+    startSim(SimOptions{}.with({"--silent-after", "9"}));
+    const std::string hex = writeImage(8192);  // 256 records
+    const CliRun result = run(device("flash", "K88-A", {hex, "--yes"}));
+    EXPECT_EQ(result.status, 1);
+    // The first record of the file is on line 2 (after the extended address 0).
+    EXPECT_NE(result.err.find("The modem stopped answering at line 7."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Firmware NOT correctly loaded"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("programming 100%"), std::string::npos) << "it went on to the end";
 }
 
 TEST_F(CliFlashTest, OldFirmwareCannotBeFlashed) {

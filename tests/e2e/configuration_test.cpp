@@ -163,13 +163,13 @@ TEST_F(ConfigurationTest, ASilentModemFailsALittleOverOneSecondAfterTheWrite) {
     EXPECT_FALSE(link.GetConfiguration().has_value());
 }
 
-TEST_F(ConfigurationTest, AWriteWhoseBlockIsRefusedReportsFailureButSendsTheRest) {
+TEST_F(ConfigurationTest, AWriteWhoseBlockGoesUnansweredReportsFailureAndStopsThere) {
     connect(SimOptions{}.with({"--modbus-nodes", "3", "--fault", "drop:WRITE_INT_EEPROM:1"}));
     ASSERT_EQ(sim.memory().internalEeprom[255], 3);
     ParameterSet set = edited(K88_A);
     EXPECT_FALSE(link.SetConfiguration(set));
     const auto memory = sim.memory();
-    EXPECT_EQ(memory.internalEeprom[255], 0) << "the node count is written after the failed block";
+    EXPECT_EQ(memory.internalEeprom[255], 3) << "the node count was written after the unanswered block";
 }
 
 TEST_F(ConfigurationTest, APortThatDisappearsEndsTheConnectionWithoutHanging) {
@@ -184,6 +184,28 @@ TEST_F(ConfigurationTest, APortThatDisappearsEndsTheConnectionWithoutHanging) {
     EXPECT_LT((processCpuTime() - cpuBefore) * 5, wall) << "spinning on a dead port";
     EXPECT_FALSE(link.ConnectionIsOpen());
     link.CloseConnection();
+}
+
+// A modem that stops answering in the middle of a write: the write stops at
+// the first exchange that goes unanswered, so the modem sees nothing after it.
+TEST_F(ConfigurationTest, AWriteToAModemThatStoppedAnsweringStopsAtOnce) {
+    // The three answers of the connection and the block's; the node count is
+    // still stored (a modem stores before it answers), but not answered.
+    connect(SimOptions{}.with({"--silent-after", "4"}));
+    ParameterSet set = edited(K88_A);
+    set.set("deviceMode", std::int64_t{2});
+    RoutingTable table;
+    for (int k = 0; k < 40; ++k) table.rows.emplace_back(k, node(k + 1, 1, k % 4, 100 + k));
+    set.set("modBus_routingTable", table);
+    const auto before = sim.memory();
+
+    EXPECT_FALSE(link.SetConfiguration(set));
+    const auto after = sim.memory();
+    EXPECT_EQ(after.internalEeprom[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY], 40) << "the count was sent";
+    EXPECT_EQ(slice(after.internalEeprom, wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE, 40),
+              slice(before.internalEeprom, wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE, 40))
+        << "rows were sent after the unanswered exchange";
+    EXPECT_EQ(after.externalEeprom, before.externalEeprom);
 }
 
 }  // namespace

@@ -360,11 +360,12 @@ Plan planFor(const MatrixCase& c) {
             plan.fixedMs = 7 * kExchangeMs;
             break;
         case Operation::write:
-            // Block, count, then id and node data per node: 6 exchanges, all sent
-            // whatever happens. The fault hits the first node's data, the fourth.
+            // Block, count, then id and node data per node: 6 exchanges; the write
+            // stops at the first unanswered one. The fault hits the first node's
+            // data, the fourth.
             kind = "WRITE_I2C";
             answersBefore = kNewFirmwareConnectAnswers + 3;
-            silentTimeouts = 3;
+            silentTimeouts = 1;
             plan.killAfterWrite = 4;
             plan.fixedMs = 6 * kExchangeMs;
             break;
@@ -377,10 +378,11 @@ Plan planFor(const MatrixCase& c) {
             break;
         case Operation::programming:
             // Erase, three flash records, one configuration record, the sum: 6 exchanges.
-            // The fault hits the answer to the second flash record.
+            // The fault hits the answer to the second flash record. A silent modem
+            // leaves three records in a row unanswered, which ends the programming.
             kind = "WRITE_FLASH", from = "2";
             answersBefore = kNewFirmwareConnectAnswers + 2;
-            silentTimeouts = 4;
+            silentTimeouts = 3;
             plan.killAfterWrite = 3;
             plan.fixedMs = 6 * kExchangeMs;
             // The answers to the records are not examined: the sums decide, and
@@ -454,12 +456,11 @@ Plan planFor(const MatrixCase& c) {
                 plan.skip = "old firmware has no CRC on the counter's answer (a single ACK byte)";
                 return plan;
             }
-            // The frame, then 500 ms; the answer is not examined and the counter
-            // cannot be read back (it comes with the configuration).
+            // The frame, then 500 ms for an answer holding ACK; the counter cannot
+            // be read back (it comes with the configuration).
             kind = "OLD_COUNTER";
             answersBefore = 1;
             silentTimeouts = lateTimeouts = truncatedTimeouts = vanishTimeouts = 0;
-            spoiledAnswerIgnored = true;
             plan.fixedMs = 500;
             break;
         case Operation::programming:
@@ -510,8 +511,6 @@ Plan planFor(const MatrixCase& c) {
         plan.timeouts = vanishTimeouts;
         break;
     }
-    // The old counter reports nothing whatever happens.
-    if (old && c.operation == Operation::counter) plan.succeeds = true;
     return plan;
 }
 

@@ -32,6 +32,31 @@ TEST_F(OldFirmwareTest, ReadGivesTheStoredBlockWithTheCounter) {
     EXPECT_NE(read->intOr("bandInUse", -1), -1) << "a UHF block with its band";
 }
 
+// A reply spoiled on the line no longer passes for the modem's configuration:
+// its sum gives it away, and the read asks once more.
+TEST_F(OldFirmwareTest, AReplySpoiledOnTheLineIsReadAgain) {
+    for (const char* model : {"K85-A", "K88-B"}) {
+        SCOPED_TRACE(model);
+        // The first reply gets one bit of its block flipped; the answer leaves at
+        // once, so that only the fault decides.
+        connect(SimOptions{}.withModel(model).with({"--fault", "corrupt-data:OLD_READ:1", "--no-wire-time"}));
+        const auto first = link.GetConfiguration();
+        ASSERT_TRUE(first.has_value()) << "the second reply was good";
+        const auto clean = link.GetConfiguration();
+        ASSERT_TRUE(clean.has_value());
+        EXPECT_EQ(*first, *clean) << "the spoiled reply was taken";
+        EXPECT_EQ(first->intOr("deviceAddress", -1), sim.memory().internalEeprom[7]);
+        link.CloseConnection();
+        ASSERT_TRUE(sim.stop());
+    }
+}
+
+// The counter write reports a modem that did not take it.
+TEST_F(OldFirmwareTest, ACounterWriteToASilentModemFails) {
+    connect(SimOptions{}.withModel("K88-B").with({"--silent-after", "1"}));  // the access sequence's ACK only
+    EXPECT_FALSE(link.SetCounterValue(77));
+}
+
 TEST_F(OldFirmwareTest, WriteStoresBlockAndRoutingEntriesAndReadsThemBack) {
     connect(SimOptions{}.withModel("K85-A"));
     ParameterSet set = link.GetDefaultConfiguration(K85_A);

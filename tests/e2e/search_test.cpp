@@ -76,30 +76,39 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NoSequenceOldFirst", "K88-T", true, Order::oldFirst, false}),
     caseName);
 
-// A modem with an access sequence that answers nothing at all: the search
-// fails and leaves the port as the outcome table says.
-class SilentModemSearchTest : public SimTest, public ::testing::WithParamInterface<Order> {};
+// A modem that answers nothing at all, with an access sequence (K88-A) or put
+// into configuration mode by hand (K85-T, an RTU without one): the search fails
+// and leaves the port open at the rate the user stored.
+struct SilentCase {
+    Order order;
+    const char* model;
+};
 
-TEST_P(SilentModemSearchTest, FailsAndLeavesThePortAtTheDocumentedRate) {
-    startSim(SimOptions{}.with({"--silent-after", "0"}));
+class SilentModemSearchTest : public SimTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentModemSearchTest, FailsAndLeavesThePortAtTheStoredRate) {
+    const SilentCase c = GetParam();
+    startSim(SimOptions{}.withModel(c.model).with({"--silent-after", "0"}));
     commands link;
     const int configuredRate = 57600;
-    const auto outcome = search(link, GetParam(), sim.link(), K88_A, false, configuredRate);
+    const auto outcome = search(link, c.order, sim.link(), modelNumber(c.model), false, configuredRate);
     EXPECT_FALSE(outcome.connected());
     EXPECT_FALSE(outcome.error.has_value());
     EXPECT_FALSE(link.ConnectionIsOpen());
     ASSERT_NE(link.serialDevice(), nullptr);
     EXPECT_TRUE(link.serialDevice()->isOpen());
-    // New first ends at 115200; old first at the configured rate.
-    EXPECT_EQ(link.GetBaudRate(), GetParam() == Order::newFirst ? 115200 : configuredRate);
-    if (GetParam() == Order::oldFirst) {
+    EXPECT_EQ(link.GetBaudRate(), configuredRate);
+    if (c.order == Order::oldFirst) {
         EXPECT_TRUE(link.oldFirmwareComunication());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest, ::testing::Values(Order::newFirst, Order::oldFirst),
-                         [](const ::testing::TestParamInfo<Order>& info) {
-                             return std::string(info.param == Order::newFirst ? "NewFirst" : "OldFirst");
+INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest,
+                         ::testing::Values(SilentCase{Order::newFirst, "K88-A"}, SilentCase{Order::oldFirst, "K88-A"},
+                                           SilentCase{Order::newFirst, "K85-T"}, SilentCase{Order::oldFirst, "K85-T"}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.order == Order::newFirst ? "NewFirst" : "OldFirst") + "_" +
+                                    (std::string(info.param.model) == "K88-A" ? "WithSequence" : "WithoutSequence");
                          });
 
 TEST(SearchWithoutPort, APortThatCannotBeOpenedGivesThePlatformsError) {

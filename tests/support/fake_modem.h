@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -157,7 +158,10 @@ public:
     Bytes accessSequence;        ///< the probe it answers; empty: answers no probe
     int probeAnswersFrom = 0;    ///< 0-based attempt from which it answers ACK CR
     Bytes configReply;           ///< whole reply to READ_CONFIG_OLD (first byte at once, the rest after ACK)
+    std::deque<Bytes> nextConfigReplies;  ///< replies to the next reads, one each, before configReply again
+    int configReads = 0;
     Bytes writeAnswer = {wire::ACK};
+    Bytes counterAnswer = {wire::ACK};
     std::vector<Bytes> configWrites;
     std::vector<Bytes> counterWrites;
     int probesSeen = 0;
@@ -175,19 +179,25 @@ public:
             return;
         }
         if (std::equal(wire::READ_CONFIG_OLD.begin(), wire::READ_CONFIG_OLD.end(), written.begin(), written.end())) {
-            if (!configReply.empty()) line.send(std::span(configReply).first(1), 10);
+            ++configReads;
+            replying_ = configReply;
+            if (!nextConfigReplies.empty()) {
+                replying_ = std::move(nextConfigReplies.front());
+                nextConfigReplies.pop_front();
+            }
+            if (!replying_.empty()) line.send(std::span(replying_).first(1), 10);
             restPending_ = true;
             return;
         }
         if (written == Bytes{wire::ACK}) {
-            if (restPending_ && configReply.size() > 1) line.send(std::span(configReply).subspan(1), 20);
+            if (restPending_ && replying_.size() > 1) line.send(std::span(replying_).subspan(1), 20);
             restPending_ = false;
             return;
         }
         if (written.size() >= 3 && std::equal(wire::kCounterWritePrefix.begin(), wire::kCounterWritePrefix.end(),
                                               written.begin())) {
             counterWrites.push_back(written);
-            line.send(Bytes{wire::ACK}, 20);
+            if (!counterAnswer.empty()) line.send(counterAnswer, 20);
             return;
         }
         if (written.size() >= 5 && written[2] == wire::kConfigurationWriteCode) {
@@ -200,6 +210,7 @@ public:
 
 private:
     bool restPending_ = false;
+    Bytes replying_;
 };
 
 }  // namespace ondaris::fakes

@@ -75,6 +75,7 @@ constexpr const char* kUsage =
     "  --fault SPEC          spoil chosen answers (repeatable):\n"
     "                          drop:CMD[:N[:FROM]]  delay:CMD:MS[:N[:FROM]]\n"
     "                          truncate:CMD[:N[:FROM]]  corrupt-crc:CMD[:N[:FROM]]\n"
+    "                          corrupt-data:CMD[:N[:FROM]]  (a bit of the answer's middle byte)\n"
     "                          corrupt-flash[:N]  (the N-th WRITE_FLASH stores a flipped bit)\n"
     "                        CMD is a command name (GET_VERSION, READ_INT_EEPROM, ...) or code,\n"
     "                        OLD_READ, OLD_WRITE, OLD_COUNTER, ACCESS, LINK_TEST or ANY;\n"
@@ -138,6 +139,7 @@ bool parseFault(const std::string& spec, Settings& settings) {
     else if (parts[0] == "delay") fault.kind = Fault::Kind::delay;
     else if (parts[0] == "truncate") fault.kind = Fault::Kind::truncate;
     else if (parts[0] == "corrupt-crc") fault.kind = Fault::Kind::corruptCrc;
+    else if (parts[0] == "corrupt-data") fault.kind = Fault::Kind::corruptData;
     else return false;
     if (parts.size() < 2) return false;
     const auto target = ondaris::sim::answerKindFromName(parts[1]);

@@ -7,6 +7,7 @@
 
 #include "comunication/codec.h"
 #include "comunication/crc.h"
+#include "comunication/intel_hex.h"
 #include "comunication/parameters.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
@@ -353,8 +354,7 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
     case wire::GET_CHECKSUM: {
         if (std::uint64_t{address} + length > flash.size()) return std::nullopt;
         // Little-endian words from the start of the range, summed modulo 65536.
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < length; ++i) sum += (i % 2 == 0) ? flash[address + i] : flash[address + i] * 256u;
+        const std::uint16_t sum = flashWordSum(std::span(flash).subspan(address, length));
         return Bytes{static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>((sum >> 8) & 0xFF)};
     }
     case wire::RESET_DEVICE:
@@ -417,6 +417,10 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
         case Fault::Kind::corruptCrc:
             log("fault: answer corrupted");
             if (!bytes.empty()) bytes.back() ^= 0xFF;
+            break;
+        case Fault::Kind::corruptData:
+            log("fault: a data bit of the answer flipped");
+            if (!bytes.empty()) bytes[bytes.size() / 2] ^= 0x01;
             break;
         }
     }
@@ -609,6 +613,13 @@ void SimulatedModem::processLinkTest(SimClock::time_point now) {
     }
     const bool linkTestByHand = settings_.oldFirmware && !hasAccessSequence(settings_.model);
     if (mode_ != Mode::linkTest && !linkTestByHand) return;
+    // The program's closing ACK of a configuration read can reach the pseudo-
+    // terminal just before it switches to 9600 baud and be read at the new rate;
+    // a modem's UART would have taken it at the old one. It is no test frame.
+    if (linkTestByHand && !rx_.empty() && rx_.front() == wire::ACK) {
+        log("ACK of the configuration exchange passed over");
+        rx_.erase(rx_.begin());
+    }
     for (;;) {
         // A test frame ends with FF FF; the shortest has a few bytes before it.
         std::size_t end = 0;

@@ -33,7 +33,9 @@ enum AnswerKind : int {
 std::optional<int> answerKindFromName(const std::string& name);
 
 struct Fault {
-    enum class Kind { drop, delay, truncate, corruptCrc };
+    /// corruptCrc spoils the last byte (the check bytes); corruptData flips the
+    /// lowest bit of the middle byte (the data, as a fault on the line would).
+    enum class Kind { drop, delay, truncate, corruptCrc, corruptData };
     Kind kind = Kind::drop;
     int target = kAnyAnswer;
     int remaining = -1;  ///< answers still to spoil; -1 for every one
