@@ -197,7 +197,7 @@ TEST_F(FirmwareTest, ProgrammingStopsBeforeTheNextRecordWhenAsked) {
 TEST_F(FirmwareTest, ProgrammingEndsWhenThreeRecordsInARowGoUnanswered) {
     std::vector<std::string> lines;
     for (std::uint16_t address = 0x2000; address < 0x2000 + 10 * 2; address += 2)
-        lines.push_back(hexLine(0, address, {static_cast<std::uint8_t>(address), 0x55}));
+        lines.push_back(hexRecord(0, address, {static_cast<std::uint8_t>(address), 0x55}));
     lines.push_back(kEndOfFile);
     struct Case {
         const char* name;

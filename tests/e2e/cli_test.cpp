@@ -787,12 +787,14 @@ TEST_F(CliFlashTest, AFileThatCannotBeProgrammedLeavesTheFlashUnchanged) {
         return text;
     };
     std::vector<std::string> cut(lines.begin(), lines.end() - 1);  // no end-of-file record
-    // The last two flash records in descending order (before them: the version's
-    // extended address, its record and the end-of-file record): the verification
-    // would end at the lower one and miss the other.
+    // The last two flash records in descending order (after them come the
+    // records sent through extended addresses, and the end-of-file record): the
+    // verification would end at the lower one and miss the other.
     std::vector<std::string> swapped = lines;
-    const std::size_t last = lines.size() - 4;
-    ASSERT_EQ(lines[last + 1].substr(0, 9), ":02000004");
+    std::size_t last = 1;  // line 1 is the extended address 0
+    while (last + 1 < lines.size() && lines[last + 1].substr(0, 9) != ":02000004") ++last;
+    ASSERT_GE(last, 2u);
+    ASSERT_LT(last + 1, lines.size());
     std::swap(swapped[last - 1], swapped[last]);
     struct Case {
         const char* name;

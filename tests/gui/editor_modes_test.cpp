@@ -211,5 +211,20 @@ TEST_F(ModesTest, CounterIsWrittenOnlyAfterYes) {
     EXPECT_EQ(counterInModem(), std::optional<std::uint32_t>(4294967295u));
 }
 
+TEST_F(ModesTest, ACounterTheModemDidNotTakeIsReported) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    // The three answers of the connection, then nothing.
+    ModemSimulator modem("K85-T", "new", {"--silent-after", "3", "--no-wire-time"});
+    ASSERT_TRUE(modem.running());
+    chooseModel(K85_T);
+    storeSerialSettings(modem.link());
+    wxTEST_DIALOG(click(window->connectButton), ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+    ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    mode(kModBus);
+    type(window->counterBoxValue, "12");
+    wxTEST_DIALOG(click(window->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));
+}
+
 }  // namespace
 }  // namespace ondaris::testing

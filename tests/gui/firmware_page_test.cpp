@@ -261,6 +261,25 @@ INSTANTIATE_TEST_SUITE_P(Modem, FirmwareFaultTest,
                                            ModemFault{"SilentOnChecksum", {"--fault", "drop:GET_CHECKSUM"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A modem that stops answering half way: three records go unanswered, then
+// the update ends at once instead of sending every record left.
+TEST_F(FirmwarePageTest, AModemThatStopsAnsweringEndsTheProgramming) {
+    // The three answers of the connection, the erase and two records.
+    CONNECT_OR_SKIP({"--silent-after", "6"});
+    chooseFile(writeImage(1024));  // 32 records
+    int flashWrites = 0;
+    line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
+        if (bytes.size() >= 2 && bytes[0] == wire::STX && bytes[1] == wire::WRITE_FLASH) ++flashWrites;
+    };
+    update();
+    // The records are on the lines after the extended address 0.
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"Erasing the device", "Programming the device",
+                                                    "The modem stopped answering at line 4.",
+                                                    "Firmware NOT correctly loaded"}));
+    EXPECT_EQ(flashWrites, 5);
+    EXPECT_TRUE(window->IsEnabled());
+}
+
 TEST_F(FirmwarePageTest, PortThatFailsDuringEraseOrVerificationEndsTheUpdate) {
     CONNECT_OR_SKIP();
     chooseFile(writeImage(300));
