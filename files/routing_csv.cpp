@@ -119,6 +119,17 @@ std::vector<RoutingRowCells> routingRowsFromCsvText(std::string_view text, char 
     return rows;
 }
 
+bool startsWithRoutingCsvHeader(std::string_view text, char delimiter) {
+    const auto lines = splitTextLines(text);
+    if (lines.empty()) return false;
+    std::string header;
+    for (const auto name : kRoutingCsvHeader) {
+        header += name;
+        header += delimiter;
+    }
+    return lines.front() == header;
+}
+
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     bool negative;
     std::string_view digits;

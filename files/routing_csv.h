@@ -53,6 +53,10 @@ std::vector<std::string_view> splitTextLines(std::string_view text);
 /// Every row of a file's text, in file order.
 std::vector<RoutingRowCells> routingRowsFromCsvText(std::string_view text, char delimiter);
 
+/// Whether the text begins with the header line as Export writes it with this
+/// delimiter: the file of an empty table, not one of another locale.
+bool startsWithRoutingCsvHeader(std::string_view text, char delimiter);
+
 /// A whole number as a person types it: blanks around, an optional sign, decimal
 /// digits. Nothing for anything else or for a value outside 64 bits.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text);

@@ -2,6 +2,7 @@
 // a delimited text file that a spreadsheet of the user's locale opens in
 // columns (`list_delimiter`), and back.
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/strconv.h>
 
 #include "files/atomic_file.h"
@@ -72,10 +73,9 @@ void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
     const wxString path = askFilePath(_("Open csv file"), kCsvWildcard, false);
     if (path.empty()) return;
 
-    // The grid is emptied first: a file that cannot be read leaves it empty.
-    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
-    if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
-
+    // The grid changes only once the whole file has been read and has given
+    // rows: a file that cannot be read, or one written with the other locale's
+    // delimiter, leaves the table the user had.
     const auto bytes = readFileBounded(toPath(path), configfile::kMaxRoutingFileBytes);
     if (!bytes) {
         const wxString reason = bytes.kind == FileRefusal::tooLarge
@@ -87,8 +87,23 @@ void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
     }
     // LF, CR LF and CR all end a line.
     const std::string text = fromFileText(*bytes).utf8_string();
+    const auto rows = routingRowsFromCsvText(text, list_delimiter);
+    // A header alone, written with this delimiter, is the file of an empty table.
+    if (rows.empty() && !startsWithRoutingCsvHeader(text, list_delimiter)) {
+        wxMessageBox(wxString::Format(_("No routing rows found in '%s'. Is it separated by '%s'?"), path,
+                                      wxString(list_delimiter)),
+                     _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return;
+    }
+
+    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
     routingTable->BeginBatch();
-    for (const auto line : splitTextLines(text)) SetRoutingTableFromFile(wxString::FromUTF8(line.data(), line.size()));
+    if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
+    if (!rows.empty()) routingTable->AppendRows(static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < kRoutingColumns; ++column)
+            routingTable->SetCellValue(static_cast<int>(row), static_cast<int>(column),
+                                       wxString::FromUTF8(rows[row][column]));
     routingTable->EndBatch();
 }
 

@@ -99,6 +99,19 @@ TEST(RoutingCsv, ExportThenImportGivesTheSameRows) {
     EXPECT_TRUE(routingRowsFromCsvText(routingCsvText(rows, ',', "\n"), ';').empty());
 }
 
+TEST(RoutingCsv, TheHeaderTellsAnEmptyTableFromAnotherLocalesFile) {
+    EXPECT_TRUE(startsWithRoutingCsvHeader(routingCsvText({}, ';', ""), ';'));
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        EXPECT_TRUE(startsWithRoutingCsvHeader(routingCsvText({}, ';', end), ';')) << end;
+        EXPECT_TRUE(startsWithRoutingCsvHeader(routingCsvText({cells({"1"})}, ',', end), ',')) << end;
+        EXPECT_FALSE(startsWithRoutingCsvHeader(routingCsvText({}, ',', end), ';')) << end;
+    }
+    EXPECT_FALSE(startsWithRoutingCsvHeader("", ';'));
+    EXPECT_FALSE(startsWithRoutingCsvHeader("1;2;1;0;0;0;0;0;0;0;0;\n", ';'));
+    // Only the whole header counts, each name followed by the delimiter.
+    EXPECT_FALSE(startsWithRoutingCsvHeader("Nodo;Destinazione;CodiceSistema;\n", ';'));
+}
+
 TEST(RoutingCsv, CellsMustBeWholeNumbersFrom0To255) {
     EXPECT_EQ(parseWholeNumber(" -3 "), -3);
     EXPECT_EQ(parseWholeNumber("+17"), 17);

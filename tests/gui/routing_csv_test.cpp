@@ -1,6 +1,7 @@
 // "Export" and "Import" of the routing grid: the file text, every kind of line
-// an import meets, round trips, a delimiter of another locale, files that
-// cannot be read or written, and imported cells checked like typed ones.
+// an import meets, round trips, a delimiter of another locale and files that
+// cannot be read (both leave the grid as it was), files that cannot be written,
+// and imported cells checked like typed ones.
 #include <wx/grid.h>
 
 #include "tests/gui/files_test_support.h"
@@ -144,22 +145,28 @@ TEST_F(RoutingCsvTest, RowsKeepTheirOrderThroughExportAndImport) {
     EXPECT_EQ(table.rows[1].second.digipeater[0], 255);
 }
 
-TEST_F(RoutingCsvTest, FileOfAnotherLocaleImportsNothingAndSaysNothing) {
+TEST_F(RoutingCsvTest, FileOfAnotherLocaleLeavesTheGridAndSaysSo) {
     click(window->m_button5);
+    setRow(0, {"4", "9"});
+    const auto before = rows();
     window->list_delimiter = ',';
     const std::string file = path("comma.csv");
     exportTo(file);
     window->list_delimiter = ';';
-    importFrom(file);
-    EXPECT_TRUE(rows().empty());
+    wxTEST_DIALOG(importFrom(file),
+                  ExpectMessage("An error occurred",
+                                "No routing rows found in '" + file + "'. Is it separated by ';'?"));
+    EXPECT_EQ(rows(), before);
     EXPECT_TRUE(takeErrors().empty());
 }
 
-TEST_F(RoutingCsvTest, UnreadableFileLeavesAnEmptyGridAndIsReported) {
+TEST_F(RoutingCsvTest, UnreadableFileLeavesTheGridAndIsReported) {
     click(window->m_button5);
+    setRow(0, {"4", "9"});
+    const auto before = rows();
     const std::string file = path("missing.csv");
     importFrom(file);
-    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(rows(), before);
     const auto errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].StartsWith("Cannot open file '" + wxString::FromUTF8(file) + "'.")) << errors[0];
