@@ -50,11 +50,15 @@ struct ProjectRadio {
     ParameterSet configurazione;
     RadioModelRecord modello;
     int model = 0;  ///< model number of the list entry that modelName names (filled when loading)
+
+    bool operator==(const ProjectRadio&) const = default;
 };
 
 struct ProjectDocument {
     std::string projectName;
     std::vector<ProjectRadio> radios;  ///< in pane order
+
+    bool operator==(const ProjectDocument&) const = default;
 };
 
 using ConfigurationDocument = std::variant<SingleRadioDocument, ProjectDocument>;

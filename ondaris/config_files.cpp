@@ -114,7 +114,14 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         return;
     }
     const auto written = writeFileAtomically(toPath(path), *encoded.bytes);
-    if (!written) logSaveFailure(path, written.error, written.kind);
+    if (!written) {
+        logSaveFailure(path, written.error, written.kind);
+        return;
+    }
+    if (projectIsOpen())
+        rememberProjectState();
+    else
+        rememberEditorState();
 }
 
 void mainFrameGui::logSaveFailure(const wxString& path, const std::string& reason, SaveRefusal refusal) {
@@ -143,10 +150,18 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
                              " (" + wxString::FromUTF8(opened.detail) + ")");
         return;
     }
+    // The file can be shown. A single radio replaces the editor and closes the
+    // project; a project replaces the pane, and the editor when it has a radio:
+    // unsaved work is asked about first.
+    const auto* opening = std::get_if<ProjectDocument>(&opened.document);
+    const bool editorReplaced = opening == nullptr || !opening->radios.empty();
+    if (!mayDiscardUnsavedWork(editorReplaced ? WorkAtStake::editorAndProject : WorkAtStake::project)) return;
 
-    if (const auto* project = std::get_if<ProjectDocument>(&opened.document)) {
-        Project_LoadDataFromDict(withListModels(*project));
+    if (opening != nullptr) {
+        Project_LoadDataFromDict(withListModels(*opening));
         Project_SelectFirst(event);
+        rememberProjectState();
+        if (editorReplaced) rememberEditorState();
         return;
     }
 
@@ -160,6 +175,8 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     if (!isConnected() && single.informazioniAggiuntive) radioInformation = *single.informazioniAggiuntive;
     ShowRadioPanel();
     ShowConfigurationFromDict(single.configurazione, event);
+    rememberProjectState();
+    rememberEditorState();
 }
 
 }  // namespace ondaris

@@ -39,6 +39,7 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
 
     setStatusSuffix(_(" - Reading Done"), successStatusColour());
     timerVisualizzazioneOperazione.StartOnce(5000);
+    rememberEditorState();
 
     // Does the modem belong to the chosen model? Here new firmware is told by
     // the radio type, which a new-firmware modem reports on connection.
@@ -74,6 +75,7 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
     }
     setStatusSuffix(_(" - Writing Done"), successStatusColour());
     timerVisualizzazioneOperazione.StartOnce(5000);
+    rememberEditorState();
 }
 
 void mainFrameGui::OnSetDefault(wxCommandEvent& event) {
@@ -81,6 +83,7 @@ void mainFrameGui::OnSetDefault(wxCommandEvent& event) {
     settingsBook->SetSelection(0);
     ShowConfigurationFromDict(comunicationModule->GetDefaultConfiguration(radioModel.internalModelNumber), event);
     advancedPanel->Layout();
+    rememberEditorState();
 }
 
 }  // namespace ondaris

@@ -20,12 +20,18 @@ void mainFrameGui::SelectLanguageMenu() {
 
 void mainFrameGui::ChangeLanguage(const wxString& lang, AfterLanguageChange after) {
     if (connectionBusy()) return;
+    // The new window starts empty: the editor and an open project would be lost.
+    if (after == AfterLanguageChange::showNewWindow && !mayDiscardUnsavedWork(WorkAtStake::editorAndProject)) {
+        // The mark goes back to the language in use (any code but "it" is English).
+        (gestioneParametri->GetParameter("Language") == "it" ? italiano : english)->Check(true);
+        return;
+    }
     gestioneParametri->SetParameter("Language", lang);
     if (BaseApp* app = theBaseApp()) app->updateLanguage(lang);
 
     // The old window goes with its device link: the port is closed when the
     // link is deleted and nothing is sent to a connected modem. The editor's
-    // contents and an open project are dropped without a question.
+    // contents and an open project are dropped (after the question above).
     timerVisualizzazioneOperazione.Stop();
     linkTest_timer.Stop();
     Hide();

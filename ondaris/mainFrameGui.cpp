@@ -81,6 +81,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
     // 0. Events the layout leaves to the behaviour.
     editorBindEvents();
     projectBindEvents();
+    Bind(wxEVT_CLOSE_WINDOW, &mainFrameGui::OnCloseWindow, this);
 
     // 1. Records and the settings store.
     radioModel = RadioModelRecord{};
@@ -156,6 +157,9 @@ void mainFrameGui::OnSelectRadioModem(wxCommandEvent& /*event*/) {
     OnCanalizationChoice(rebuild);
     OnMainFrequencyChoice(rebuild);
     ShowRadioPanel();
+    // Until something is read, opened or defaulted, the editor's work is
+    // measured against what the first model choice shows.
+    if (!keptEditor_) rememberEditorState();
 }
 
 void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
@@ -176,6 +180,7 @@ void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
         ConnectToRadio(disconnect);
     }
     ShowRadioPanel();
+    if (!keptEditor_) rememberEditorState();
 }
 
 void mainFrameGui::ShowRadioPanel() {

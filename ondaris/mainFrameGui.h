@@ -11,6 +11,7 @@
 //   editor_channels.cpp, editor_options.cpp, editor_modes.cpp
 //                         the rules of the Basic, Advanced and mode pages
 //   config_files.cpp, projects.cpp, routing_csv.cpp   files and projects
+//   unsaved_changes.cpp   the question before unsaved work is thrown away
 //   firmware_page.cpp     firmware update
 //   link_test_page.cpp    link test
 #pragma once
@@ -297,6 +298,38 @@ private:
     /// Sets the model drop-down to the entry named without regard to case and
     /// runs the model choice; false when no entry has that name.
     bool selectModelByName(const wxString& modelName);
+
+public:
+
+    // --- unsaved work (unsaved_changes.cpp) ---
+    /// Whether the editor holds another configuration (or model) than the one
+    /// last read, written, opened, saved, set to defaults, taken from or into
+    /// the project pane, or, before any of these, shown by the first model choice.
+    bool editorHasUnsavedChanges();
+    /// Whether the project pane holds another project than the one last opened
+    /// or saved (a project never saved counts as changed).
+    bool projectHasUnsavedChanges() const;
+    /// What an action would throw away.
+    enum class WorkAtStake { editor, project, editorAndProject };
+    /// True when nothing unsaved is at stake, or when the user answers Yes to
+    /// "Discard unsaved changes?" (No is the default).
+    bool mayDiscardUnsavedWork(WorkAtStake stake);
+
+private:
+    /// The editor's configuration and model as they are now count as kept.
+    void rememberEditorState();
+    /// The project pane as it is now counts as kept (nothing while no project is open).
+    void rememberProjectState();
+    /// Closing (close box, Exit, Ctrl+X) asks before unsaved work is thrown away.
+    void OnCloseWindow(wxCloseEvent& event);
+    /// Another radio of the pane replaces the editor: asks first over unsaved editor changes.
+    void Project_OnSelChanging(wxTreeEvent& event);
+    struct KeptEditorState {
+        RadioModelRecord model;
+        dizionarioParametri configuration;
+    };
+    std::optional<KeptEditorState> keptEditor_;
+    std::optional<ProjectDocument> keptProject_;
 
 public:
 

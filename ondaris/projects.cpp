@@ -49,6 +49,7 @@ void nameTakenMessage(wxWindow* parent, const wxString& name) {
 
 void mainFrameGui::projectBindEvents() {
     projectManager->Bind(wxEVT_TREE_END_LABEL_EDIT, &mainFrameGui::Project_OnEndLabelEdit, this);
+    projectManager->Bind(wxEVT_TREE_SEL_CHANGING, &mainFrameGui::Project_OnSelChanging, this);
 }
 
 bool mainFrameGui::filesMayChangeEditor() const { return !editorExchangeRunning(); }
@@ -105,6 +106,8 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
     projectManager->Expand(projectRoot);
     projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
     Project_ShowPane();
+    // The editor's state is kept in the project now (which has unsaved changes).
+    rememberEditorState();
 }
 
 void mainFrameGui::Project_OnBeginLabelEdit(wxTreeEvent& event) {
@@ -144,6 +147,7 @@ void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
     ShowConfigurationFromDict(configurazione, show);
     if (const auto model = modelFromDisplayTextNoCase(radioModel.modelName))
         if (wxMenuItem* menuItem = modelSelection->FindItem(*model)) menuItem->Check(true);
+    rememberEditorState();
 }
 
 void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
@@ -156,6 +160,7 @@ void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
     // in place of other data, so a new entry would leak the old one.
     entry->configurazione = std::move(*configuration);
     entry->modello = SaveRadioModelToDict();
+    rememberEditorState();
 }
 
 void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {

@@ -90,9 +90,10 @@ TEST_F(ProjectTest, ChoosingARadioBringsItBackAndUpdateReplacesIt) {
     EXPECT_EQ(window->systemCode->GetValue(), "11");
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + kK85A);
 
-    // Edits reach the radio only through "Update Radio Value".
+    // Edits reach the radio only through "Update Radio Value"; choosing another
+    // radio over them asks first.
     type(window->systemCode, "33");
-    select(radios()[1]);
+    wxTEST_DIALOG(select(radios()[1]), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(window->systemCode->GetValue(), "22");
     select(radios()[0]);
     EXPECT_EQ(window->systemCode->GetValue(), "11");
@@ -220,7 +221,8 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     auto set = defaultParameters(K85_T);
     set.set("systemCode", 5);
     writeBytes(singleFile, *encodeSingleRadioFile(set, {modelDisplayText(K85_T), K85_T}, {}).bytes);
-    open(singleFile);
+    // The form's "77" was never added: the question comes first.
+    wxTEST_DIALOG(open(singleFile), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_FALSE(window->projectIsOpen());
     EXPECT_FALSE(window->projectManager->IsShown());
@@ -265,6 +267,7 @@ TEST_F(ProjectTest, EmptyProjectShowsTheProjectAlone) {
     EXPECT_EQ(window->GetSize(), wxSize(before.x + 300, before.y));
     EXPECT_EQ(window->systemCode->GetValue(), "9");
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
+    EXPECT_TRUE(window->editorHasUnsavedChanges()) << "the form's work stays unsaved";
 }
 
 TEST_F(ProjectTest, ChoosingARadioWhileConnectedDisconnectsFirst) {
@@ -280,7 +283,8 @@ TEST_F(ProjectTest, ChoosingARadioWhileConnectedDisconnectsFirst) {
     click(window->connectButton);
     ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
 
-    select(radios()[0]);
+    // The editor holds another model than the radio it gave the project.
+    wxTEST_DIALOG(select(radios()[0]), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
     EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
     EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
