@@ -445,7 +445,10 @@ dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event)
     c.take({"timeDTX", "deviceMode", "systemCode", "deviceAddress", "targetAddress", "rxAddressForTx", "addressFromDTE",
             "broadcasting", "addressToDTE", "K3Mode", "ACK", "repetitionNumber", "NAKtoDTE", "pwsavoff", "pwsava",
             "AES"});
-    c.put("AES_KEY", textToBytes(aesKey->GetValue()));
+    // With AES off the key is not used, and the disabled field may show a key
+    // read from a modem or a file cut at its first NUL: it is collected as none
+    // (the modem receives 16 zero bytes for either).
+    c.put("AES_KEY", aesCheckBox->GetValue() ? textToBytes(aesKey->GetValue()) : std::string());
 
     if (relayOneOnRtuPage(*this)) {
         c.put("safeOutTimer", c.number(safetyValue1));

@@ -51,6 +51,14 @@ std::string textToBytes(const wxString& text);
 /// False when the page is not in the notebook (a mode page of another mode).
 bool selectPageOf(mainFrameGui& w, wxWindow* control);
 
+/// Tells the user why a field's value cannot leave the window: its page is
+/// selected first (for a field of a mode page that is not shown, the message
+/// also names the mode that shows it). Always false.
+bool refuseField(mainFrameGui& w, wxWindow* control, const wxString& message);
+
+/// The refusal of an AES key that is not 16 characters of codes 0-255.
+wxString aesKeyRefusal();
+
 /// A key and the control that shows it. How the two convert follows from the
 /// control: a text field holds a whole number, a check box a flag, a choice or
 /// radio box an index, an Hours radio button (with its Minutes partner) a

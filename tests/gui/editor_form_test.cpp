@@ -428,6 +428,16 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
          "\"Repeater 3\"", "ModBus"},
         {"relay 2 of an RTU model", K85_T, kRadiomodem, [](mainFrameGui* w) { type(w->safetyValue2, "-3"); },
          "Rele 2", "Advanced"},
+        // A field of a mode page that is not shown: the message names the mode that shows it.
+        {"master units outside Low Energy", K85_A, kRadiomodem,
+         [](mainFrameGui* w) { type(w->masterUnitQuantityBox, "300"); },
+         "\"Master unit quantity\" must hold a whole number from 0 to 255.\n"
+         "To change it, choose the mode \"Low Energy\" in \"Operative Mode\".",
+         "Basic"},
+        // Refused by the checks ondaris-cli makes too, named as the window names the field.
+        {"Modbus command without an entry", K85_A, kLowEnergy,
+         [](mainFrameGui* w) { w->externalNodeCommandChoice->SetSelection(wxNOT_FOUND); },
+         "Choose an entry in \"Modbus Command\".", "Low Energy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,6 +459,26 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
         // Put the window back to a clean start for the next case.
         click(window->setDefaults);
     }
+}
+
+TEST_F(EditorTest, LeftoverKeyWithAesOffIsCollectedAsNone) {
+    // A modem or a file may hold a short key with AES off; the disabled field
+    // shows it cut at its first NUL, and nobody can edit it.
+    chooseModel(K85_A);
+    ParameterSet set = window->comunicationModule->GetDefaultConfiguration(K85_A);
+    set.set("AES", false);
+    set.set("AES_KEY", std::string("abc\0\0\0", 6));
+    show(set);
+    EXPECT_FALSE(window->aesKey->IsEnabled());
+    wxCommandEvent none;
+    const auto collected = window->CollectCheckedConfiguration(none);
+    ASSERT_TRUE(collected.has_value());
+    EXPECT_EQ(*collected->find("AES_KEY"), Value(std::string()));
+
+    // With AES on, the key typed is the one collected.
+    tick(window->aesCheckBox, true);
+    type(window->aesKey, "0123456789abcdef");
+    EXPECT_EQ(*collect().find("AES_KEY"), Value(std::string("0123456789abcdef")));
 }
 
 TEST_F(EditorTest, DigipeaterRefusalOpensItsPanel) {
