@@ -128,7 +128,8 @@ TEST_F(SerialDialogTest, CancelStoresNothing) {
 TEST_F(SerialDialogTest, AfterAConnectionAttemptTheLinksPortAndRateAreShown) {
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     // A silent modem of a model with an access sequence: the failed new-first
-    // search leaves the port open at 115200 although 19200 was configured.
+    // search tries 115200, and the link goes back to the 19200 configured, so
+    // the dialog offers what OK would store again.
     ModemSimulator modem("K88-A", "new", {"--silent-after", "0"});
     ASSERT_TRUE(modem.running());
     setenv("ONDARIS_EXTRA_PORTS", (portA + ":" + portB + ":" + modem.link()).c_str(), 1);
@@ -141,7 +142,7 @@ TEST_F(SerialDialogTest, AfterAConnectionAttemptTheLinksPortAndRateAreShown) {
     serialFrameMain* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->serialPortChoice->GetStringSelection(), wxString::FromUTF8(modem.link()));
-    EXPECT_EQ(dialog->baudRateChoice->GetStringSelection(), "115200");
+    EXPECT_EQ(dialog->baudRateChoice->GetStringSelection(), "19200");
     EXPECT_TRUE(dialog->RS485_Selected->GetValue());
 }
 
