@@ -73,7 +73,7 @@ struct CommandReply {
     enum class Status {
         notSent,    ///< the frame could not be built (internal EEPROM address above 1023, bad argument)
         failed,     ///< no valid response within the time-out: none, short, late or a CRC mismatch
-        portError,  ///< the port refused the write (closed, unplugged); counts as failed
+        portError,  ///< the port refused the write or went away (closed, unplugged); counts as failed
         ok,
     };
     Status status = Status::failed;
@@ -147,6 +147,11 @@ public:
     /// Not connected; the port goes back to `settedBaudRate` and is closed (the object stays).
     void CloseConnection();
     bool ConnectionIsOpen() const { return connessioneAperta_; }
+    /// The port went away during the last exchanges (a read error, a hang-up,
+    /// a refused write: an unplugged adapter), which then ended at once and left
+    /// the link not connected. The window runs its disconnect steps when it
+    /// sees this. Cleared by the next search and by CloseConnection.
+    bool PortGone() const { return portGone_; }
     /// Name of the port object, nothing when there is none.
     std::optional<std::string> GetSerialName() const;
     /// Current rate of the port object (0 when there is none).
@@ -273,8 +278,10 @@ private:
     void backToStoredRate();
     CodecContext codecContext() const;
     bool portUsable() const;
-    /// A write the port refused: the link is no longer connected.
+    /// A write the port refused, or a port that went away: the link is no longer connected.
     void notePortFailure();
+    /// True (and the failure noted) when the port went away.
+    bool portVanished();
 
     /// `modBus_routingTable` of a set, empty when absent or null.
     static RoutingTable routingTableOf(const ParameterSet& dizionarioParametri);
@@ -293,6 +300,7 @@ private:
     bool oldFirmwareComunication_ = false;
     std::optional<int> modelRadio_;
     bool connessioneAperta_ = false;
+    bool portGone_ = false;
     ParameterSet parametriDict_;
     int readWaitMs_ = 1;
 };

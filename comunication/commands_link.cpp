@@ -42,7 +42,16 @@ void commands::pause(int milliseconds) { clock_.sleep(std::chrono::milliseconds(
 
 bool commands::portUsable() const { return serialDevice_ && serialDevice_->isOpen(); }
 
-void commands::notePortFailure() { connessioneAperta_ = false; }
+void commands::notePortFailure() {
+    connessioneAperta_ = false;
+    portGone_ = true;
+}
+
+bool commands::portVanished() {
+    if (!serialDevice_ || !serialDevice_->gone()) return false;
+    notePortFailure();
+    return true;
+}
 
 std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> commands::initSerial(const std::string& nomeSeriale,
                                                                                        int baudrate) {
@@ -56,6 +65,7 @@ std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> commands::ini
 bool commands::openForSearch(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome) {
     // A search is never made over a live connection: whatever it finds, the old one is gone.
     connessioneAperta_ = false;
+    portGone_ = false;
     if (serialDevice_) serialDevice_->close();
     modelRadio_ = model;
 
@@ -199,12 +209,14 @@ bool commands::probeOldFirmware(std::span<const std::uint8_t> accessSequence) {
         }
         pause(kProbeAnswerWaitMs);
         if (containsAckCr(serialDevice_->readAvailable())) return true;
+        if (portVanished()) return false;
     }
     return false;
 }
 
 void commands::CloseConnection() {
     connessioneAperta_ = false;
+    portGone_ = false;
     if (!serialDevice_) return;
     // The old protocol and the link test change the rate; the next open starts from the configured one.
     if (settedBaudRate_) serialDevice_->setBaudRate(*settedBaudRate_);
@@ -245,6 +257,8 @@ CommandReply commands::SendCommand(std::uint8_t command, const NumberArg& addres
             reader.feed(*byte);
             continue;
         }
+        // The port went away (unplugged): no answer can come, end the exchange now.
+        if (portVanished()) return CommandReply::failure(CommandReply::Status::portError);
         // A port that has failed may answer at once instead of waiting: wait the
         // read wait ourselves so that the time-out runs out without spinning.
         if (clock_.now() - before < std::chrono::microseconds(readWaitMs_ * 500)) pause(readWaitMs_);

@@ -55,6 +55,7 @@ std::optional<Bytes> commands::SendLinkTestData(std::span<const std::uint8_t> fr
                 return reply;
             continue;
         }
+        if (portVanished()) return std::nullopt;
         // A failed port may return at once: do not spin through the time-out.
         if (clock_.now() - before < std::chrono::microseconds(readWaitMs_ * 500))
             clock_.sleep(std::chrono::milliseconds(readWaitMs_));

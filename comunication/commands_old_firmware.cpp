@@ -27,6 +27,7 @@ Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
     pause(kFirstByteWaitMs);
     Bytes reply;
     if (const auto first = serialDevice_->readByte()) reply.push_back(*first);
+    if (portVanished()) return {};
 
     const std::array<std::uint8_t, 1> ack = {wire::ACK};
     if (!serialDevice_->write(ack)) {
@@ -35,6 +36,7 @@ Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
     }
     pause(kRestOfReplyWaitMs);
     const auto rest = serialDevice_->readAvailable();
+    if (portVanished()) return {};
     reply.insert(reply.end(), rest.begin(), rest.end());
     if (!serialDevice_->write(ack)) notePortFailure();
     return reply;

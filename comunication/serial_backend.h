@@ -31,7 +31,16 @@ struct SerialPortState {
     /// so that a reply is fetched with a few system calls instead of two per byte.
     std::vector<std::uint8_t> pending;
     std::size_t pendingPos = 0;
+    /// Set by a backend when the open port went away (see SerialPort::gone).
+    bool gone = false;
 };
+
+/// Why a backend did not open a port.
+enum class OpenRefusal {
+    other,  ///< the platform's reason
+    inUse,  ///< another program holds the port
+};
+using BackendOpen = Result<Done, OpenRefusal>;
 
 class SerialBackend {
 public:
@@ -39,8 +48,9 @@ public:
 
     /// Name shown with a refusal ("libserialport", "termios").
     virtual const char* label() const = 0;
-    /// Opens state.name at state.baud, 8N1, no flow control. The platform's reason when refused.
-    virtual Outcome open(SerialPortState& state) const = 0;
+    /// Opens state.name at state.baud, 8N1, no flow control, for this program
+    /// alone. The platform's reason when refused.
+    virtual BackendOpen open(SerialPortState& state) const = 0;
     virtual void close(SerialPortState& state) const = 0;
     virtual bool isOpen(const SerialPortState& state) const = 0;
     /// Applies a new rate to the open port; false (state untouched) when refused.
@@ -58,6 +68,16 @@ public:
 const SerialBackend& libserialportBackend();
 /// POSIX termios: pseudo-terminals and symlinks to them, which libserialport refuses.
 const SerialBackend& termiosBackend();
+
+/// Claims an open port for this program alone: exclusive mode (further opens
+/// of the device are refused) and an advisory lock that every program using
+/// flock() respects. Refused with inUse when another program holds the port.
+BackendOpen claimExclusively(int descriptor, const std::string& name);
+/// Gives the exclusive mode up before the descriptor is closed: a port that
+/// another process keeps open (a pseudo-terminal's other side) would keep it.
+void releaseExclusive(int descriptor);
+/// True when a descriptor's port went away: poll reports a hang-up or an error.
+bool descriptorHungUp(int descriptor);
 
 /// Port names libserialport finds on this machine, in the library's order.
 std::vector<std::string> libserialportPortNames();

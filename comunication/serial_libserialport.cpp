@@ -26,23 +26,50 @@ std::vector<std::string> libserialportPortNames() {
 
 namespace {
 
+#ifndef _WIN32
+int descriptorOf(sp_port* port) {
+    int descriptor = -1;
+    sp_get_port_handle(port, &descriptor);
+    return descriptor;
+}
+#endif
+
+/// A read that found nothing: whether the port hung up (an unplugged adapter).
+bool hungUp([[maybe_unused]] sp_port* port) {
+#ifndef _WIN32
+    return descriptorHungUp(descriptorOf(port));
+#else
+    return false;  // a failed read says so on Windows
+#endif
+}
+
 class LibserialportBackend final : public SerialBackend {
 public:
     const char* label() const override { return "libserialport"; }
 
-    Outcome open(SerialPortState& state) const override {
+    BackendOpen open(SerialPortState& state) const override {
         close(state);
         // The library's text comes from errno; a value left by an earlier call
         // must not pass for the reason of this one.
         errno = 0;
         sp_port* port = nullptr;
-        if (sp_get_port_by_name(state.name.c_str(), &port) != SP_OK) return Outcome::failure(libserialportError());
+        if (sp_get_port_by_name(state.name.c_str(), &port) != SP_OK) return BackendOpen::failure(libserialportError());
         errno = 0;
         if (sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
-            std::string error = libserialportError();
+            const bool busy = errno == EBUSY;  // exclusive mode set by another program
+            std::string error = busy ? "'" + state.name + "' is in use by another program" : libserialportError();
             sp_free_port(port);
-            return Outcome::failure(std::move(error));
+            return BackendOpen::failure(std::move(error), busy ? OpenRefusal::inUse : OpenRefusal::other);
         }
+#ifndef _WIN32
+        // Nothing is set or sent before the port is ours alone. (Windows opens
+        // a port for one program only by itself.)
+        if (auto claimed = claimExclusively(descriptorOf(port), state.name); !claimed) {
+            sp_close(port);
+            sp_free_port(port);
+            return claimed;
+        }
+#endif
         // 8N1, no RTS/CTS, DSR/DTR or XON/XOFF flow control. DTR and RTS are
         // raised: several RS-485 adapters take their supply or direction from them.
         if (sp_set_baudrate(port, state.baud) != SP_OK || sp_set_bits(port, 8) != SP_OK ||
@@ -51,17 +78,21 @@ public:
             std::string error = libserialportError();
             sp_close(port);
             sp_free_port(port);
-            return Outcome::failure(std::move(error));
+            return BackendOpen::failure(std::move(error));
         }
         sp_set_dtr(port, SP_DTR_ON);
         sp_set_rts(port, SP_RTS_ON);
         sp_flush(port, SP_BUF_BOTH);
         state.libserialportHandle = port;
-        return Outcome::success({});
+        state.gone = false;
+        return BackendOpen::success({});
     }
 
     void close(SerialPortState& state) const override {
         if (!state.libserialportHandle) return;
+#ifndef _WIN32
+        releaseExclusive(descriptorOf(state.libserialportHandle));
+#endif
         sp_close(state.libserialportHandle);
         sp_free_port(state.libserialportHandle);
         state.libserialportHandle = nullptr;
@@ -78,7 +109,9 @@ public:
         std::uint8_t byte = 0;
         // A time-out of 0 would mean "wait for ever" to the library.
         const unsigned int wait = state.readWaitMs > 0 ? static_cast<unsigned int>(state.readWaitMs) : 1u;
-        if (sp_blocking_read(state.libserialportHandle, &byte, 1, wait) == 1) return byte;
+        const int n = sp_blocking_read(state.libserialportHandle, &byte, 1, wait);
+        if (n == 1) return byte;
+        if (n < 0 || hungUp(state.libserialportHandle)) state.gone = true;
         return std::nullopt;
     }
 
@@ -88,6 +121,7 @@ public:
         std::uint8_t chunk[512];
         for (;;) {
             const int n = sp_nonblocking_read(state.libserialportHandle, chunk, sizeof chunk);
+            if (n < 0) state.gone = true;
             if (n <= 0) break;
             bytes.insert(bytes.end(), chunk, chunk + n);
             if (static_cast<std::size_t>(n) < sizeof chunk) break;
@@ -101,6 +135,7 @@ public:
         // Generous bound: the slowest rate in use moves 120 bytes a second.
         const unsigned int timeout = 2000u + static_cast<unsigned int>(bytes.size()) * 10u;
         const int written = sp_blocking_write(state.libserialportHandle, bytes.data(), bytes.size(), timeout);
+        if (written < 0) state.gone = true;  // the system refused the write: the device is gone
         return written == static_cast<int>(bytes.size());
     }
 

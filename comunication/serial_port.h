@@ -20,12 +20,18 @@ public:
     virtual ~SerialPort() = default;
 
     /// Opens `name` at `baud`, 8N1, no flow control, with `readWaitMs` as the
-    /// wait of a single read. Refused: the platform's reason (every backend's).
+    /// wait of a single read, for this program's use alone. Refused: the
+    /// platform's reason (every backend's), or "'NAME' is in use by another
+    /// program" when another program holds the port.
     virtual Outcome open(const std::string& name, int baud, int readWaitMs) = 0;
     /// Opens again with the name, rate and wait in force.
     virtual Outcome reopen() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    /// The port went away while open (a read error, a hang-up, a write the
+    /// system refused: an unplugged adapter): nothing more passes until it is
+    /// opened again. Cleared by an open.
+    virtual bool gone() const = 0;
     virtual std::string name() const = 0;
 
     /// Changes the rate; applied at once when open, at the next open otherwise.
@@ -57,6 +63,7 @@ public:
     Outcome reopen() override { return inner_->reopen(); }
     void close() override { inner_->close(); }
     bool isOpen() const override { return inner_->isOpen(); }
+    bool gone() const override { return inner_->gone(); }
     std::string name() const override { return inner_->name(); }
     bool setBaudRate(int baud) override { return inner_->setBaudRate(baud); }
     int baudRate() const override { return inner_->baudRate(); }

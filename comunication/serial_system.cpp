@@ -38,6 +38,7 @@ public:
     }
 
     bool isOpen() const override { return backend_ && backend_->isOpen(state_); }
+    bool gone() const override { return backend_ && state_.gone; }
     std::string name() const override { return state_.name; }
 
     bool setBaudRate(int baud) override {
@@ -70,11 +71,13 @@ private:
     Outcome openWithABackend() {
         std::string reasons;
         for (const detail::SerialBackend* backend : {&detail::libserialportBackend(), &detail::termiosBackend()}) {
-            const Outcome opened = backend->open(state_);
+            const detail::BackendOpen opened = backend->open(state_);
             if (opened) {
                 backend_ = backend;
-                return opened;
+                return Outcome::success({});
             }
+            // Another program holds the port: that is the whole answer.
+            if (opened.kind == detail::OpenRefusal::inUse) return Outcome::failure(opened.error);
             reasons += (reasons.empty() ? "" : "; ") + std::string(backend->label()) + ": " + opened.error;
         }
         return Outcome::failure(std::move(reasons));

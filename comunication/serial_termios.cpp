@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,7 +65,34 @@ constexpr SpeedEntry kSpeeds[] = {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+std::string inUse(const std::string& name) { return "'" + name + "' is in use by another program"; }
+
+/// Errors by which the system says the device is no longer there.
+bool portVanished(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 }  // namespace
+
+BackendOpen claimExclusively(int descriptor, const std::string& name) {
+    // The advisory lock first: it is what tells another copy of this program
+    // (even one run by the super-user, whom exclusive mode does not stop).
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return BackendOpen::failure(inUse(name), OpenRefusal::inUse);
+        // A file system without locks: exclusive mode alone has to do.
+    }
+    if (::ioctl(descriptor, TIOCEXCL) != 0) return BackendOpen::failure(errorText(errno));
+    return BackendOpen::success({});
+}
+
+void releaseExclusive(int descriptor) { ::ioctl(descriptor, TIOCNXCL); }
+
+bool descriptorHungUp(int descriptor) {
+    pollfd pfd{descriptor, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pfd, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
 
 unsigned int termiosSpeedFor(int baud) {
     for (const auto& entry : kSpeeds)
@@ -101,7 +129,8 @@ void forgetPending(SerialPortState& state) {
     state.pendingPos = 0;
 }
 
-/// Moves whatever the driver holds into state.pending without waiting; false on a port error.
+/// Moves whatever the driver holds into state.pending without waiting; false on
+/// a port error (a vanished device marks the port gone).
 bool fillPending(SerialPortState& state) {
     if (state.pendingPos >= state.pending.size()) forgetPending(state);
     std::uint8_t chunk[512];
@@ -114,6 +143,7 @@ bool fillPending(SerialPortState& state) {
         }
         if (n == 0) return true;
         if (errno == EINTR) continue;
+        if (portVanished(errno)) state.gone = true;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
 }
@@ -127,30 +157,45 @@ class TermiosBackend final : public SerialBackend {
 public:
     const char* label() const override { return "termios"; }
 
-    Outcome open(SerialPortState& state) const override {
+    BackendOpen open(SerialPortState& state) const override {
         close(state);
-        if (termiosSpeedFor(state.baud) == 0) return Outcome::failure("unsupported baud rate " + std::to_string(state.baud));
+        if (termiosSpeedFor(state.baud) == 0)
+            return BackendOpen::failure("unsupported baud rate " + std::to_string(state.baud));
         // Non-blocking, so that neither the open (modem lines) nor a read can hang;
         // every wait goes through poll().
         const int fd = ::open(state.name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return Outcome::failure(errorText(errno));
+        if (fd < 0) {
+            // Exclusive mode set by another program refuses the open itself.
+            if (errno == EBUSY) return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
+            return BackendOpen::failure(errorText(errno));
+        }
         if (!::isatty(fd)) {
             ::close(fd);
-            return Outcome::failure(errorText(ENOTTY));
+            return BackendOpen::failure(errorText(ENOTTY));
+        }
+        // Nothing is set or sent before the port is ours alone.
+        if (auto claimed = claimExclusively(fd, state.name); !claimed) {
+            ::close(fd);
+            return claimed;
         }
         if (auto error = applyLineSettings(fd, state.baud)) {
+            releaseExclusive(fd);
             ::close(fd);
-            return Outcome::failure(std::move(*error));
+            return BackendOpen::failure(std::move(*error));
         }
         // A UART drops what arrives while nobody has it open; a pseudo-terminal
         // keeps it. Start clean either way.
         ::tcflush(fd, TCIOFLUSH);
         state.termiosDescriptor = fd;
-        return Outcome::success({});
+        state.gone = false;
+        return BackendOpen::success({});
     }
 
     void close(SerialPortState& state) const override {
-        if (state.termiosDescriptor >= 0) ::close(state.termiosDescriptor);
+        if (state.termiosDescriptor >= 0) {
+            releaseExclusive(state.termiosDescriptor);
+            ::close(state.termiosDescriptor);
+        }
         state.termiosDescriptor = -1;
         forgetPending(state);
     }
@@ -173,20 +218,22 @@ public:
         do {
             ready = ::poll(&pfd, 1, state.readWaitMs);
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0 || !(pfd.revents & POLLIN)) {
-            // A hung-up pseudo-terminal reports POLLHUP at once; sit out the wait
-            // anyway so that a caller's loop does not spin while its time-out runs.
-            if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state.readWaitMs));
-            return std::nullopt;
+        if (ready <= 0) return std::nullopt;
+        if (pfd.revents & POLLIN) {
+            if (!fillPending(state)) return std::nullopt;
+            if (auto byte = takePending(state)) return byte;
         }
-        if (!fillPending(state)) return std::nullopt;
-        return takePending(state);
+        // A hang-up (an unplugged adapter, the other side of a pseudo-terminal
+        // closed) is reported at once, with nothing left to read: the port is gone.
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) state.gone = true;
+        return std::nullopt;
     }
 
     std::vector<std::uint8_t> readAvailable(SerialPortState& state) const override {
         std::vector<std::uint8_t> bytes;
         if (state.termiosDescriptor < 0) return bytes;
         fillPending(state);
+        if (state.pendingPos >= state.pending.size() && descriptorHungUp(state.termiosDescriptor)) state.gone = true;
         bytes.assign(state.pending.begin() + static_cast<std::ptrdiff_t>(state.pendingPos), state.pending.end());
         forgetPending(state);
         return bytes;
@@ -203,6 +250,10 @@ public:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && portVanished(errno)) {
+                state.gone = true;
+                return false;
+            }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 // The driver's queue is full: wait for room, but not for ever.
                 pollfd pfd{fd, POLLOUT, 0};

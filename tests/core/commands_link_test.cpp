@@ -378,6 +378,26 @@ TEST_F(LinkTest, PortThatFailsMidExchange) {
     EXPECT_FALSE(link.ConnectionIsOpen());
 }
 
+// A port that hangs up while the answer is awaited (an adapter pulled): the
+// exchange ends at the first read that finds the hang-up, not at the time-out,
+// and the link reports the port gone until the next search or disconnect.
+TEST_F(LinkTest, APortThatHangsUpMidExchangeIsGoneAtOnce) {
+    FramedModem modem;
+    connectNew(modem, K88_A);
+    ASSERT_FALSE(link.PortGone());
+    line->responder = [](FakeLine& l, const Bytes&) {
+        l.failWrites = true;
+        l.hungUp = true;
+    };
+    const auto reply = link.SendCommand(wire::GET_VERSION, std::int64_t{0}, std::int64_t{0});
+    EXPECT_EQ(reply.status, CommandReply::Status::portError);
+    EXPECT_LE(msSinceLastWrite(), 1) << "waited for an answer from a port that is gone";
+    EXPECT_FALSE(link.ConnectionIsOpen());
+    EXPECT_TRUE(link.PortGone());
+    link.CloseConnection();
+    EXPECT_FALSE(link.PortGone());
+}
+
 TEST_F(LinkTest, GetVersionFailsOnAnyFailedOrShortAnswer) {
     struct Case {
         const char* name;

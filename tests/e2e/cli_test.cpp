@@ -362,6 +362,43 @@ TEST_F(CliTest, ReadToFileThenWriteRestoresTheMemory) {
     EXPECT_EQ(restored.externalEeprom, original.externalEeprom);
 }
 
+// Two writers on one port: while one program holds the port, a second is
+// refused before it sends anything, and the modem ends up holding exactly the
+// first writer's configuration, not a mix of both.
+TEST_F(CliTest, ASecondWriterOnAPortInUseIsRefusedAndSendsNothing) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--modbus-nodes", "2"}));
+    commands first;
+    ASSERT_NE(connectQuickly(first, sim.link(), "K88-A").version(), nullptr);
+    auto mine = first.GetConfiguration();
+    ASSERT_TRUE(mine.has_value());
+    const sim::MemoryImage before = sim.memory();
+
+    ParameterSet theirs = *mine;
+    theirs.set("systemCode", 55);
+    theirs.set("modBus_routingTable", rows({{7, 1, 2}, {8, 3, 4}, {9, 5, 6}}));
+    writeSingleRadioFile(path("theirs.cfg"), theirs, K88_A);
+    const CliRun second = run(device("write", "K88-A", {path("theirs.cfg")}));
+    EXPECT_EQ(second.status, 1);
+    expectOneErrorLine(second, "'" + sim.link() + "' is in use by another program");
+    const sim::MemoryImage untouched = sim.memory();
+    EXPECT_EQ(untouched.internalEeprom, before.internalEeprom);
+    EXPECT_EQ(untouched.externalEeprom, before.externalEeprom);
+
+    mine->set("systemCode", 66);
+    mine->set("modBus_routingTable", rows({{3, 9, 9}}));
+    ASSERT_TRUE(first.SetConfiguration(*mine));
+    const auto readBack = first.GetConfiguration();
+    ASSERT_TRUE(readBack.has_value());
+    EXPECT_EQ(readBack->intOr("systemCode", -1), 66);
+    EXPECT_EQ(sim.memory().internalEeprom[255], 1);
+
+    // Once the first lets go, the port is free again.
+    first.CloseConnection();
+    const CliRun after = run(device("write", "K88-A", {path("theirs.cfg")}));
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 55);
+}
+
 // `read --json` prints what `show --json` prints of the file `read -o` saves.
 TEST_F(CliTest, ReadJsonIsTheShapeOfTheSavedFile) {
     startSim(SimOptions{}.withModel("K85-T").with({"--modbus-nodes", "2"}));

@@ -186,6 +186,32 @@ TEST_F(ConfigurationTest, APortThatDisappearsEndsTheConnectionWithoutHanging) {
     link.CloseConnection();
 }
 
+// The port vanishes while the program waits for an answer (the simulator
+// closes its pseudo-terminal, as a pulled adapter): the hang-up is the port
+// gone at once, the exchange and the write end there, and the link says so.
+TEST_F(ConfigurationTest, APortThatVanishesMidExchangeIsGoneAtOnce) {
+    // The three answers of the connection and the block's; the node count's
+    // exchange finds the line hung up.
+    connect(SimOptions{}.with({"--hang-up-after", "4"}));
+    ParameterSet set = edited(K88_A);
+    set.set("deviceMode", std::int64_t{2});
+    RoutingTable table;
+    for (int k = 0; k < 5; ++k) table.rows.emplace_back(k, node(k + 1, 1, k % 4, 100 + k));
+    set.set("modBus_routingTable", table);
+    ASSERT_FALSE(link.PortGone());
+
+    EXPECT_FALSE(link.SetConfiguration(set));
+    EXPECT_TRUE(link.PortGone());
+    EXPECT_FALSE(link.ConnectionIsOpen()) << "the link still counts itself connected to a vanished port";
+    ASSERT_NE(link.serialDevice(), nullptr);
+    EXPECT_TRUE(link.serialDevice()->gone());
+    // Whatever comes next fails without waiting for an answer.
+    EXPECT_EQ(link.SendCommand(wire::GET_VERSION, std::int64_t{0}, std::int64_t{0}).status,
+              CommandReply::Status::portError);
+    link.CloseConnection();
+    EXPECT_FALSE(link.PortGone());
+}
+
 // A modem that stops answering in the middle of a write: the write stops at
 // the first exchange that goes unanswered, so the modem sees nothing after it.
 TEST_F(ConfigurationTest, AWriteToAModemThatStoppedAnsweringStopsAtOnce) {

@@ -53,6 +53,7 @@ public:
     std::optional<std::string> refuseOpen;    ///< open/reopen fail with this text
     bool failWrites = false;                  ///< the port is gone: writes fail, reads find nothing
     bool readsReturnAtOnce = false;           ///< a failed port that does not wait in reads
+    bool hungUp = false;                      ///< the port reports itself gone (a hang-up was seen)
 
     // ---- state of the (single) physical port ----
     bool open = false;
@@ -190,6 +191,7 @@ public:
         line_->dropAll();
     }
     bool isOpen() const override { return line_->open; }
+    bool gone() const override { return line_->open && line_->hungUp; }
     std::string name() const override { return name_; }
     bool setBaudRate(int baud) override {
         line_->log(FakeEvent::Kind::baud, baud);

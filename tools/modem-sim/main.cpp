@@ -82,6 +82,8 @@ constexpr const char* kUsage =
     "                        N limits the fault to N such answers (default: all), starting\n"
     "                        with the FROM-th one (default: the first)\n"
     "  --silent-after N      answer nothing after N answers\n"
+    "  --hang-up-after N     after N answers, close the pseudo-terminal on the next\n"
+    "                        command instead of answering it (an unplugged adapter)\n"
     "  --no-wire-time        answer at once instead of at the pace of the line\n"
     "  --verbose             trace every exchange on standard error\n"
     "  --version             print the version and end\n";
@@ -282,6 +284,13 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.settings.silentAfter = number;
+        } else if (arg == "--hang-up-after") {
+            if (!value(text)) return false;
+            if (!parseInt(text, number) || number < 0) {
+                error = "--hang-up-after takes a count";
+                return false;
+            }
+            options.settings.hangUpAfter = number;
         } else if (arg == "--no-wire-time") {
             options.settings.wireTime = false;
         } else if (arg == "--verbose") {
@@ -421,7 +430,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::uint8_t buffer[4096];
+    bool lineOpen = true;
     while (!g_stop) {
+        if (lineOpen && modem.hungUp()) {
+            // Both sides go, and the port's name with them: the program's next
+            // read finds the line hung up, as when an adapter is pulled.
+            ::unlink(options.link.c_str());
+            ::close(slave);
+            ::close(master);
+            slave = master = -1;
+            lineOpen = false;
+        }
+        if (!lineOpen) {
+            // Hung up: nothing but a signal ends the wait.
+            ::sigsuspend(&waiting);
+            continue;
+        }
         auto now = ondaris::sim::SimClock::now();
         modem.tick(now);
         saveIfChanged(false);
@@ -468,7 +492,9 @@ int main(int argc, char** argv) {
     if (modem.linkTestCounts().framesHeard > 0)
         std::fprintf(stderr, "ondaris-modem-sim: link test: %ld frames heard, %ld replies dropped\n",
                      modem.linkTestCounts().framesHeard, modem.linkTestCounts().repliesDropped);
-    ::close(slave);
-    ::close(master);
+    if (lineOpen) {
+        ::close(slave);
+        ::close(master);
+    }
     return 0;
 }

@@ -392,6 +392,11 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
 
 void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, SimClock::time_point now,
                             int extraDelayMs) {
+    if (hungUp_ || (settings_.hangUpAfter && answers_ >= *settings_.hangUpAfter)) {
+        if (!hungUp_) log("hang-up: the line goes away instead of the answer");
+        hungUp_ = true;
+        return;
+    }
     if (settings_.silentAfter && answers_ >= *settings_.silentAfter) {
         log("silent: answer withheld");
         return;

@@ -77,6 +77,7 @@ struct Settings {
     std::vector<Fault> faults;
     int corruptFlashWrite = 0;            ///< the n-th WRITE_FLASH stores a flipped bit (0: none)
     std::optional<long> silentAfter;      ///< no answer at all after this many
+    std::optional<long> hangUpAfter;      ///< after this many answers the next one hangs the line up
     bool wireTime = true;                 ///< pace answers as a real line at the rate in use would
     bool verbose = false;
     int modbusNodes = -1;                 ///< preload ModBus mode with this many routing nodes
@@ -123,6 +124,9 @@ public:
     bool takeMemoryChanged();
     Mode mode() const { return mode_; }
     long answersSent() const { return answers_; }
+    /// The modem hung the line up instead of answering (--hang-up-after): the
+    /// pseudo-terminal is to be closed, as a pulled adapter would vanish.
+    bool hungUp() const { return hungUp_; }
     const LinkTestCounts& linkTestCounts() const { return linkTestCounts_; }
 
 private:
@@ -152,6 +156,7 @@ private:
     Mode mode_;
     bool memoryChanged_ = false;
     long answers_ = 0;
+    bool hungUp_ = false;
     int flashWrites_ = 0;
     LinkTestCounts linkTestCounts_;
     SimRandom walkRandom_, lossRandom_, jitterRandom_;
