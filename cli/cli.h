@@ -27,6 +27,7 @@ struct Options {
 
     // Common options.
     std::optional<std::string> port;
+    std::vector<std::string> ports;  ///< every --port, in order (discover takes several)
     std::optional<int> model;  ///< model number of --model
     int baud = 115200;
     bool rs485 = false;     ///< serial type 0: a 5 s configuration break instead of 1 s
@@ -68,6 +69,8 @@ public:
     /// An option with a whole number from min to max; the error names the long name.
     OptionSetup& number(std::string_view names, std::int64_t min, std::int64_t max,
                         std::function<void(Options&, std::int64_t)> store);
+    /// An option with one value that this subcommand takes more than once.
+    OptionSetup& values(std::string_view names, Apply apply);
     /// An option without a value, e.g. "-y,--yes".
     OptionSetup& flag(std::string_view names, std::function<void(Options&)> set);
 
@@ -128,6 +131,6 @@ void printNotice(const Options& options, std::string_view message);
 
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kCounterCommand, kFlashCommand,
-    kLinkTestCommand, kShowCommand, kCheckCommand;
+    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand;
 
 }  // namespace ondaris::cli

@@ -1,5 +1,4 @@
 // flash: the firmware update of the window's Firmware Update page, checked first.
-#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -17,39 +16,6 @@
 namespace ondaris::cli {
 
 namespace {
-
-/// Progress on stderr: a bar redrawn in place on a terminal, a line every 10 % otherwise.
-class Progress {
-public:
-    Progress() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
-    void update(int done, int total) {
-        const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 100;
-        if (terminal_) {
-            if (percent == shown_) return;
-            constexpr int kWidth = 40;
-            const int filled = percent * kWidth / 100;
-            std::fprintf(stderr, "\rprogramming [%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), percent);
-            std::fflush(stderr);
-        } else {
-            const int step = percent / 10 * 10;
-            if (step <= shown_) return;
-            std::fprintf(stderr, "programming %d%%\n", step);
-            shown_ = step;
-            return;
-        }
-        shown_ = percent;
-    }
-
-    void finish() {
-        if (terminal_ && shown_ >= 0) std::fprintf(stderr, "\n");
-    }
-
-private:
-    bool terminal_;
-    int shown_ = -1;
-};
 
 std::string hex16(std::uint32_t value) {
     char text[16];
@@ -120,7 +86,7 @@ int runFlash(const Options& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     std::cerr << "Programming the device" << std::endl;
-    Progress progress;
+    ProgressBar progress("programming");
     const ProgramResult programmed = link.ProgramDeviceFromText(
         text, [&](int line, int total) { progress.update(line, total); }, InterruptScope::requested);
     progress.finish();

@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 9> kSubcommands = {
-    &kPortsCommand, &kInfoCommand,     &kReadCommand, &kWriteCommand, &kCounterCommand,
-    &kFlashCommand, &kLinkTestCommand, &kShowCommand, &kCheckCommand,
+constexpr std::array<const Subcommand*, 10> kSubcommands = {
+    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand, &kReadCommand,  &kWriteCommand,
+    &kCounterCommand, &kFlashCommand,    &kLinkTestCommand, &kShowCommand, &kCheckCommand,
 };
 
 std::string modelCodes() {
@@ -55,6 +55,7 @@ void addDeviceOptions(OptionSetup& setup) {
     setup.value("--port", [](Options& options, const std::string& value) -> std::optional<std::string> {
         if (value.empty()) return "--port needs a port name";
         options.port = value;
+        options.ports.push_back(value);
         return std::nullopt;
     });
     addModelOption(setup);
@@ -112,6 +113,7 @@ public:
         OptionSetup::Apply apply;            ///< options with a value
         std::function<void(Options&)> set;  ///< flags
         std::vector<const Subcommand*> takenBy;
+        std::vector<const Subcommand*> repeatableFor;  ///< may be given more than once there
         bool takenByAll = false;  ///< --help and --json
 
         /// "--output" of "-o,--output": the name messages use.
@@ -162,6 +164,12 @@ private:
 OptionSetup& OptionSetup::value(std::string_view names, Apply apply) {
     OptionTable::Entry& entry = table_.declare(names, false, &subcommand_);
     if (!entry.apply) entry.apply = std::move(apply);
+    return *this;
+}
+
+OptionSetup& OptionSetup::values(std::string_view names, Apply apply) {
+    value(names, std::move(apply));
+    table_.declare(names, false, nullptr).repeatableFor.push_back(&subcommand_);
     return *this;
 }
 
@@ -346,7 +354,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
             // CLI11 takes "--flag=value"; these switches have no value.
             if (given != "true") return usageError(entry->longName() + " takes no value", sub->name);
             entry->set(options);
-        } else if (occurrence > 0) {
+        } else if (occurrence > 0 && std::find(entry->repeatableFor.begin(), entry->repeatableFor.end(), sub) ==
+                                          entry->repeatableFor.end()) {
             // A second value would silently replace the first.
             return usageError(entry->longName() + " may be given only once", sub->name);
         } else if (auto problem = entry->apply(options, given)) {

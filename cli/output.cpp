@@ -1,5 +1,8 @@
 #include "cli/output.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -206,6 +209,30 @@ std::string realText(double value) {
 
 void printJson(const Json& json) {
     std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
+}
+
+ProgressBar::ProgressBar(std::string label) : label_(std::move(label)), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void ProgressBar::update(long done, long total) {
+    const int percent = total > 0 ? static_cast<int>(std::clamp(done * 100 / total, 0L, 100L)) : 100;
+    if (terminal_) {
+        if (percent == shown_) return;
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), percent);
+        std::fflush(stderr);
+        shown_ = percent;
+        return;
+    }
+    const int step = percent / 10 * 10;
+    if (step <= shown_) return;
+    std::fprintf(stderr, "%s %d%%\n", label_.c_str(), step);
+    shown_ = step;
+}
+
+void ProgressBar::finish() {
+    if (terminal_ && shown_ >= 0) std::fprintf(stderr, "\n");
 }
 
 }  // namespace ondaris::cli

@@ -50,4 +50,19 @@ std::string realText(double value);
 /// Writes a JSON value to stdout, indented, with a final line end.
 void printJson(const Json& json);
 
+/// Progress of a long operation on stderr: "LABEL [####....]  42%" redrawn in
+/// place on a terminal, a line every 10 % otherwise.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::string label);
+    void update(long done, long total);
+    /// Ends the bar's line on a terminal.
+    void finish();
+
+private:
+    std::string label_;
+    bool terminal_;
+    int shown_ = -1;
+};
+
 }  // namespace ondaris::cli

@@ -9,6 +9,7 @@ _ondaris_cli_words() {
     local device="--port --model --baud --rs485 --old-first --json -h --help"
     case $1 in
         ports) echo "--json -h --help" ;;
+        discover) echo "--port --model --baud --rs485 --json -h --help" ;;
         info) echo "$device" ;;
         read) echo "$device -o --output" ;;
         write) echo "$device --radio --no-verify" ;;
@@ -17,8 +18,8 @@ _ondaris_cli_words() {
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
         show) echo "--json -h --help" ;;
         check) echo "--model --json -h --help" ;;
-        help) echo "ports info read write counter flash linktest show check" ;;
-        *) echo "ports info read write counter flash linktest show check help -h --help --version" ;;
+        help) echo "ports discover info read write counter flash linktest show check" ;;
+        *) echo "ports discover info read write counter flash linktest show check help -h --help --version" ;;
     esac
 }
 

@@ -144,6 +144,16 @@ public:
     SearchOutcome OpenConnectionOldNew(const std::string& serialPort, int baudRate, int serialType, int model,
                                        bool sendCommandForSettings);
 
+    /// One try of a discovery at one rate: the first steps of the new-firmware-first
+    /// search (open, 200 ms, reopen, break, 200 ms, GetVersion). Connected to a
+    /// new-firmware modem, or (false, error when the port was refused).
+    SearchOutcome TryNewFirmware(const std::string& serialPort, int baudRate, int serialType, int model,
+                                 bool sendCommandForSettings);
+    /// One try of a discovery with the old protocol: open, 19200 baud, then the
+    /// probe with the model's access sequence or, for a model without one, a
+    /// configuration read. Connected (true) to an old-firmware modem, or false.
+    SearchOutcome TryOldFirmware(const std::string& serialPort, int baudRate, int model);
+
     /// Not connected; the port goes back to `settedBaudRate` and is closed (the object stays).
     void CloseConnection();
     bool ConnectionIsOpen() const { return connessioneAperta_; }
@@ -268,6 +278,9 @@ private:
     void pause(int milliseconds);
     /// Steps 1-2 of both searches; false (and the error set) when the port was refused.
     bool openForSearch(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome);
+    /// Steps 1-3 of the old-firmware-first search: open at the caller's rate,
+    /// then 19200 baud with the 10 ms read wait.
+    bool openForOldProtocol(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome);
     void sendConfigurationBreak(int serialType, bool sendCommandForSettings);
     /// Close, 200 ms, configured rate, open, break, 200 ms, GetVersion.
     std::optional<VersionRecord> retryAtConfiguredRate(int serialType, bool sendCommandForSettings);

@@ -97,8 +97,8 @@ std::optional<VersionRecord> commands::retryAtConfiguredRate(int serialType, boo
     return GetVersion();
 }
 
-SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int baudRate, int serialType, int model,
-                                             bool sendCommandForSettings) {
+SearchOutcome commands::TryNewFirmware(const std::string& serialPort, int baudRate, int serialType, int model,
+                                       bool sendCommandForSettings) {
     SearchOutcome outcome;
     if (!openForSearch(serialPort, baudRate, model, outcome)) return outcome;
 
@@ -112,6 +112,13 @@ SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int 
         connessioneAperta_ = true;
         return SearchOutcome{std::move(*version), std::nullopt};
     }
+    return SearchOutcome{false, std::nullopt};
+}
+
+SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int baudRate, int serialType, int model,
+                                             bool sendCommandForSettings) {
+    SearchOutcome outcome = TryNewFirmware(serialPort, baudRate, serialType, model, sendCommandForSettings);
+    if (outcome.error || outcome.connected()) return outcome;
 
     // No framed answer: get ready for the old protocol.
     serialDevice_->close();
@@ -147,17 +154,31 @@ void commands::backToStoredRate() {
     if (serialDevice_ && settedBaudRate_) serialDevice_->setBaudRate(*settedBaudRate_);
 }
 
-SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int baudRate, int serialType, int model,
-                                             bool sendCommandForSettings) {
-    SearchOutcome outcome;
-    if (!openForSearch(serialPort, baudRate, model, outcome)) return outcome;
-
+bool commands::openForOldProtocol(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome) {
+    if (!openForSearch(serialPort, baudRate, model, outcome)) return false;
     serialDevice_->close();
     serialDevice_->setBaudRate(wire::kOldProtocolBaud);
     pause(kPortSettleMs);
     serialDevice_->reopen();
     serialDevice_->setReadWait(kOldProtocolReadWaitMs);
     readWaitMs_ = kOldProtocolReadWaitMs;
+    return true;
+}
+
+SearchOutcome commands::TryOldFirmware(const std::string& serialPort, int baudRate, int model) {
+    SearchOutcome outcome;
+    if (!openForOldProtocol(serialPort, baudRate, model, outcome)) return outcome;
+    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
+    const bool answered = sequence.empty() ? answersConfigurationRead() : probeOldFirmware(sequence);
+    oldFirmwareComunication_ = true;
+    connessioneAperta_ = answered;
+    return SearchOutcome{answered, std::nullopt};
+}
+
+SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int baudRate, int serialType, int model,
+                                             bool sendCommandForSettings) {
+    SearchOutcome outcome;
+    if (!openForOldProtocol(serialPort, baudRate, model, outcome)) return outcome;
 
     const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
     if (!sequence.empty()) {

@@ -140,6 +140,7 @@ void mainFrame::buildMenus() {
 
     optionMenu = new wxMenu();
     serialConfiguration = optionMenu->Append(ID_SERIAL_CONFIGURATION, _("Serial Configuration"));
+    findModem = optionMenu->Append(wxID_ANY, _("Find Modem..."));
     modelSelection = new wxMenu();
     optionMenu->AppendSubMenu(modelSelection, _("Model Selection"));
     language = new wxMenu();
@@ -257,6 +258,7 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::Menu_OnSaveConfiguration, this, ID_SAVE_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnExit, this, ID_EXIT);
     Bind(wxEVT_MENU, &mainFrame::ShowSerialMain, this, ID_SERIAL_CONFIGURATION);
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnFindModem, this, findModem->GetId());
     Bind(wxEVT_MENU, &mainFrame::SelectEnglish, this, ID_ENGLISH);
     Bind(wxEVT_MENU, &mainFrame::SelectItalian, this, ID_ITALIANO);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnLinkTest, this, linkTest->GetId());

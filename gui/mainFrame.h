@@ -147,6 +147,7 @@ public:
     wxMenuItem* saveConfiguration = nullptr;
     wxMenuItem* exit = nullptr;
     wxMenuItem* serialConfiguration = nullptr;
+    wxMenuItem* findModem = nullptr;  ///< "Find Modem..."
     wxMenu* modelSelection = nullptr;  ///< filled by mainFrameGui (radio items, id = model number)
     wxMenu* language = nullptr;
     wxMenuItem* english = nullptr;   ///< radio item, marked as built
@@ -394,6 +395,7 @@ protected:
     virtual void Menu_OnSaveConfiguration(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void ShowSerialMain(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnFindModem(wxCommandEvent& event) { event.Skip(); }
     /// Bound by mainFrameGui::InitRadioModemMenuList, not by the layout.
     virtual void SelectRadioModem(wxCommandEvent& event) { event.Skip(); }
     virtual void SelectEnglish(wxCommandEvent& event) { event.Skip(); }

@@ -30,6 +30,7 @@
 #include "files/atomic_file.h"
 #include "files/config_document.h"
 #include "gui/mainFrame.h"
+#include "comunication/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
 
 namespace ondaris {
@@ -135,6 +136,11 @@ public:
     // ----------------------------------- handlers of this window's shell
     void Menu_OnExit(wxCommandEvent& event) override;
     void ShowSerialMain(wxCommandEvent& event) override;
+    /// Option > "Find Modem...": the discovery dialog; "Use" stores the modem's
+    /// serial settings as the serial dialog's OK does, and connects.
+    void Menu_OnFindModem(wxCommandEvent& event) override;
+    /// What Menu_OnFindModem does with the modem chosen in the dialog.
+    void useFoundModem(const PortDiscovery& found);
     void SelectRadioModem(wxCommandEvent& event) override;
     void SelectEnglish(wxCommandEvent& event) override;
     void SelectItalian(wxCommandEvent& event) override;

@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "ondaris/find_modem_dialog.h"
 #include "ondaris/mainFrameGui.h"
 
 namespace ondaris {
@@ -93,6 +94,47 @@ void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
     const std::optional<std::string> linkPort = comunicationModule->GetSerialName();
     dialog->fill(commands::SerialList(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
     dialog->Show();
+}
+
+void mainFrameGui::Menu_OnFindModem(wxCommandEvent& /*event*/) {
+    if (modemBusy()) return;
+    if (isConnected()) {
+        wxCommandEvent disconnect;
+        ConnectToRadio(disconnect);
+    }
+    // A port left open by a failed search would be busy for the discovery.
+    comunicationModule->CloseConnection();
+
+    DiscoveryRequest request;
+    if (!radioModel.modelName.empty()) request.models = {radioModel.internalModelNumber};
+    request.ports = commands::SerialList();
+    if (const auto stored = storedSerialSettings()) {
+        request.serialType = stored->serialType;
+        request.preferredRate = stored->baudRate;
+        // The stored port is the likeliest: it goes first.
+        std::erase(request.ports, stored->port);
+        request.ports.insert(request.ports.begin(), stored->port);
+    }
+    std::optional<PortDiscovery> chosen;
+    {
+        // The dialog is modal; the busy state also keeps the window's timers
+        // from starting an exchange while the discovery owns the ports.
+        const ModemBusy discovering(*this, ModemActivity::connecting);
+        findModemDialog dialog(this, request);
+        if (dialog.ShowModal() == wxID_OK) chosen = dialog.chosen();
+    }
+    if (chosen) useFoundModem(*chosen);
+}
+
+void mainFrameGui::useFoundModem(const PortDiscovery& found) {
+    if (!found.modem) return;
+    const int serialType = storedSerialSettings() ? storedSerialSettings()->serialType : 1;
+    gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(found.port));
+    gestioneParametri->SetParameter("BaudRate", wxString::Format("%d", found.modem->rate));
+    gestioneParametri->SetParameter("SerialType", serialType == 0 ? "0" : "1");
+    gestioneParametri->SetParameter("SearchSequence", wxString::Format("%d", found.modem->searchSequence));
+    wxCommandEvent connect;
+    ConnectToRadio(connect);
 }
 
 }  // namespace ondaris

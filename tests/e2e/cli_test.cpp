@@ -1108,5 +1108,35 @@ TEST_F(CliTest, ShowAndCheckRefuseAPipeADeviceAndAFolderAtOnce) {
     }
 }
 
+// discover prints one line per modem found, a JSON array with every try, and
+// fails only when no port had a modem.
+TEST_F(CliTest, DiscoverFindsTheModemAndNamesThePortThatCannotBeOpened) {
+    startSim(SimOptions{}.withModel("K88-A").old());
+    const std::string missing = path("ttyMissing");
+    const CliRun found = run({"discover", "--port", missing, "--port", sim.link(), "--model", "K88-A"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, sim.link() + "  19200  old firmware  K88-A\n");
+    EXPECT_NE(found.err.find("'" + missing + "'"), std::string::npos) << found.err;
+
+    const CliRun json = run({"discover", "--port", sim.link(), "--model", "K88-A", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto parsed = nlohmann::json::parse(json.out);
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0]["port"], sim.link());
+    EXPECT_EQ(parsed[0]["found"], true);
+    EXPECT_EQ(parsed[0]["firmware"], "old");
+    EXPECT_EQ(parsed[0]["rate"], 19200);
+    EXPECT_EQ(parsed[0]["searchSequence"], 0);
+    // The framed query at the first rate, then the access sequence that answered.
+    ASSERT_EQ(parsed[0]["tries"].size(), 2u);
+    EXPECT_EQ(parsed[0]["tries"][0]["kind"], "new firmware");
+    EXPECT_EQ(parsed[0]["tries"][1]["found"], true);
+
+    const CliRun none = run({"discover", "--port", missing, "--model", "K88-A"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no modem found"), std::string::npos) << none.err;
+}
+
 }  // namespace
 }  // namespace ondaris::e2e

@@ -1,0 +1,165 @@
+#include "comunication/discovery.h"
+
+#include <algorithm>
+
+#include "comunication/connected_modem.h"
+#include "comunication/protocol.h"
+#include "listaModelli/listaModelli.h"
+
+namespace ondaris {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(WallClock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::now() - start);
+}
+
+/// What one port is asked, in order.
+struct PlannedTry {
+    DiscoveryTry::Kind kind;
+    int rate;
+    std::optional<int> model;
+};
+
+/// The framed query at the first rate (a modem at the stored rate answers at
+/// once), then the old-firmware tries, which run at their own rate, once each;
+/// then the framed query at the other rates.
+std::vector<PlannedTry> planForPort(const DiscoveryRequest& request, const std::vector<int>& models) {
+    const std::vector<int> rates = discoveryRates(request.preferredRate);
+    std::vector<PlannedTry> plan;
+    plan.push_back({DiscoveryTry::Kind::newFirmware, rates.front(), std::nullopt});
+    // One probe per distinct access sequence; the models without one share a
+    // single configuration read (the modem was put into configuration mode by hand).
+    std::vector<std::vector<std::uint8_t>> sequencesTried;
+    std::optional<int> handModel;
+    for (const int model : models) {
+        const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
+        if (sequence.empty()) {
+            if (!handModel) handModel = model;
+            continue;
+        }
+        std::vector<std::uint8_t> bytes(sequence.begin(), sequence.end());
+        if (std::find(sequencesTried.begin(), sequencesTried.end(), bytes) != sequencesTried.end()) continue;
+        sequencesTried.push_back(std::move(bytes));
+        plan.push_back({DiscoveryTry::Kind::accessSequence, wire::kOldProtocolBaud, model});
+    }
+    if (handModel) plan.push_back({DiscoveryTry::Kind::configurationRead, wire::kOldProtocolBaud, handModel});
+    for (std::size_t i = 1; i < rates.size(); ++i) plan.push_back({DiscoveryTry::Kind::newFirmware, rates[i], std::nullopt});
+    return plan;
+}
+
+}  // namespace
+
+std::vector<int> discoveryRates(int preferredRate) {
+    // The dialog's default first, then the modems' factory rates.
+    constexpr std::array<int, 5> kMostCommonFirst = {115200, 19200, 9600, 57600, 38400};
+    std::vector<int> rates;
+    if (std::find(kLinkRates.begin(), kLinkRates.end(), preferredRate) != kLinkRates.end())
+        rates.push_back(preferredRate);
+    for (const int rate : kMostCommonFirst)
+        if (rate != preferredRate) rates.push_back(rate);
+    return rates;
+}
+
+DiscoveryResult discoverModems(commands& link, const DiscoveryRequest& request, const DiscoveryProgress& progress,
+                               const StopCheck& stop) {
+    std::vector<int> models = request.models;
+    if (models.empty())
+        for (const auto& [code, model] : listaModelli) models.push_back(model);
+    const std::vector<std::string> ports = request.ports.empty() ? commands::SerialList() : request.ports;
+    // The RTU models are put into configuration mode by hand and get no break;
+    // any other model needs one.
+    const bool sendBreak = std::any_of(models.begin(), models.end(), [](int m) { return !isRtuModel(m); });
+    // The model a framed query is made for: it only decides the family rules of
+    // later exchanges, and the family check below.
+    const int queryModel = models.front();
+
+    const std::vector<PlannedTry> plan = planForPort(request, models);
+    const int planned = static_cast<int>(plan.size() * ports.size());
+    int number = 0;
+
+    DiscoveryResult result;
+    for (const std::string& port : ports) {
+        if (stop && stop()) {
+            result.stopped = true;
+            break;
+        }
+        PortDiscovery found{port, std::nullopt, std::nullopt, {}};
+        const auto portStart = WallClock::now();
+        for (const PlannedTry& planned_try : plan) {
+            if (stop && stop()) {
+                result.stopped = true;
+                break;
+            }
+            const auto start = WallClock::now();
+            SearchOutcome outcome;
+            switch (planned_try.kind) {
+            case DiscoveryTry::Kind::newFirmware:
+                outcome = link.TryNewFirmware(port, planned_try.rate, request.serialType, queryModel, sendBreak);
+                break;
+            case DiscoveryTry::Kind::accessSequence:
+            case DiscoveryTry::Kind::configurationRead:
+                outcome = link.TryOldFirmware(port, request.preferredRate, *planned_try.model);
+                break;
+            }
+            const bool connected = outcome.connected();
+            if (connected) {
+                FoundModem modem;
+                modem.rate = planned_try.rate;
+                if (const VersionRecord* version = outcome.version()) {
+                    modem.version = *version;
+                    modem.searchSequence = 1;
+                    if (models.size() == 1) {
+                        modem.model = queryModel;
+                        modem.familyMismatch = modelFamilyMismatch(queryModel, version->frequencyRadioType);
+                    }
+                } else {
+                    modem.searchSequence = 0;
+                    modem.model = planned_try.model;
+                }
+                found.modem = modem;
+            }
+            if (progress)
+                progress(DiscoveryTry{port, planned_try.kind, planned_try.rate, planned_try.model, since(start),
+                                      connected, found.modem, ++number, planned});
+            // Left as the window leaves a modem it disconnects from: an RTU
+            // with new firmware is reset out of configuration mode.
+            if (outcome.version() && isRtuModel(queryModel)) link.ResetDevice();
+            link.CloseConnection();
+            if (outcome.error) {
+                // A port that cannot be opened will not open at the next rate either.
+                found.error = outcome.error;
+                break;
+            }
+            if (connected) break;
+        }
+        found.elapsed = since(portStart);
+        result.ports.push_back(std::move(found));
+        if (result.stopped) break;
+    }
+    link.CloseConnection();
+    return result;
+}
+
+std::string firmwareText(const FoundModem& modem) {
+    if (!modem.version) return "old firmware";
+    return "new firmware " + modem.version->appVer + " (bootloader " + modem.version->bootloaderVer + ")";
+}
+
+std::string radioKindShortText(const FoundModem& modem) {
+    if (modem.version) {
+        std::string text = radioKindText(*modem.version);
+        constexpr std::string_view kPrefix = "Radio: ";
+        if (text.starts_with(kPrefix)) text.erase(0, kPrefix.size());
+        return text;
+    }
+    return modem.model ? std::string(displayCode(*modem.model)) : std::string();
+}
+
+std::string foundModemLine(const std::string& port, const FoundModem& modem) {
+    return port + "  " + std::to_string(modem.rate) + "  " + firmwareText(modem) + "  " + radioKindShortText(modem);
+}
+
+}  // namespace ondaris
