@@ -8,6 +8,9 @@
 namespace ondaris::detail {
 
 std::string libserialportError() {
+    // Only a failure of the system (SP_ERR_FAIL) sets errno; for the others the
+    // library's text would read "Success".
+    if (errno == 0) return "not a serial port it can open";
     char* message = sp_last_error_message();
     std::string text = message ? message : "unknown serial port error";
     sp_free_error_message(message);

@@ -204,6 +204,8 @@ TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsTextOfBothBackends) {
         EXPECT_EQ(opened.error.rfind("libserialport: ", 0), 0u) << opened.error;
         ASSERT_GT(opened.error.size(), std::string("libserialport: ").size() + termiosReason.size()) << opened.error;
         EXPECT_EQ(opened.error.substr(opened.error.size() - termiosReason.size()), termiosReason) << opened.error;
+        // A refusal without a system error must not read as one that succeeded.
+        EXPECT_EQ(opened.error.find("Success"), std::string::npos) << opened.error;
         EXPECT_FALSE(port->isOpen());
         // Asked again with the same settings, the port gives the same answer.
         EXPECT_EQ(port->reopen().error, opened.error);
