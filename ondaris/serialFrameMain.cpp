@@ -106,7 +106,7 @@ void mainFrameGui::Menu_OnFindModem(wxCommandEvent& /*event*/) {
     comunicationModule->CloseConnection();
 
     DiscoveryRequest request;
-    if (!radioModel.modelName.empty()) request.models = {radioModel.internalModelNumber};
+    if (!radioModel.modelName.empty()) request.models = {static_cast<int>(radioModel.internalModelNumber)};
     request.ports = commands::SerialList();
     if (const auto stored = storedSerialSettings()) {
         request.serialType = stored->serialType;
