@@ -394,7 +394,13 @@ void printError(std::string_view subcommand, std::string_view message) {
     if (!subcommand.empty()) line += " " + std::string(subcommand);
     // One line, whatever the message carries: names and values from files, what
     // the user typed, the reasons of the layers below.
-    std::cerr << line << ": " << escapeControls(message) << std::endl;
+    // Written in one piece: stderr is unbuffered, and a check of a big project
+    // prints thousands of these lines.
+    line += ": ";
+    line += escapeControls(message);
+    line += '\n';
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cerr.flush();
 }
 
 void printError(const Options& options, std::string_view message) { printError(options.subcommand, message); }

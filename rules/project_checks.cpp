@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -72,7 +73,10 @@ constexpr std::array<const char*, 8> kDigipeaterKeys = {"digipeater_1", "digipea
 /// the radio lacks takes the value of its model's default set.
 class NetworkRadio {
 public:
-    explicit NetworkRadio(const ProjectRadio& radio) : radio_(&radio), defaults_(defaultParameters(radio.model)) {}
+    /// defaults: the default set of the radio's model, shared by every radio of that model.
+    NetworkRadio(const ProjectRadio& radio, const ParameterSet& defaults) : radio_(&radio), defaults_(&defaults) {
+        system_ = whole("systemCode");
+    }
 
     const std::string& name() const { return radio_->name; }
     std::string quoted() const { return "'" + radio_->name + "'"; }
@@ -80,8 +84,10 @@ public:
 
     const Value* value(std::string_view key) const {
         if (const Value* own = radio_->configurazione.find(key)) return own;
-        return defaults_.find(key);
+        return defaults_->find(key);
     }
+    /// systemCode, looked up once: every pair of radios compares it.
+    const std::optional<std::int64_t>& systemCode() const { return system_; }
     /// Whole number (a flag as 0/1); nothing for null, texts, tables.
     std::optional<std::int64_t> whole(std::string_view key) const {
         const Value* v = value(key);
@@ -99,7 +105,8 @@ public:
 
 private:
     const ProjectRadio* radio_;
-    ParameterSet defaults_;
+    const ParameterSet* defaults_;
+    std::optional<std::int64_t> system_;
 };
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -115,9 +122,13 @@ class NetworkChecker {
 public:
     explicit NetworkChecker(const ProjectDocument& project) {
         radios_.reserve(project.radios.size());
-        for (const auto& radio : project.radios) radios_.emplace_back(radio);
+        for (const auto& radio : project.radios) {
+            auto [defaults, added] = defaults_.try_emplace(radio.model);
+            if (added) defaults->second = defaultParameters(radio.model);
+            radios_.emplace_back(radio, defaults->second);
+        }
         for (const auto& radio : radios_) {
-            const auto system = radio.whole("systemCode");
+            const auto& system = radio.systemCode();
             const auto address = radio.whole("deviceAddress");
             if (system && address) addresses_.insert({*system, *address});
         }
@@ -125,8 +136,19 @@ public:
 
     std::vector<ProjectFinding> run() {
         duplicateAddresses();
-        for (std::size_t i = 0; i < radios_.size(); ++i)
-            for (std::size_t j = i + 1; j < radios_.size(); ++j) hearing(radios_[i], radios_[j]);
+        // Only radios of one system code can hear each other: each radio is paired
+        // with the later radios of its system code, in project order.
+        const auto bySystem = systems();
+        std::map<std::int64_t, std::size_t> group;
+        for (std::size_t g = 0; g < bySystem.size(); ++g) group.emplace(bySystem[g].first, g);
+        std::vector<std::size_t> seen(bySystem.size(), 0);
+        for (std::size_t i = 0; i < radios_.size(); ++i) {
+            const auto& system = radios_[i].systemCode();
+            if (!system) continue;
+            const std::size_t g = group.at(*system);
+            const auto& members = bySystem[g].second;
+            for (std::size_t k = ++seen[g]; k < members.size(); ++k) hearing(radios_[i], *members[k]);
+        }
         for (const auto& radio : radios_) {
             digipeaterPath(radio);
             addressesOutside(radio);
@@ -156,26 +178,28 @@ private:
     /// The system codes in project order, each with its radios.
     std::vector<std::pair<std::int64_t, std::vector<const NetworkRadio*>>> systems() const {
         std::vector<std::pair<std::int64_t, std::vector<const NetworkRadio*>>> result;
+        std::map<std::int64_t, std::size_t> position;
         for (const auto& radio : radios_) {
-            const auto system = radio.whole("systemCode");
+            const auto& system = radio.systemCode();
             if (!system) continue;
-            auto it = std::find_if(result.begin(), result.end(), [&](const auto& s) { return s.first == *system; });
-            if (it == result.end()) it = result.insert(result.end(), {*system, {}});
-            it->second.push_back(&radio);
+            const auto [at, added] = position.try_emplace(*system, result.size());
+            if (added) result.emplace_back(*system, std::vector<const NetworkRadio*>{});
+            result[at->second].second.push_back(&radio);
         }
         return result;
     }
 
     void duplicateAddresses() {
         std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, std::vector<const NetworkRadio*>>> groups;
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> position;
         for (const auto& radio : radios_) {
-            const auto system = radio.whole("systemCode");
+            const auto& system = radio.systemCode();
             const auto address = radio.whole("deviceAddress");
             if (!system || !address) continue;
             const std::pair key{*system, *address};
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-            if (it == groups.end()) it = groups.insert(groups.end(), {key, {}});
-            it->second.push_back(&radio);
+            const auto [at, added] = position.try_emplace(key, groups.size());
+            if (added) groups.emplace_back(key, std::vector<const NetworkRadio*>{});
+            groups[at->second].second.push_back(&radio);
         }
         for (const auto& [key, members] : groups) {
             if (members.size() < 2) continue;
@@ -230,8 +254,8 @@ private:
     }
 
     void hearing(const NetworkRadio& a, const NetworkRadio& b) {
-        const auto system = a.whole("systemCode");
-        if (!system || system != b.whole("systemCode")) return;
+        const auto system = a.systemCode();
+        if (!system || system != b.systemCode()) return;
         const std::string sys = std::to_string(*system);
         const std::vector<std::string> names{a.name(), b.name()};
         const bool aUhf = isUhfModel(a.model()), bUhf = isUhfModel(b.model());
@@ -330,7 +354,7 @@ private:
     }
 
     void addressesOutside(const NetworkRadio& radio) {
-        const auto system = radio.whole("systemCode");
+        const auto& system = radio.systemCode();
         if (!system) return;
         std::vector<std::pair<std::string, std::int64_t>> named;
         if (const auto target = radio.whole("targetAddress")) named.emplace_back("targetAddress", *target);
@@ -393,6 +417,7 @@ private:
         }
     }
 
+    std::map<int, ParameterSet> defaults_;  ///< the default set of each model in the project
     std::vector<NetworkRadio> radios_;
     std::set<std::pair<std::int64_t, std::int64_t>> addresses_;  ///< (systemCode, deviceAddress) of every radio
     std::vector<ProjectFinding> findings_;
