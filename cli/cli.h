@@ -51,6 +51,11 @@ struct Options {
     std::vector<int> digipeaters;  ///< as given, zeros included (they are left out of the frame)
     std::string text = "This is the transmitted string n 0";
     std::optional<std::string> csvFile;  ///< --csv: every frame written there at the end
+    // project
+    std::string action;                        ///< "new", "list", "extract": the first word after "project"
+    std::optional<std::string> templateFile;  ///< --template RADIO.cfg
+    std::optional<std::string> planFile;      ///< --plan PLAN.csv
+    std::optional<std::string> projectName;   ///< --name PROJECT
 };
 
 class OptionTable;
@@ -81,6 +86,18 @@ private:
     const Subcommand& subcommand_;
 };
 
+/// One action of a subcommand that has several, named by the first word after
+/// the subcommand ("project new OUT.cfg ..."). The subcommand declares the
+/// options of all its actions; each action says which of them it takes.
+struct Action {
+    std::string_view name;      ///< e.g. "new"
+    std::string_view synopsis;  ///< as the overview lists it, e.g. "project list PROJECT.cfg"
+    std::string_view summary;   ///< the overview's description
+    std::string_view argument;  ///< its one positional argument after the action word; empty for none
+    std::string_view options;   ///< long names of the options it takes, blank-separated ("--radio --output")
+    int (*run)(const Options&);
+};
+
 /// One subcommand: its name, its help, its options and what runs it. The
 /// overview, the help, the parser and the dispatch all read this one description.
 struct Subcommand {
@@ -91,7 +108,8 @@ struct Subcommand {
     bool device;                ///< talks to a modem: takes the common device options, needs --port and --model
     std::string_view help;      ///< 'SUB --help', before the paragraphs on common options and exit status
     void (*addOptions)(OptionSetup&);  ///< its own options; --json and --help every subcommand has
-    int (*run)(const Options&);
+    int (*run)(const Options&);         ///< null for a subcommand with actions: the action's runs
+    std::span<const Action> actions = {};  ///< empty for a subcommand without actions
 };
 
 /// Every subcommand, in the order the overview lists them.
@@ -131,6 +149,6 @@ void printNotice(const Options& options, std::string_view message);
 
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kCounterCommand, kFlashCommand,
-    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand;
+    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand;
 
 }  // namespace ondaris::cli

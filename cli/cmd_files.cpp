@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "cli/project_files.h"
 #include "files/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
@@ -99,15 +100,7 @@ int runCheck(const Options& options) {
         }
         json["problems"] = std::move(problems);
         Json networkFindings = Json::array();
-        for (const auto& finding : network) {
-            Json entry = Json::object();
-            entry["severity"] = project::severityName(finding.severity);
-            entry["rule"] = project::findingText(finding.rule).id;
-            entry["radios"] = finding.radios;
-            entry["keys"] = finding.keys;
-            entry["message"] = finding.message;
-            networkFindings.push_back(std::move(entry));
-        }
+        for (const auto& finding : network) networkFindings.push_back(findingToJson(finding));
         json["findings"] = std::move(networkFindings);
         printJson(json);
     } else if (findings.empty() && network.empty()) {
@@ -124,9 +117,7 @@ int runCheck(const Options& options) {
         printError(options, line + finding.message);
     }
     // The network's findings come after the values' problems, each with its severity and rule.
-    for (const auto& finding : network)
-        printError(options, path + ": " + project::severityName(finding.severity) + " [" +
-                                project::findingText(finding.rule).id + "]: " + finding.message);
+    printFindings(options, path, network);
     return errors ? kFailure : kSuccess;
 }
 

@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 10> kSubcommands = {
-    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand, &kReadCommand,  &kWriteCommand,
-    &kCounterCommand, &kFlashCommand,    &kLinkTestCommand, &kShowCommand, &kCheckCommand,
+constexpr std::array<const Subcommand*, 11> kSubcommands = {
+    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand,     &kReadCommand,  &kWriteCommand,   &kCounterCommand,
+    &kFlashCommand,   &kLinkTestCommand, &kShowCommand,     &kCheckCommand, &kProjectCommand,
 };
 
 std::string modelCodes() {
@@ -87,10 +87,15 @@ The headless companion of Ondaris 2.0, for scripts, backups and production lines
 Subcommands:
 )";
     constexpr std::size_t kSynopsisWidth = 22;
+    const auto line = [&](std::string synopsis, std::string_view summary) {
+        // A synopsis too long for its column gets the description on a line of its own.
+        if (synopsis.size() >= kSynopsisWidth) synopsis += "\n  " + std::string(kSynopsisWidth, ' ');
+        else synopsis.resize(kSynopsisWidth, ' ');
+        text += "  " + synopsis + std::string(summary) + "\n";
+    };
     for (const Subcommand* sub : kSubcommands) {
-        std::string synopsis(sub->synopsis);
-        synopsis.resize(std::max(kSynopsisWidth, synopsis.size() + 1), ' ');
-        text += "  " + synopsis + std::string(sub->summary) + "\n";
+        if (sub->actions.empty()) line(std::string(sub->synopsis), sub->summary);
+        for (const Action& action : sub->actions) line(std::string(action.synopsis), action.summary);
     }
     text += R"(
 'ondaris-cli SUBCOMMAND --help' tells more; 'ondaris-cli --version' prints the version.
@@ -342,11 +347,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
 
     // Every option in the order given: the first problem is the one reported.
     std::map<const CLI::Option*, std::size_t> seen;
+    std::vector<std::string> givenOptions;  ///< long names, for the actions' own checks below
     for (const CLI::Option* option : app.parse_order()) {
         const OptionTable::Entry* entry = table.find(option);
         const std::size_t occurrence = seen[option]++;
         const std::string& given = option->results().at(occurrence);
         if (!entry || entry == &help) continue;
+        givenOptions.push_back(entry->longName());
         if (!entry->takes(sub))
             return usageError("option " + entry->longName() + " does not apply to " + std::string(sub->name),
                               sub->name);
@@ -365,9 +372,38 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
 
     options.arguments = positionals->results();
     options.arguments.insert(options.arguments.end(), afterOptionsEnd.begin(), afterOptionsEnd.end());
-    const std::size_t wanted = sub->argument.empty() ? 0 : 1;
-    if (options.arguments.size() < wanted)
-        return usageError(std::string(sub->name) + " needs " + std::string(sub->argument), sub->name);
+    std::string_view argument = sub->argument;
+    std::string named(sub->name);  ///< the subcommand, with its action when it has actions
+    if (!sub->actions.empty()) {
+        std::string actions;
+        for (std::size_t i = 0; i < sub->actions.size(); ++i)
+            actions += std::string(i == 0 ? "" : i + 1 == sub->actions.size() ? " or " : ", ") +
+                       std::string(sub->actions[i].name);
+        if (options.arguments.empty())
+            return usageError(named + " needs an action: " + actions, sub->name);
+        const auto action = std::find_if(sub->actions.begin(), sub->actions.end(), [&](const Action& a) {
+            return a.name == options.arguments.front();
+        });
+        if (action == sub->actions.end())
+            return usageError("unknown " + named + " action '" + options.arguments.front() + "'; the actions are " +
+                                  actions,
+                              sub->name);
+        options.action = action->name;
+        named += " " + options.action;
+        options.arguments.erase(options.arguments.begin());
+        for (const std::string& longName : givenOptions) {
+            bool taken = false;
+            for (std::string_view rest = action->options; !rest.empty() && !taken;) {
+                const auto blank = rest.find(' ');
+                taken = rest.substr(0, blank) == longName;
+                rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+            }
+            if (!taken) return usageError("option " + longName + " does not apply to " + named, sub->name);
+        }
+        argument = action->argument;
+    }
+    const std::size_t wanted = argument.empty() ? 0 : 1;
+    if (options.arguments.size() < wanted) return usageError(named + " needs " + std::string(argument), sub->name);
     if (options.arguments.size() > wanted)
         return usageError("unexpected argument '" + options.arguments[wanted] + "'", sub->name);
     if (sub->device) {
@@ -403,8 +439,10 @@ void printError(std::string_view subcommand, std::string_view message) {
     std::cerr.flush();
 }
 
-void printError(const Options& options, std::string_view message) { printError(options.subcommand, message); }
+void printError(const Options& options, std::string_view message) {
+    printError(options.action.empty() ? options.subcommand : options.subcommand + " " + options.action, message);
+}
 
-void printNotice(const Options& options, std::string_view message) { printError(options.subcommand, message); }
+void printNotice(const Options& options, std::string_view message) { printError(options, message); }
 
 }  // namespace ondaris::cli

@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
         printError("", "unknown subcommand '" + options.subcommand + "'");
         return kUsage;
     }
+    int (*run)(const Options&) = subcommand->run;
+    for (const Action& action : subcommand->actions)
+        if (action.name == options.action) run = action.run;
     try {
-        return subcommand->run(options);
+        return run(options);
     } catch (const std::exception& e) {
         // Nothing below is meant to throw; if something does, it is still one line and status 1.
         printError(options, std::string("unexpected failure: ") + e.what());

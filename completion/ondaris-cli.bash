@@ -18,8 +18,9 @@ _ondaris_cli_words() {
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
         show) echo "--json -h --help" ;;
         check) echo "--model --json -h --help" ;;
-        help) echo "ports discover info read write counter flash linktest show check" ;;
-        *) echo "ports discover info read write counter flash linktest show check help -h --help --version" ;;
+        project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
+        help) echo "ports discover info read write counter flash linktest show check project" ;;
+        *) echo "ports discover info read write counter flash linktest show check project help -h --help --version" ;;
     esac
 }
 
@@ -59,13 +60,13 @@ _ondaris_cli() {
         --baud)
             COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200" -- "$cur"))
             return ;;
-        -o | --output)
+        -o | --output | --template)
             _ondaris_cli_files cfg "$cur"
             return ;;
-        --csv)
+        --csv | --plan)
             _ondaris_cli_files csv "$cur"
             return ;;
-        --radio | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
+        --radio | --name | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
             return ;;
     esac
 
@@ -76,7 +77,7 @@ _ondaris_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --port | --model | --baud | -o | --output | --radio | --set | --count | --interval | \
-                --system-code | --target | --digipeaters | --text | --csv)
+                --system-code | --target | --digipeaters | --text | --csv | --template | --plan | --name)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
             -* | "=") ;;
@@ -94,6 +95,13 @@ _ondaris_cli() {
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
         write | show | check) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
+        project)
+            # The action, then its file.
+            if ((positional == 0)); then
+                COMPREPLY=($(compgen -W "new list extract" -- "$cur"))
+            elif ((positional == 1)); then
+                _ondaris_cli_files cfg "$cur"
+            fi ;;
     esac
 }
 

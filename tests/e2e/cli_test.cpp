@@ -205,6 +205,11 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
         // A second value would silently replace the first.
         {{"info", "--port", "/x", "--model", "K88-A", "--model", "K85-A"}, "--model may be given only once"},
         {{"--port", "/x", "write", "f.cfg", "--model", "K88-A", "--port=/y"}, "--port may be given only once"},
+        {{"project"}, "project needs an action: new, list or extract"},
+        {{"project", "remove", "p.cfg"}, "unknown project action 'remove'"},
+        {{"project", "list", "p.cfg", "--plan", "x.csv"}, "--plan does not apply to project list"},
+        {{"project", "extract", "--radio", "a", "-o", "a.cfg"}, "project extract needs PROJECT.cfg"},
+        {{"project", "new", "p.cfg", "--plan", "x.csv"}, "project new needs --template RADIO.cfg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -216,7 +221,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
 }
 
 TEST_F(CliTest, EverySubcommandHasItsHelp) {
-    for (const char* sub : {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check"}) {
+    for (const char* sub :
+         {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check", "project"}) {
         SCOPED_TRACE(sub);
         // Help wins even over an incomplete command line.
         const CliRun result = run({sub, "--help"});
@@ -1066,6 +1072,134 @@ TEST_F(CliTest, CheckReportsTheProjectsNetworkFindings) {
                                "radio of system code 7 in the project has that address; it may be outside the project"),
               std::string::npos)
         << warning.err;
+}
+
+// project new: a plan and a template give a project that Python's pickle loads,
+// each radio carrying its line's values; project list and extract read it back.
+TEST_F(CliTest, ProjectNewFromAPlanLoadsInPythonWithTheOverrides) {
+    ParameterSet base = defaultParameters(K88_A);
+    writeSingleRadioFile(path("k88a.cfg"), base, K88_A);
+    std::ofstream(path("plan.csv"), std::ios::binary) << "name,systemCode,deviceAddress,targetAddress,digipeater_1,"
+                                                         "freq_A_rx,freq_A_tx\n"
+                                                         "pump-1,7,1,3,,869.4625,869.4625\n"
+                                                         "\"pump, 2\",7,2,3,1,869.4625,869.4625\n"
+                                                         "hub,7,3,1,,869.4625,869.4625\n";
+    const CliRun made = run({"project", "new", path("plant.cfg"), "--template", path("k88a.cfg"), "--plan",
+                             path("plan.csv"), "--name", "Plant"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, path("plant.cfg") + ": project 'Plant', 3 radios from " + path("plan.csv") + "\n");
+    EXPECT_EQ(made.err, "");
+
+    // Python's own reader is the judge of the file.
+    std::ofstream(path("load.py")) << R"(import json, pickle, sys
+doc = pickle.load(open(sys.argv[1], "rb"))
+keys = ["systemCode", "deviceAddress", "targetAddress", "digipeater_1", "freq_A_rx", "freq_A_tx", "freq_B_rx", "AES"]
+print(json.dumps({"projectName": doc["projectName"], "entries": [list(entry) for entry in doc["radios"].values()],
+                  "models": [entry["modello"] for entry in doc["radios"].values()],
+                  "radios": [[name] + [entry["configurazione"][k] for k in keys] for name, entry in doc["radios"].items()],
+                  "kinds": sorted({type(v).__name__ for e in doc["radios"].values() for v in e["configurazione"].values()})}))
+)";
+    const auto python = [&](const std::string& file) {
+        std::string output;
+        FILE* pipe = ::popen(("python3 " + path("load.py") + " " + file).c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << output;
+        return nlohmann::json::parse(output, nullptr, false);
+    };
+    const auto loaded = python(path("plant.cfg"));
+    ASSERT_FALSE(loaded.is_discarded());
+    EXPECT_EQ(loaded["projectName"], "Plant");
+    EXPECT_EQ(loaded["entries"], nlohmann::json::parse(R"([["configurazione", "modello"], ["configurazione", "modello"],
+                                                          ["configurazione", "modello"]])"));
+    const auto model = nlohmann::json{{"modelName", modelDisplayText(K88_A)}, {"internalModelNumber", K88_A}};
+    EXPECT_EQ(loaded["models"], nlohmann::json({model, model, model}));
+    // Overridden keys carry the plan's values, the others the template's (CH2 869.4625, AES false).
+    EXPECT_EQ(loaded["radios"], nlohmann::json::parse(R"([
+        ["pump-1", 7, 1, 3, 0, 869.4625, 869.4625, 869.4625, false],
+        ["pump, 2", 7, 2, 3, 1, 869.4625, 869.4625, 869.4625, false],
+        ["hub", 7, 3, 1, 0, 869.4625, 869.4625, 869.4625, false]])"));
+    // The kinds the window writes: the AES key a text, frequencies reals, no routing table (None).
+    EXPECT_EQ(loaded["kinds"], nlohmann::json({"NoneType", "bool", "float", "int", "str"}));
+
+    const CliRun list = run({"project", "list", path("plant.cfg")});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "project 'Plant', 3 radios\n"
+              "NAME     MODEL  SYSTEM  ADDRESS  TARGET  DIGIPEATERS\n"
+              "pump-1   K88-A  7       1        3       -\n"
+              "pump, 2  K88-A  7       2        3       1\n"
+              "hub      K88-A  7       3        1       -\n");
+    const CliRun listJson = run({"project", "list", path("plant.cfg"), "--json"});
+    EXPECT_EQ(nlohmann::json::parse(listJson.out)["radios"][1],
+              nlohmann::json::parse(R"({"name": "pump, 2", "model": "K88-A", "modelName": "K88-A [ RM - 868 MHz ]",
+                                        "systemCode": 7, "deviceAddress": 2, "targetAddress": 3, "digipeaters": [1]})"));
+
+    // One radio as a single-radio file: the window's three entries, no modem versions.
+    const CliRun extracted = run({"project", "extract", path("plant.cfg"), "--radio", "pump, 2", "-o", path("p2.cfg")});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    const auto single = loadFile(path("p2.cfg"));
+    ASSERT_TRUE(single) << single.error;
+    const auto& radio = std::get<SingleRadioDocument>(*single.value);
+    const auto project = loadFile(path("plant.cfg"));
+    EXPECT_EQ(radio.configurazione, std::get<ProjectDocument>(*project.value).radios[1].configurazione);
+    EXPECT_EQ(radio.informazioniAggiuntive, RadioInformationRecord{});
+    std::ofstream(path("load.py")) << R"(import json, pickle, sys
+doc = pickle.load(open(sys.argv[1], "rb"))
+print(json.dumps([list(doc), doc["configurazione"]["deviceAddress"], doc["configurazione"]["digipeater_1"],
+                  doc["informazioniAggiuntive"]]))
+)";
+    EXPECT_EQ(python(path("p2.cfg")),
+              nlohmann::json::parse(R"([["configurazione", "modello", "informazioniAggiuntive"], 2, 1,
+                                        {"bootloaderVer": null, "firmwareVer": null, "radioType": null}])"));
+    const CliRun unknown = run({"project", "extract", path("plant.cfg"), "--radio", "pump", "-o", path("x.cfg")});
+    EXPECT_EQ(unknown.status, 1);
+    expectOneErrorLine(unknown, "has no radio 'pump' (radios: 'pump-1', 'pump, 2', 'hub')");
+    EXPECT_FALSE(std::filesystem::exists(path("x.cfg")));
+}
+
+// A plan with a bad value, or whose radios make a broken network, writes
+// nothing: an existing file stays as it was.
+TEST_F(CliTest, ProjectNewWritesNothingWhenThePlanOrTheNetworkIsWrong) {
+    writeSingleRadioFile(path("k85a.cfg"), defaultParameters(K85_A), K85_A);
+    std::ofstream(path("old.cfg"), std::ios::binary) << "old contents";
+    const struct {
+        const char* plan;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"name;deviceAddress;targetAddress\nnorth;300;2\nsouth;2;x\n",
+         {"plan.csv:2:2: deviceAddress: 300 is not a whole number from 0 to 255",
+          "plan.csv:3:3: targetAddress: 'x' is not a whole number",
+          "2 problems in the plan '" + path("plan.csv") + "'; nothing was written"}},
+        {"name,deviceAddress,targetAddress\nnorth,1,2\nsouth,1,1\n",
+         {"old.cfg: error [duplicate-address]: radios 'north', 'south' have the same system code 1 and address 1 "
+          "(plan lines 2, 3)",
+          "old.cfg: warning [address-outside-project]: targetAddress of radio 'north' is 2, but no radio of system "
+          "code 1 in the project has that address; it may be outside the project (plan line 2)",
+          "the project has 1 error; nothing was written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        std::ofstream(path("plan.csv"), std::ios::binary) << c.plan;
+        const CliRun result = run({"project", "new", path("old.cfg"), "--template", path("k85a.cfg"), "--plan",
+                                   path("plan.csv")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), c.errors.size()) << result.err;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind("ondaris-cli project new: ", 0), 0u) << lines[i];
+            EXPECT_TRUE(lines[i].ends_with(c.errors[i])) << lines[i];
+        }
+        EXPECT_EQ(readFile(path("old.cfg")), "old contents");
+    }
+    // A project is no template.
+    std::ofstream(path("plan.csv"), std::ios::binary) << "name\na\n";
+    const CliRun project = run({"project", "new", path("new.cfg"), "--template", path("old.cfg"), "--plan",
+                                path("plan.csv")});
+    EXPECT_EQ(project.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("new.cfg")));
 }
 
 TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {

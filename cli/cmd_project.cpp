@@ -1,0 +1,331 @@
+// project new, list and extract: projects made from a plan, listed, and taken
+// apart into single-radio files, without a modem.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "cli/project_files.h"
+#include "files/atomic_file.h"
+#include "files/bounded_file.h"
+#include "files/config_checks.h"
+#include "files/config_file_io.h"
+#include "files/document.h"
+#include "files/project_plan.h"
+#include "listaModelli/listaModelli.h"
+#include "rules/project_checks.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+/// Writes the bytes of a configuration file atomically; false with the reason printed.
+bool saveFile(const Options& options, const std::string& path, const PickleWriteResult& bytes) {
+    if (!bytes) {
+        printError(options, "cannot save current data in file '" + path + "': " + bytes.error);
+        return false;
+    }
+    // A file this program would refuse to open again is not written.
+    if (bytes.bytes->size() > configfile::kMaxConfigurationFileBytes) {
+        printError(options, "cannot save current data in file '" + path + "': " + std::to_string(bytes.bytes->size()) +
+                                " bytes; a configuration file holds at most " +
+                                std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
+        return false;
+    }
+    if (auto written = writeFileAtomically(path, *bytes.bytes); !written) {
+        printError(options, "cannot save current data in file '" + path + "': " + written.error);
+        return false;
+    }
+    return true;
+}
+
+std::string countText(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+/// A value of a radio as its modem would get it: the radio's, or its model's default.
+std::int64_t effective(const ProjectRadio& radio, const ParameterSet& defaults, std::string_view key) {
+    return radio.configurazione.intOr(key, defaults.intOr(key, 0));
+}
+
+int runProjectNew(const Options& options) {
+    const std::string& out = options.arguments.at(0);
+    if (!options.templateFile || !options.planFile) {
+        printError(options, std::string("project new needs ") + (options.templateFile ? "" : "--template RADIO.cfg ") +
+                                (options.planFile ? "" : "--plan PLAN.csv ") +
+                                "(the single-radio file every radio starts from, and the plan, one line per radio)");
+        return kUsage;
+    }
+    const std::string& templatePath = *options.templateFile;
+    const std::string& planPath = *options.planFile;
+
+    const auto configuration = openConfiguration(options, templatePath);
+    if (!configuration) return kFailure;
+    const auto* templateRadio = std::get_if<SingleRadioDocument>(&*configuration);
+    if (!templateRadio) {
+        printError(options, "'" + templatePath +
+                                "' is a project; the template is a single-radio file ('ondaris-cli project extract' "
+                                "takes one radio out of a project)");
+        return kFailure;
+    }
+    if (const auto problems = checkConfigurationValues(templateRadio->configurazione, templateRadio->model);
+        !problems.empty()) {
+        for (const auto& problem : problems)
+            printError(options, "template " + templatePath + ": " + describeProblem(problem));
+        printError(options, countText(problems.size(), "bad value", "bad values") + " in the template '" +
+                                templatePath + "'; nothing was written");
+        return kFailure;
+    }
+
+    const auto plan = readFileBounded(planPath, configfile::kMaxConfigurationFileBytes);
+    if (!plan) {
+        printError(options, "cannot open file '" + planPath + "': " + plan.error);
+        return kFailure;
+    }
+    const std::string name = options.projectName ? *options.projectName : std::filesystem::path(out).stem().string();
+    PlanResult result = projectFromPlan(*plan, *templateRadio, name);
+    if (!result.planned) {
+        for (const auto& problem : result.problems) printError(options, describePlanProblem(planPath, problem));
+        printError(options, countText(result.problems.size(), "problem", "problems") + " in the plan '" + planPath +
+                                "'; nothing was written");
+        return kFailure;
+    }
+    const ProjectDocument& project = result.planned->project;
+
+    // The radios taken together, as 'check' sees them; an error stops the write.
+    std::map<std::string, std::size_t> lines;
+    for (std::size_t i = 0; i < project.radios.size(); ++i) lines[project.radios[i].name] = result.planned->lines[i];
+    const auto findings = project::checkProject(project);
+    printFindings(options, out, findings, &lines);
+    if (project::hasErrors(findings)) {
+        const auto errors = static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(), [](const auto& f) {
+            return f.severity == project::Severity::error;
+        }));
+        printError(options, "the project has " + countText(errors, "error", "errors") + "; nothing was written");
+        return kFailure;
+    }
+    if (!saveFile(options, out, encodeProjectFile(project))) return kFailure;
+
+    const std::size_t warnings = findings.size();
+    if (options.json) {
+        Json json = Json::object();
+        json["file"] = out;
+        json["projectName"] = project.projectName;
+        json["radios"] = project.radios.size();
+        Json entries = Json::array();
+        for (const auto& finding : findings) entries.push_back(findingToJson(finding));
+        json["findings"] = std::move(entries);
+        printJson(json);
+    } else {
+        std::cout << escapeControls(out + ": project '" + project.projectName + "', " +
+                                    countText(project.radios.size(), "radio", "radios") + " from " + planPath +
+                                    (warnings ? ", " + countText(warnings, "warning", "warnings") : std::string()))
+                  << std::endl;
+    }
+    return kSuccess;
+}
+
+int runProjectList(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    const auto project = openProject(options, path);
+    if (!project) return kFailure;
+
+    struct Row {
+        const ProjectRadio* radio;
+        std::int64_t systemCode, address, target;
+        std::vector<std::int64_t> digipeaters;  ///< the repeaters in use, in order
+    };
+    std::vector<Row> rows;
+    for (const auto& radio : project->radios) {
+        const ParameterSet defaults = defaultParameters(radio.model);
+        Row row{&radio, effective(radio, defaults, "systemCode"), effective(radio, defaults, "deviceAddress"),
+                effective(radio, defaults, "targetAddress"), {}};
+        for (int i = 1; i <= 8; ++i)
+            if (const auto hop = effective(radio, defaults, "digipeater_" + std::to_string(i)); hop != 0)
+                row.digipeaters.push_back(hop);
+        rows.push_back(std::move(row));
+    }
+
+    if (options.json) {
+        Json json = Json::object();
+        json["projectName"] = project->projectName;
+        Json radios = Json::array();
+        for (const Row& row : rows) {
+            Json entry = Json::object();
+            entry["name"] = row.radio->name;
+            entry["model"] = std::string(displayCode(row.radio->model));
+            entry["modelName"] = row.radio->modello.modelName;
+            entry["systemCode"] = row.systemCode;
+            entry["deviceAddress"] = row.address;
+            entry["targetAddress"] = row.target;
+            entry["digipeaters"] = row.digipeaters;
+            radios.push_back(std::move(entry));
+        }
+        json["radios"] = std::move(radios);
+        printJson(json);
+        return kSuccess;
+    }
+
+    std::vector<std::vector<std::string>> table = {
+        {"NAME", "MODEL", "SYSTEM", "ADDRESS", "TARGET", "DIGIPEATERS"}};
+    for (const Row& row : rows) {
+        std::string hops;
+        for (const auto hop : row.digipeaters) hops += (hops.empty() ? "" : ",") + std::to_string(hop);
+        table.push_back({escapeControls(row.radio->name), std::string(displayCode(row.radio->model)),
+                         std::to_string(row.systemCode), std::to_string(row.address), std::to_string(row.target),
+                         hops.empty() ? "-" : hops});
+    }
+    std::vector<std::size_t> widths(table.front().size(), 0);
+    const auto width = [](const std::string& text) {
+        // Characters, not bytes: a name may hold accented letters.
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    for (const auto& line : table)
+        for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], width(line[c]));
+    std::cout << escapeControls("project '" + project->projectName + "', " +
+                                countText(project->radios.size(), "radio", "radios"))
+              << "\n";
+    for (const auto& line : table) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            text += line[c];
+            if (c + 1 < line.size()) text += std::string(widths[c] - width(line[c]) + 2, ' ');
+        }
+        std::cout << text << "\n";
+    }
+    std::cout << std::flush;
+    return kSuccess;
+}
+
+int runProjectExtract(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    if (!options.radio || !options.output) {
+        printError(options, std::string("project extract needs ") + (options.radio ? "" : "--radio NAME ") +
+                                (options.output ? "" : "-o RADIO.cfg ") + "(the radio, and the file to write it to)");
+        return kUsage;
+    }
+    const auto project = openProject(options, path);
+    if (!project) return kFailure;
+    const ProjectRadio* radio = findRadio(options, path, *project, *options.radio);
+    if (!radio) return kFailure;
+    // As the window saves a single radio: the radio's set and model, and no
+    // connected modem's versions (a project radio carries none).
+    if (!saveFile(options, *options.output,
+                  encodeSingleRadioFile(radio->configurazione, radio->modello, RadioInformationRecord{})))
+        return kFailure;
+    if (options.json) {
+        Json json = Json::object();
+        json["file"] = *options.output;
+        json["radio"] = radio->name;
+        json["modelName"] = radio->modello.modelName;
+        printJson(json);
+    } else {
+        std::cout << escapeControls(*options.output + ": radio '" + radio->name + "' of project '" +
+                                    project->projectName + "', " + radio->modello.modelName)
+                  << std::endl;
+    }
+    return kSuccess;
+}
+
+void addProjectOptions(OptionSetup& setup) {
+    const auto file = [](std::optional<std::string> Options::*member, const char* name) {
+        return [member, name](Options& options, const std::string& value) -> std::optional<std::string> {
+            if (value.empty()) return std::string(name) + " needs a file name";
+            options.*member = value;
+            return std::nullopt;
+        };
+    };
+    setup.value("--template", file(&Options::templateFile, "--template"));
+    setup.value("--plan", file(&Options::planFile, "--plan"));
+    setup.value("--name", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (!isValidUtf8(value)) return "--name is not UTF-8 text";
+        options.projectName = value;
+        return std::nullopt;
+    });
+    // The same options as read's -o and write's --radio.
+    setup.value("-o,--output", file(&Options::output, "-o"));
+    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        options.radio = value;
+        return std::nullopt;
+    });
+}
+
+constexpr Action kProjectActions[] = {
+    {.name = "new",
+     .synopsis = "project new OUT.cfg --template RADIO.cfg --plan PLAN.csv [--name PROJECT]",
+     .summary = "make a project from a plan, one radio per line",
+     .argument = "OUT.cfg",
+     .options = "--template --plan --name --json",
+     .run = runProjectNew},
+    {.name = "list",
+     .synopsis = "project list PROJECT.cfg",
+     .summary = "list the radios of a project: names, models, addresses",
+     .argument = "PROJECT.cfg",
+     .options = "--json",
+     .run = runProjectList},
+    {.name = "extract",
+     .synopsis = "project extract PROJECT.cfg --radio NAME -o RADIO.cfg",
+     .summary = "save one radio of a project as a single-radio file",
+     .argument = "PROJECT.cfg",
+     .options = "--radio --output --json",
+     .run = runProjectExtract},
+};
+
+}  // namespace
+
+const Subcommand kProjectCommand{
+    .name = "project",
+    .synopsis = "project new|list|extract",
+    .summary = "make, list and take apart projects",
+    .argument = "",
+    .device = false,
+    .help = R"(Usage: ondaris-cli project new OUT.cfg --template RADIO.cfg --plan PLAN.csv [--name PROJECT]
+       ondaris-cli project list PROJECT.cfg [--json]
+       ondaris-cli project extract PROJECT.cfg --radio NAME -o RADIO.cfg
+
+project new makes a project with one radio per line of a plan. Every radio
+starts as the single-radio file RADIO.cfg (saved by the window, or by
+'ondaris-cli read -o') and takes the values its line gives. The first line of
+the plan names the columns: name (required, the radio's name in the project)
+and any parameter keys, for example
+    name,systemCode,deviceAddress,targetAddress,digipeater_1
+    pump-1,7,1,10,
+    pump-2,7,2,10,5
+An empty field keeps the template's value. Whole numbers and choices are
+decimal (choices count from 0, as the window's lists), flags true, false, 0 or
+1, frequencies MHz (869.4125), the AES key its 16 characters. The columns are
+separated by ',' or, when the header holds one, by ';' (then a decimal comma
+is taken too). A field may be quoted ("Pump, north"). Every radio's values are
+checked as 'write' checks them; each problem names the plan's line and column
+("plan.csv:3:2: deviceAddress: 300 is not a whole number from 0 to 255"), and
+then nothing is written. The project is then checked as 'check' checks it: its
+findings are printed with the plan lines of their radios, and with an error
+nothing is written. The file is written whole or not at all. The project's
+name is PROJECT, or the name of OUT.cfg without its extension.
+  --template RADIO.cfg   the single-radio file every radio starts from
+  --plan PLAN.csv        the plan: a header line, then one line per radio
+  --name PROJECT         the project's name
+
+project list prints the radios of a project in order: name, model, systemCode,
+deviceAddress, targetAddress and the digipeaters in use (a key a radio lacks
+counts with its model's default). With --json: projectName and radios (name,
+model, modelName, systemCode, deviceAddress, targetAddress, digipeaters).
+
+project extract saves one radio of a project as a single-radio file, as the
+window saves one: the radio's configuration and model, no modem versions.
+  --radio NAME           the radio, by its name in the project
+  -o, --output RADIO.cfg  the file to write
+
+  --json                 machine-readable output on stdout
+  -h, --help             this text
+
+Example: ondaris-cli project new plant.cfg --template k88a.cfg --plan plant.csv --name Plant
+)",
+    .addOptions = addProjectOptions,
+    .run = nullptr,
+    .actions = kProjectActions,
+};
+
+}  // namespace ondaris::cli

@@ -1,0 +1,70 @@
+#include "cli/project_files.h"
+
+#include "files/bounded_file.h"
+#include "files/config_file_io.h"
+
+namespace ondaris::cli {
+
+std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
+    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
+    if (!bytes) {
+        printError(options, "cannot open file '" + path + "': " + bytes.error);
+        return std::nullopt;
+    }
+    auto loaded = decodeConfigurationFile(*bytes);
+    if (!loaded) {
+        printError(options, "cannot open file '" + path + "': " + loaded.error);
+        return std::nullopt;
+    }
+    return std::move(*loaded.value);
+}
+
+std::optional<ProjectDocument> openProject(const Options& options, const std::string& path) {
+    auto configuration = openConfiguration(options, path);
+    if (!configuration) return std::nullopt;
+    if (auto* project = std::get_if<ProjectDocument>(&*configuration)) return std::move(*project);
+    printError(options, "'" + path + "' holds a single radio, not a project");
+    return std::nullopt;
+}
+
+const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
+                              const std::string& name) {
+    std::string names;
+    for (const auto& radio : project.radios) {
+        if (radio.name == name) return &radio;
+        names += (names.empty() ? "'" : ", '") + radio.name + "'";
+    }
+    printError(options, "the project '" + path + "' has no radio '" + name + "' (radios: " +
+                            (names.empty() ? std::string("none") : names) + ")");
+    return nullptr;
+}
+
+void printFindings(const Options& options, const std::string& path,
+                   const std::vector<project::ProjectFinding>& findings,
+                   const std::map<std::string, std::size_t>* lines) {
+    for (const auto& finding : findings) {
+        std::string text = path + ": " + project::severityName(finding.severity) + " [" +
+                           project::findingText(finding.rule).id + "]: " + finding.message;
+        if (lines) {
+            std::string numbers;
+            for (const auto& radio : finding.radios)
+                if (const auto line = lines->find(radio); line != lines->end())
+                    numbers += (numbers.empty() ? "" : ", ") + std::to_string(line->second);
+            if (!numbers.empty())
+                text += (finding.radios.size() == 1 ? " (plan line " : " (plan lines ") + numbers + ")";
+        }
+        printError(options, text);
+    }
+}
+
+Json findingToJson(const project::ProjectFinding& finding) {
+    Json entry = Json::object();
+    entry["severity"] = project::severityName(finding.severity);
+    entry["rule"] = project::findingText(finding.rule).id;
+    entry["radios"] = finding.radios;
+    entry["keys"] = finding.keys;
+    entry["message"] = finding.message;
+    return entry;
+}
+
+}  // namespace ondaris::cli

@@ -1,0 +1,38 @@
+// What the project subcommands (check, project, graph) share: a configuration
+// file opened with its reason printed, a radio of a project found by name, and
+// the findings of the project checker printed as 'check' prints them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "files/config_document.h"
+#include "rules/project_checks.h"
+
+namespace ondaris::cli {
+
+/// The configuration in the file, or nothing with "cannot open file '...': reason" printed.
+std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path);
+
+/// The project in the file; nothing, with the reason printed, when the file
+/// cannot be opened or holds a single radio.
+std::optional<ProjectDocument> openProject(const Options& options, const std::string& path);
+
+/// The radio of that name, or nothing with "the project '...' has no radio '...' (radios: ...)" printed.
+const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
+                              const std::string& name);
+
+/// Prints each finding on stderr as "PATH: error [RULE]: message"; `lines`, when
+/// given, adds the plan lines of the radios concerned.
+void printFindings(const Options& options, const std::string& path,
+                   const std::vector<project::ProjectFinding>& findings,
+                   const std::map<std::string, std::size_t>* lines = nullptr);
+
+/// A finding as JSON: severity, rule, radios, keys, message.
+Json findingToJson(const project::ProjectFinding& finding);
+
+}  // namespace ondaris::cli
