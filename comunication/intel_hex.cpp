@@ -16,18 +16,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Value of the n hex digits at pos, or -1.
-long hexField(std::string_view line, std::size_t pos, std::size_t n) {
-    if (line.size() < pos + n) return -1;
-    long v = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int d = hexDigit(line[pos + i]);
-        if (d < 0) return -1;
-        v = v * 16 + d;
-    }
-    return v;
-}
-
 std::string hex2(unsigned v) {
     static constexpr char digits[] = "0123456789ABCDEF";
     return {digits[(v >> 4) & 15], digits[v & 15]};
@@ -54,10 +42,21 @@ int fixedCount(int type) {
 
 }  // namespace
 
+long hexFieldAt(std::string_view line, std::size_t pos, std::size_t digits) {
+    if (pos > line.size() || line.size() - pos < digits) return -1;
+    long v = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const int d = hexDigit(line[pos + i]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
 std::optional<HexRecord> parseHexLine(std::string_view line) {
-    const long count = hexField(line, 1, 2);
-    const long address = hexField(line, 3, 4);
-    const long type = hexField(line, 7, 2);
+    const long count = hexFieldAt(line, 1, 2);
+    const long address = hexFieldAt(line, 3, 4);
+    const long type = hexFieldAt(line, 7, 2);
     if (count < 0 || address < 0 || type < 0) return std::nullopt;
     HexRecord r;
     r.count = static_cast<int>(count);
@@ -65,7 +64,7 @@ std::optional<HexRecord> parseHexLine(std::string_view line) {
     r.type = static_cast<int>(type);
     r.data.reserve(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
-        const long b = hexField(line, 9 + 2 * static_cast<std::size_t>(i), 2);
+        const long b = hexFieldAt(line, 9 + 2 * static_cast<std::size_t>(i), 2);
         if (b < 0) return std::nullopt;
         r.data.push_back(static_cast<std::uint8_t>(b));
     }
@@ -211,9 +210,9 @@ HexFileCheck checkFirmwareFile(std::string_view text) {
                                        (line.size() < expected ? "fewer" : "more") + " digits");
         unsigned sum = 0;
         for (std::size_t i = 1; i + 1 < line.size(); i += 2)
-            sum += static_cast<unsigned>(hexField(line, i, 2));
+            sum += static_cast<unsigned>(hexFieldAt(line, i, 2));
         if ((sum & 0xFF) != 0) {
-            const unsigned stored = static_cast<unsigned>(hexField(line, line.size() - 2, 2));
+            const unsigned stored = static_cast<unsigned>(hexFieldAt(line, line.size() - 2, 2));
             const unsigned wanted = (stored - sum) & 0xFF;
             return badLine(lineNo, "the record checksum is " + hex2(stored) + ", it should be " + hex2(wanted));
         }

@@ -22,6 +22,10 @@ struct HexRecord {
 /// the line is too short for its count or holds a non-hex digit where a field is.
 std::optional<HexRecord> parseHexLine(std::string_view line);
 
+/// Value of the `digits` hexadecimal characters (either case) at `pos` of a
+/// line, or -1 when the line is too short or one of them is not a hex digit.
+long hexFieldAt(std::string_view line, std::size_t pos, std::size_t digits);
+
 /// Splits a file's text into lines, accepting CR LF, LF and CR, dropping the line ends.
 std::vector<std::string> splitHexLines(std::string_view text);
 

@@ -9,21 +9,6 @@ namespace ondaris::tools {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-/// Two hexadecimal characters at `at`, or -1.
-int hexByte(std::string_view line, std::size_t at) {
-    if (at + 2 > line.size()) return -1;
-    const int high = hexDigit(line[at]);
-    const int low = hexDigit(line[at + 1]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
 /// A field that must hold a whole number from 0 to 255.
 std::optional<std::uint8_t> byteField(std::string_view text) {
     const auto number = editor::parseWholeNumber(text);
@@ -40,9 +25,9 @@ std::optional<FirmwareVersion> firmwareFileVersion(std::string_view fileText) {
     if (lines.size() < 4) return std::nullopt;
     const std::string_view line = lines[lines.size() - 4];
     // The modem's own order: minor, major, build.
-    const int minor = hexByte(line, 9);
-    const int major = hexByte(line, 11);
-    const int build = hexByte(line, 13);
+    const int minor = static_cast<int>(hexFieldAt(line, 9, 2));
+    const int major = static_cast<int>(hexFieldAt(line, 11, 2));
+    const int build = static_cast<int>(hexFieldAt(line, 13, 2));
     if (minor < 0 || major < 0 || build < 0) return std::nullopt;
     return FirmwareVersion{major, minor, build};
 }

@@ -47,6 +47,21 @@ TEST(IntelHex, ParseHexLineReadsFieldsWithoutCheckingColonOrChecksum) {
     }
 }
 
+TEST(IntelHex, HexFieldAtReadsEitherCaseAndRefusesShortOrForeignDigits) {
+    // The firmware page and ondaris-cli read the file's version through this too.
+    struct Case {
+        const char* line;
+        std::size_t pos, digits;
+        long value;
+    };
+    for (const Case& c : {Case{":1A2b", 1, 2, 0x1A}, Case{":1A2b", 3, 2, 0x2B}, Case{":1A2b", 1, 4, 0x1A2B},
+                          Case{":1A2b", 4, 2, -1}, Case{":1A2b", 9, 2, -1}, Case{":1G2b", 1, 2, -1},
+                          Case{":1A 2", 2, 2, -1}, Case{":fF", 1, 2, 0xFF}}) {
+        SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.pos));
+        EXPECT_EQ(hexFieldAt(c.line, c.pos, c.digits), c.value);
+    }
+}
+
 TEST(IntelHex, SplitLinesAcceptsEveryLineEnd) {
     EXPECT_EQ(splitHexLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(splitHexLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
