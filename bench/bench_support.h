@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "comunication/serial_port.h"
+#include "tests/support/process_cpu_time.h"
 #include "tests/support/sim_process.h"
 
 namespace ondaris::bench {
@@ -75,14 +75,6 @@ private:
     std::shared_ptr<LineCount> count_;
 };
 
-/// CPU time (user + system) of this process so far.
-inline std::chrono::microseconds processCpuTime() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return std::chrono::duration_cast<std::chrono::microseconds>(micros(usage.ru_utime) + micros(usage.ru_stime));
-}
+using test::processCpuTime;
 
 }  // namespace ondaris::bench

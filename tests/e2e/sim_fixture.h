@@ -20,10 +20,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/process_cpu_time.h"
 #include "tests/support/sim_process.h"
 #include "tools/modem-sim/sim_state.h"
 
@@ -113,14 +113,6 @@ protected:
     SimulatedModemProcess sim;
 };
 
-/// CPU time (user + system) this process has used so far.
-inline std::chrono::microseconds processCpuTime() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return std::chrono::duration_cast<std::chrono::microseconds>(micros(usage.ru_utime) + micros(usage.ru_stime));
-}
+using test::processCpuTime;
 
 }  // namespace ondaris::e2e
