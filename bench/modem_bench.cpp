@@ -19,6 +19,7 @@
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/support/intel_hex_records.h"
+#include "tests/support/link_test_frames.h"
 
 namespace {
 
@@ -200,19 +201,6 @@ void BM_Verification32KiB(benchmark::State& state) {
     });
 }
 
-/// System code, 0A, one hop, target 2, the numbered text, FF FF.
-Bytes testFrame(std::uint8_t systemCode, int number) {
-    const std::string text = "This is the transmitted string n " + std::to_string(number);
-    Bytes frame;
-    frame.reserve(text.size() + 6);
-    for (const std::uint8_t byte : {systemCode, std::uint8_t{0x0A}, std::uint8_t{0x01}, std::uint8_t{0x02}})
-        frame.push_back(byte);
-    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
-}
-
 /// 100 test frames back to back, as the link test sends them without the
 /// window's interval between ticks.
 void BM_LinkTest100Ticks(benchmark::State& state) {
@@ -235,7 +223,7 @@ void BM_LinkTest100Ticks(benchmark::State& state) {
         state, modem,
         [&] {
             for (int tick = 0; tick < kTicks; ++tick)
-                if (!modem.link.SendLinkTestData(testFrame(systemCode, ++number))) return false;
+                if (!modem.link.SendLinkTestData(test::numberedTestFrame(systemCode, ++number))) return false;
             return true;
         },
         [&](const bench::LineCount& count) {

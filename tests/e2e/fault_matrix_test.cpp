@@ -22,6 +22,7 @@
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 #include "tests/support/intel_hex_records.h"
+#include "tests/support/link_test_frames.h"
 
 namespace ondaris::e2e {
 namespace {
@@ -514,21 +515,8 @@ Plan planFor(const MatrixCase& c) {
     return plan;
 }
 
-/// System code, 0A, one hop, target 2, the numbered text, FF FF.
-Bytes testFrame(std::uint8_t systemCode, int number) {
-    const std::string text = "This is the transmitted string n " + std::to_string(number);
-    Bytes frame;
-    frame.reserve(text.size() + 6);
-    for (const std::uint8_t byte : {systemCode, std::uint8_t{0x0A}, std::uint8_t{0x01}, std::uint8_t{0x02}})
-        frame.push_back(byte);
-    for (const char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-    frame.push_back(0xFF);
-    frame.push_back(0xFF);
-    return frame;
-}
-
 bool replyCarriesText(const Bytes& reply, int number) {
-    const std::string text = "This is the transmitted string n " + std::to_string(number);
+    const std::string text = test::numberedTestText(number);
     return reply.size() >= 9 && std::string(reply.begin() + 7, reply.end() - 2) == text;
 }
 
@@ -699,7 +687,7 @@ TEST_P(FaultMatrixTest, ReportsTheFailureInTimeAndStoresOnlyWhatWasSent) {
         break;
     }
     case Operation::linkTestTick:
-        reply = link_.SendLinkTestData(testFrame(systemCode, 1));
+        reply = link_.SendLinkTestData(test::numberedTestFrame(systemCode, 1));
         reported = reply.has_value();
         break;
     }
@@ -778,7 +766,7 @@ TEST_P(FaultMatrixTest, ReportsTheFailureInTimeAndStoresOnlyWhatWasSent) {
     if (c.operation == Operation::linkTestTick) {
         std::this_thread::sleep_for(1s);
         const auto nextStart = SteadyClock::now();
-        const auto next = link_.SendLinkTestData(testFrame(systemCode, 2));
+        const auto next = link_.SendLinkTestData(test::numberedTestFrame(systemCode, 2));
         if (c.fault == Fault::late || c.fault == Fault::truncated) {
             ASSERT_TRUE(next.has_value()) << "the tick after a lost reply got nothing";
             EXPECT_TRUE(replyCarriesText(*next, 2)) << "the next tick took a stale reply";

@@ -24,4 +24,13 @@ inline std::vector<std::uint8_t> expectedTestFrame(std::uint8_t systemCode, cons
     return frame;
 }
 
+/// The text of test frame `number` as the link test counts it from its initial text.
+inline std::string numberedTestText(int number) { return "This is the transmitted string n " + std::to_string(number); }
+
+/// Test frame `number` straight to target 2 (no digipeater), as the link test
+/// sends it with its initial text: for tests and benchmarks that drive the link.
+inline std::vector<std::uint8_t> numberedTestFrame(std::uint8_t systemCode, int number) {
+    return expectedTestFrame(systemCode, {}, 2, numberedTestText(number));
+}
+
 }  // namespace ondaris::test
