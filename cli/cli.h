@@ -122,6 +122,11 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t
 /// The --model option (a model code, case-insensitive), for subcommands other than the device ones.
 void addModelOption(OptionSetup& setup);
 
+/// --port, --model, --baud and --rs485: which modem, on which port, at which
+/// rate. The device subcommands take one --port; discover takes it several times.
+enum class PortCount { one, several };
+void addModemLineOptions(OptionSetup& setup, PortCount ports);
+
 /// A command line that could not be understood: the one-line message.
 struct UsageError {
     std::string message;

@@ -109,22 +109,6 @@ int runDiscover(const Options& options) {
     return found > 0 ? kSuccess : kFailure;
 }
 
-namespace {
-
-void addDiscoverOptions(OptionSetup& setup) {
-    setup.values("--port", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--port needs a port name";
-        options.port = value;
-        options.ports.push_back(value);
-        return std::nullopt;
-    });
-    addModelOption(setup);
-    setup.number("--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
-    setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
-}
-
-}  // namespace
-
 const Subcommand kDiscoverCommand{
     .name = "discover",
     .synopsis = "discover",
@@ -152,7 +136,7 @@ Exit status: 0 at least one modem was found, 1 none.
 
 Example: ondaris-cli discover --model K88-A
 )",
-    .addOptions = addDiscoverOptions,
+    .addOptions = [](OptionSetup& setup) { addModemLineOptions(setup, PortCount::several); },
     .run = runDiscover,
 };
 

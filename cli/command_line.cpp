@@ -50,17 +50,10 @@ std::string shownName(std::string_view word) {
 
 bool isOptionWord(std::string_view word) { return word.size() >= 2 && word.front() == '-'; }
 
-/// The common options of the device subcommands.
+/// The common options of the device subcommands: the modem and its line, and
+/// which firmware generation is looked for first.
 void addDeviceOptions(OptionSetup& setup) {
-    setup.value("--port", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--port needs a port name";
-        options.port = value;
-        options.ports.push_back(value);
-        return std::nullopt;
-    });
-    addModelOption(setup);
-    setup.number("--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
-    setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
+    addModemLineOptions(setup, PortCount::one);
     setup.flag("--old-first", [](Options& options) { options.oldFirst = true; });
 }
 
@@ -208,6 +201,23 @@ void addModelOption(OptionSetup& setup) {
         options.model = model;
         return std::nullopt;
     });
+}
+
+void addModemLineOptions(OptionSetup& setup, PortCount ports) {
+    const auto port = [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "--port needs a port name";
+        options.port = value;
+        options.ports.push_back(value);
+        return std::nullopt;
+    };
+    if (ports == PortCount::several) {
+        setup.values("--port", port);
+    } else {
+        setup.value("--port", port);
+    }
+    addModelOption(setup);
+    setup.number("--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
+    setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
 }
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
