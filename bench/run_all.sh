@@ -4,7 +4,8 @@
 #      radios, and 3,000 radios with 5 routing rows each made by python3; whole processes
 #      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
-#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test;
+#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test,
+#      and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent).
 #
@@ -22,7 +23,7 @@ GUI=${ONDARIS_GUI:-ON}
 cmake -S "$SRC" -B "$BUILD" -DONDARIS_BENCH=ON -DONDARIS_GUI="$GUI" >/dev/null
 targets="ondaris-bench-files ondaris-bench-modem ondaris-cli e2e_tests"
 if [ "$GUI" = ON ]; then
-    targets="$targets ondaris-window-usage"
+    targets="$targets ondaris-window-usage ondaris-bench-chart"
     [ -n "${ONDARIS_EXE:-}" ] || targets="$targets ondaris"
 fi
 # shellcheck disable=SC2086
@@ -72,6 +73,9 @@ if [ "$GUI" = ON ]; then
     echo
     echo "== 3b. the main window in its event loop: idle, connected, link test (1 frame a second)"
     xvfb-run -a "$BUILD/bench/ondaris-window-usage"
+    echo
+    echo "== 3c. one redraw of the Link Test chart of 10,000 frames (target < 5 ms at the page's size)"
+    xvfb-run -a "$BUILD/bench/ondaris-bench-chart"
 fi
 
 echo

@@ -3,7 +3,6 @@
 //   - time from the start of main() to the window shown and the event loop idle;
 //   - CPU while idle with no modem, while idle connected to a simulated modem,
 //     and while a link test runs against it (one frame a second, the default);
-//   - the time to draw the Link Test chart of 10,000 frames;
 //   - peak resident memory at the end.
 // The window is built and driven as the program builds it and as a user would
 // drive it (model drop-down, Connect, Option > Link Test, Start Test).
@@ -33,7 +32,6 @@
 #include "app_base/app_const.h"
 #include "bench/bench_support.h"
 #include "listaModelli/listaModelli.h"
-#include "ondaris/link_test_chart.h"
 #include "ondaris/mainFrameGui.h"
 
 namespace {
@@ -212,24 +210,6 @@ int main(int argc, char** argv) {
         report("link_test_frames_received", std::atof(window->linkTest_receivedFrameText->GetValue().utf8_str()),
                "");
         sendButton(window->linkTest_startTestButton);
-        // The chart of a long test: 10,000 frames, one lost in seven, drawn at the
-        // page's size (the whole session, so every tick is in view).
-        std::vector<ondaris::LinkTestTick> ticks(10000);
-        const auto origin = ondaris::LocalTimestamp::now();
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            ticks[i].number = i + 1;
-            ticks[i].sentAt = origin;
-            ticks[i].sentAt.instant += std::chrono::milliseconds(1000 * static_cast<long long>(i));
-            ticks[i].answered = i % 7 != 3;
-            ticks[i].localRssi16 = -960 + static_cast<int>((i * 37) % 64) - 32;
-            ticks[i].remoteRssi16 = -1236 + static_cast<int>((i * 53) % 96) - 48;
-        }
-        wxSize size = window->linkTest_chartPanel->GetClientSize();
-        if (size.GetWidth() < 100 || size.GetHeight() < 100) size = wxSize(800, 300);
-        constexpr int kDraws = 20;
-        const auto drawStart = SteadyClock::now();
-        for (int i = 0; i < kDraws; ++i) ondaris::linkTestChartBitmap(ticks, size, true);
-        report("chart_draw_10000_ticks", secondsSince(drawStart) * 1000.0 / kDraws, "ms");
         report("peak_resident", peakResidentMiB(), "MiB");
         window->Close(true);
     });

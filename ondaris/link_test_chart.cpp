@@ -47,53 +47,65 @@ double niceStep(double span, double length, double pixels, std::initializer_list
     return *(steps.end() - 1) * std::ceil(span * pixels / length / *(steps.end() - 1));
 }
 
-/// What one pixel column of a series holds: the first, lowest, highest and
-/// last value that fall in it. Drawing these four keeps the shape of any
-/// number of points at a few per column.
+/// What one pixel column of a series holds: the lowest and highest row of
+/// the values that fall in it. Drawing a column as its range keeps the
+/// extremes of a signal that swings at two points per column, however many
+/// ticks fall in it.
 struct ChartColumn {
     bool used = false;
-    double first = 0, low = 0, high = 0, last = 0;
+    double top = 0, bottom = 0;
 
     void add(double y) {
         if (!used) {
             used = true;
-            first = low = high = last = y;
+            top = bottom = y;
             return;
         }
-        low = std::min(low, y);
-        high = std::max(high, y);
-        last = y;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
 };
 
+/// A series: a line through the middle of each column's range, and the band
+/// between the ranges' tops and bottoms filled in the same colour. Where a
+/// column holds one value the band is empty and the line goes through it.
 void strokeSeries(wxGraphicsContext& gc, const std::vector<ChartColumn>& columns, double left, const wxColour& colour) {
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(2)));
-    wxGraphicsPath path = gc.CreatePath();
-    int used = 0;
-    double lonelyX = 0, lonelyY = 0;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const ChartColumn& column = columns[c];
-        if (!column.used) continue;
-        const double x = left + static_cast<double>(c) + 0.5;
-        if (used++ == 0) {
-            path.MoveToPoint(x, column.first);
-            lonelyX = x;
-            lonelyY = column.first;
-        } else {
-            path.AddLineToPoint(x, column.first);
-        }
-        path.AddLineToPoint(x, column.low);
-        path.AddLineToPoint(x, column.high);
-        path.AddLineToPoint(x, column.last);
-    }
-    if (used == 0) return;
-    gc.StrokePath(path);
-    if (used == 1) {
+    std::vector<std::size_t> used;
+    used.reserve(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].used) used.push_back(c);
+    if (used.empty()) return;
+    const auto xOf = [left](std::size_t column) { return left + static_cast<double>(column) + 0.5; };
+
+    if (used.size() == 1) {
         // One column alone would be a dot too small to see.
-        gc.SetBrush(wxBrush(colour));
+        const ChartColumn& only = columns[used.front()];
         gc.SetPen(*wxTRANSPARENT_PEN);
-        gc.DrawEllipse(lonelyX - 3, lonelyY - 3, 6, 6);
+        gc.SetBrush(wxBrush(colour));
+        gc.DrawRoundedRectangle(xOf(used.front()) - 3, only.top - 3, 6, only.bottom - only.top + 6, 3);
+        return;
     }
+
+    bool spread = false;
+    for (const std::size_t c : used) spread = spread || columns[c].bottom - columns[c].top >= 1;
+    if (spread) {
+        wxGraphicsPath band = gc.CreatePath();
+        band.MoveToPoint(xOf(used.front()), columns[used.front()].top);
+        for (const std::size_t c : used) band.AddLineToPoint(xOf(c), columns[c].top);
+        for (auto c = used.rbegin(); c != used.rend(); ++c) band.AddLineToPoint(xOf(*c), columns[*c].bottom);
+        band.CloseSubpath();
+        gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(wxBrush(colour));
+        gc.FillPath(band);
+    }
+
+    wxGraphicsPath line = gc.CreatePath();
+    line.MoveToPoint(xOf(used.front()), (columns[used.front()].top + columns[used.front()].bottom) / 2);
+    for (const std::size_t c : used) line.AddLineToPoint(xOf(c), (columns[c].top + columns[c].bottom) / 2);
+    // Bevelled joins: a round join on every point of a long series costs more
+    // than the rest of the chart together.
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(2).Join(wxJOIN_BEVEL).Cap(wxCAP_BUTT)));
+    gc.StrokePath(line);
 }
 
 }  // namespace
