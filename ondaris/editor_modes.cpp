@@ -54,6 +54,9 @@ void mainFrameGui::OnRadioSelectionMode(wxCommandEvent& event) {
     masterSlaveLabel->SetLabel(mode < radiomodem ? masterSlaveBox->GetStringSelection() : wxString());
 
     // Only "Basic" and "Advanced" stay: the mode page and the tool pages go.
+    // A link test runs only from its page, so it stops before its page goes
+    // (its ticks would otherwise go on with no page to show them or stop them).
+    if (linkTest_timerRunning) linkTestStop();
     for (int page = static_cast<int>(settingsBook->GetPageCount()) - 1; page >= 1; --page)
         if (settingsBook->GetPageText(static_cast<std::size_t>(page)) != _("Advanced"))
             settingsBook->RemovePage(static_cast<std::size_t>(page));

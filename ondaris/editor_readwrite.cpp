@@ -12,8 +12,8 @@ namespace ondaris {
 
 void mainFrameGui::ReadConfiguration(wxCommandEvent& event) { ReadConfiguration(event, false); }
 
-void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
-    if (modemBusy()) return;
+bool mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
+    if (modemBusy()) return false;
     const ModemBusy busy(*this, ModemActivity::editorExchange);
 
     const int remembered = settingsBook->GetSelection();
@@ -28,7 +28,7 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
         setStatusSuffix(_(" - ERROR"), failureStatusColour());
         wxMessageBox(_("Error while reading the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
                      this);
-        return;
+        return false;
     }
 
     ShowConfigurationFromDict(*configuration, event);
@@ -56,6 +56,7 @@ void mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
 
     const int pages = static_cast<int>(settingsBook->GetPageCount());
     settingsBook->SetSelection(static_cast<std::size_t>(remembered >= 0 && remembered < pages ? remembered : 0));
+    return true;
 }
 
 void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {

@@ -20,10 +20,13 @@
 #include <wx/colour.h>
 #include <wx/string.h>
 #include <wx/treebase.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comunication/commands.h"
 #include "comunication/link_test_session.h"
@@ -172,7 +175,9 @@ public:
     RadioModelRecord SaveRadioModelToDict() const;
     void ReadConfiguration(wxCommandEvent& event) override;
     /// Read Configuration; with fromLinkTest the link-test page is opened at the end.
-    void ReadConfiguration(wxCommandEvent& event, bool fromLinkTest);
+    /// False when nothing was read (the user has been told why) or another
+    /// exchange runs.
+    bool ReadConfiguration(wxCommandEvent& event, bool fromLinkTest);
     void WriteConfiguration(wxCommandEvent& event) override;
     void OnSetDefault(wxCommandEvent& event) override;
 
@@ -388,9 +393,14 @@ private:
     /// Stops the test and tells the user why, in one message.
     void linkTestFail(const wxString& why);
     /// The repaint of a tick: the window runs its pending events, a "Stop Test"
-    /// click included, while commands that would start another exchange with
-    /// the modem (other buttons, menus, project choices, closing) are dropped.
+    /// click included. Commands that would start another exchange with the
+    /// modem are refused; other commands (buttons, menus, closing) wait in
+    /// linkTestDeferred_ until the tick is over.
     void linkTestRepaint();
+    /// Queues the commands kept during a tick, in their order.
+    void linkTestRunDeferred();
+    /// Commands given during a tick's repaints, each with the handler it goes to.
+    std::vector<std::pair<wxWeakRef<wxEvtHandler>, std::unique_ptr<wxEvent>>> linkTestDeferred_;
     /// The interval field as milliseconds for the timer.
     int linkTestIntervalMs() const;
     /// The statistics line and the chart after the session changed.

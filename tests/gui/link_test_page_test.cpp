@@ -16,6 +16,7 @@
 #include "listaModelli/listaModelli.h"
 #include "ondaris/link_test_chart.h"
 #include "rules/tools_rules.h"
+#include "tests/gui/editor_test_support.h"
 #include "tests/gui/files_test_support.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/tools_test_support.h"
@@ -130,6 +131,24 @@ TEST_F(LinkTestPageTest, TickThatCannotBuildOrSendItsFrameStopsTheTest) {
         EXPECT_FALSE(window->linkTest_timer.IsRunning()) << c.what;
         EXPECT_EQ(window->linkTest_sentFrameText->GetValue(), "0") << c.what;
         EXPECT_EQ(window->linkTest_textToTransmit->GetValue(), textBefore) << c.what;
+    }
+}
+
+TEST_F(LinkTestPageTest, ModeChangeStopsARunningTestBeforeItsPageGoes) {
+    chooseModelInDropDown(window, display(K88_A));
+    for (const int mode : {0, 3}) {  // Mirror, and Radiomodem chosen again: both take the page away
+        SCOPED_TRACE(mode);
+        chooseMenu(window, window->linkTest->GetId());
+        markRunning();
+        window->linkTest_timer.StartOnce(60000);
+
+        choose(window->modeSelection, mode);
+
+        for (size_t page = 0; page < window->settingsBook->GetPageCount(); ++page)
+            EXPECT_NE(window->settingsBook->GetPageText(page), "Link Test");
+        EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+        EXPECT_FALSE(window->linkTest_timerRunning);
+        EXPECT_FALSE(window->linkTest_timer.IsRunning());
     }
 }
 
@@ -318,6 +337,74 @@ TEST_F(LinkTestModemTest, StopPressedDuringATickEndsTheTestAfterIt) {
     EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
+}
+
+TEST_F(LinkTestModemTest, FirstStartEndsWithTheReadsMessageWhenTheConfigurationCannotBeRead) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    // The connection reads the radio type; every read after it goes unanswered.
+    ASSERT_TRUE(connect(kNewK88, {"--fault", "drop:READ_INT_EEPROM:1000:2"}));
+    chooseMenu(window, window->linkTest->GetId());
+
+    wxTEST_DIALOG(click(window->linkTest_startTestButton),
+                  ExpectMessage("An error occurred", "Error while reading the configuration, retry."));
+
+    // Nothing after the read: no reset, no link-test request at a rate nobody read.
+    EXPECT_FALSE(line_->sentCommand(wire::RESET_DEVICE));
+    EXPECT_FALSE(line_->wrote(Bytes{'#', 'U', 'r', 'v', 'p', 'G', 'm', 'w', 'o', '@'}));
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_FALSE(window->linkTest_timerRunning);
+    EXPECT_FALSE(window->linkTest_timer.IsRunning());
+    EXPECT_TRUE(window->linkTest_firsRunning);  // the next start reads again
+}
+
+TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStartAnExchange) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    ASSERT_TRUE(connect(kNewK88));
+    window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
+    start(kNewK88);
+    tickOnce();
+    const std::filesystem::path saved =
+        std::filesystem::temp_directory_path() / ("ondaris-linktest-deferred-" + std::to_string(::getpid()) + ".cfg");
+    std::filesystem::remove(saved);
+    window->chooseFilePath = [&](const mainFrameGui::FileQuestion&) { return wxString(saved.string()); };
+
+    // While frame 2 is on its way the user resets the counters, saves the
+    // configuration (Ctrl+S) and clicks Read Configuration.
+    bool given = false;
+    line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
+        if (given || bytes.size() < 3 || bytes[1] != 0x0A) return;
+        given = true;
+        for (wxButton* button : {window->m_button24, window->readConfButton}) {
+            auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+            click->SetEventObject(button);
+            button->GetEventHandler()->QueueEvent(click);
+        }
+        auto* save = new wxCommandEvent(wxEVT_MENU, ID_SAVE_CONFIGURATION);
+        save->SetEventObject(window);
+        window->GetEventHandler()->QueueEvent(save);
+    };
+    wxTimerEvent tick(window->linkTest_timer);
+    window->ProcessWindowEvent(tick);
+    ASSERT_TRUE(given);
+
+    // Nothing of it ran inside the tick.
+    EXPECT_EQ(text(window->linkTest_sentFrameText), "2");
+    EXPECT_EQ(window->linkTestSession().ticks().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    const std::size_t writesAfterTheTick = line_->writes.size();
+
+    pump();
+    // After the tick: counters and history reset, the file saved; the read was refused.
+    EXPECT_EQ(text(window->linkTest_sentFrameText), "0");
+    EXPECT_EQ(text(window->linkTest_receivedFrameText), "0");
+    EXPECT_TRUE(window->linkTestSession().empty());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(line_->writes.size(), writesAfterTheTick);
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+    EXPECT_TRUE(window->linkTest_timer.IsRunning());
+    std::filesystem::remove(saved);
+
+    click(window->linkTest_startTestButton);
 }
 
 // ------------------------------------------------------------ signal history
