@@ -5,16 +5,20 @@
 // layer alone (document to bytes and back), show where the time goes.
 //
 //   ondaris-bench-files [--project-file=PATH] [--read-file=NAME:PATH ...] [Google Benchmark options]
+//   ondaris-bench-files --read-memory=PATH
 //
 // With --project-file the project is also left at PATH, so that
 // pickle_vs_python.py can time python3's C pickle on the very same bytes.
 // Each --read-file adds BM_FileDecode/NAME and BM_FileEncode/NAME: that file's
-// bytes to a document, and the document back to bytes.
+// bytes to a document, and the document back to bytes. --read-memory reads
+// PATH once and prints the peak resident memory that reading it to a document
+// added to the process, in bytes, and the file's size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -77,7 +81,7 @@ const ProjectDocument& project() {
 }
 
 const std::string& projectBytes() {
-    static const std::string bytes = *encodeProjectFile(project()).bytes;
+    static const std::string bytes = *encodeProjectFile(project());
     return bytes;
 }
 
@@ -94,7 +98,7 @@ void BM_ProjectEncode(benchmark::State& state) {
     for (auto _ : state) {
         auto encoded = encodeProjectFile(project());
         if (!encoded) state.SkipWithError(encoded.error.c_str());
-        benchmark::DoNotOptimize(encoded.bytes);
+        benchmark::DoNotOptimize(encoded.value);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(projectBytes().size()));
     state.counters["file_bytes"] = static_cast<double>(projectBytes().size());
@@ -111,10 +115,10 @@ void BM_ProjectDecode(benchmark::State& state) {
 
 /// The pickle layer alone, document to bytes: what python3's pickle.dumps does.
 void BM_PickleEncode(benchmark::State& state) {
-    const DocMap document = *decodePickle(projectBytes()).document;
+    const DocMap document = *decodePickle(projectBytes()).value;
     for (auto _ : state) {
         auto encoded = encodePickle(document);
-        benchmark::DoNotOptimize(encoded.bytes);
+        benchmark::DoNotOptimize(encoded.value);
     }
 }
 
@@ -123,7 +127,7 @@ void BM_PickleDecode(benchmark::State& state) {
     for (auto _ : state) {
         auto decoded = decodePickle(projectBytes());
         if (!decoded) state.SkipWithError(decoded.error.c_str());
-        benchmark::DoNotOptimize(decoded.document);
+        benchmark::DoNotOptimize(decoded.value);
     }
 }
 
@@ -132,7 +136,7 @@ void BM_ProjectSave(benchmark::State& state) {
     const auto path = scratchFile();
     for (auto _ : state) {
         auto encoded = encodeProjectFile(project());
-        const auto written = writeFileAtomically(path, *encoded.bytes);
+        const auto written = writeFileAtomically(path, *encoded);
         if (!written) state.SkipWithError(written.error.c_str());
     }
 }
@@ -143,7 +147,7 @@ void BM_ProjectSaveNoSync(benchmark::State& state) {
     for (auto _ : state) {
         auto encoded = encodeProjectFile(project());
         std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(encoded.bytes->data(), 1, encoded.bytes->size(), file) != encoded.bytes->size())
+        if (!file || std::fwrite(encoded->data(), 1, encoded->size(), file) != encoded->size())
             state.SkipWithError("cannot write the scratch file");
         if (file) std::fclose(file);
     }
@@ -176,21 +180,50 @@ void registerFileBenchmarks(const std::string& name, const std::string& path) {
             std::fprintf(stderr, "%s does not load: %s\n", path.c_str(), decoded.error.c_str());
             std::exit(1);
         }
-        *document = std::move(*decoded.document);
+        *document = std::move(*decoded.value);
     }
     benchmark::RegisterBenchmark(("BM_FileDecode/" + name).c_str(), [bytes](benchmark::State& state) {
         for (auto _ : state) {
             auto decoded = decodePickle(*bytes);
             if (!decoded) state.SkipWithError(decoded.error.c_str());
-            benchmark::DoNotOptimize(decoded.document);
+            benchmark::DoNotOptimize(decoded.value);
         }
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_FileEncode/" + name).c_str(), [document](benchmark::State& state) {
         for (auto _ : state) {
             auto encoded = encodePickle(*document);
-            benchmark::DoNotOptimize(encoded.bytes);
+            benchmark::DoNotOptimize(encoded.value);
         }
     })->Unit(benchmark::kMillisecond);
+}
+
+/// The peak resident memory of the process so far (VmHWM), in bytes.
+long long peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return -1;
+}
+
+/// What decoding one file costs in memory: the peak with the document built,
+/// less the peak with the file's bytes alone in memory.
+int measureReadMemory(const std::string& path) {
+    auto read = readFileBounded(path, std::uintmax_t{1} << 30);
+    if (!read) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), read.error.c_str());
+        return 1;
+    }
+    const long long before = peakResidentBytes();
+    auto decoded = decodePickle(*read);
+    const long long after = peakResidentBytes();
+    if (!decoded) {
+        std::fprintf(stderr, "%s does not load: %s\n", path.c_str(), decoded.error.c_str());
+        return 1;
+    }
+    benchmark::DoNotOptimize(decoded.value);
+    std::printf("%lld %zu\n", after - before, read->size());
+    return 0;
 }
 
 BENCHMARK(BM_ProjectEncode)->Unit(benchmark::kMillisecond);
@@ -208,7 +241,9 @@ int main(int argc, char** argv) {
     std::string keepAt;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--project-file=", 0) == 0) {
+        if (arg.rfind("--read-memory=", 0) == 0) {
+            return measureReadMemory(arg.substr(std::string("--read-memory=").size()));
+        } else if (arg.rfind("--project-file=", 0) == 0) {
             keepAt = arg.substr(std::string("--project-file=").size());
         } else if (arg.rfind("--read-file=", 0) == 0) {
             // NAME:PATH

@@ -90,38 +90,45 @@ def python_3000(document):
     return {"projectName": "Acquedotto - tre distretti", "radios": radios}
 
 
-def run_process(command):
-    """(wall ms, peak resident KiB) of one whole process.
+def run_process(command, allowed=(0,)):
+    """(wall ms, CPU ms, peak resident KiB) of one whole process.
 
     It is started by /usr/bin/time, a small process: a child started straight
     from this big one would count this one's memory as its own until its exec."""
     with tempfile.NamedTemporaryFile(mode="r") as report:
         start = time.perf_counter()
-        result = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + command,
+        result = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%U %S %M"] + command,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wall = (time.perf_counter() - start) * 1000.0
-        if result.returncode != 0:
+        if result.returncode not in allowed:
             raise RuntimeError("%s failed with status %d" % (" ".join(command), result.returncode))
-        return wall, int(report.read().split()[-1])
+        user, system, peak = report.read().split()[-3:]
+        return wall, (float(user) + float(system)) * 1000.0, int(peak)
 
 
 def processes(cli, path, small):
-    """Whole processes, ours and python's alternately: median wall ms and peak memory above baseline."""
+    """Whole processes, ours and python's alternately: median wall and CPU ms, peak memory above baseline.
+
+    check ends with status 1 when the project has errors as a network (python's
+    3,000 radios repeat addresses); it has read and checked the whole file then."""
     ours_cmd = [cli, "check", path]
     python_cmd = [sys.executable, "-c", PYTHON_LOAD, path]
-    run_process(ours_cmd), run_process(python_cmd)  # warm the page cache
-    ours_walls, python_walls, ours_peak, python_peak = [], [], 0, 0
+    run_process(ours_cmd, (0, 1)), run_process(python_cmd)  # warm the page cache
+    ours_walls, python_walls, ours_cpus, python_cpus, ours_peak, python_peak = [], [], [], [], 0, 0
     for _ in range(PROCESS_RUNS):
-        wall, peak = run_process(ours_cmd)
+        wall, cpu, peak = run_process(ours_cmd, (0, 1))
         ours_walls.append(wall)
+        ours_cpus.append(cpu)
         ours_peak = max(ours_peak, peak)
-        wall, peak = run_process(python_cmd)
+        wall, cpu, peak = run_process(python_cmd)
         python_walls.append(wall)
+        python_cpus.append(cpu)
         python_peak = max(python_peak, peak)
-    ours_base = min(run_process([cli, "check", small])[1] for _ in range(3))
-    python_base = min(run_process([sys.executable, "-c", PYTHON_LOAD, small])[1] for _ in range(3))
+    ours_base = min(run_process([cli, "check", small], (0, 1))[2] for _ in range(3))
+    python_base = min(run_process([sys.executable, "-c", PYTHON_LOAD, small])[2] for _ in range(3))
     return {
         "ours_ms": statistics.median(ours_walls), "python_ms": statistics.median(python_walls),
+        "ours_cpu_ms": statistics.median(ours_cpus), "python_cpu_ms": statistics.median(python_cpus),
         "ours_peak_kib": ours_peak, "ours_base_kib": ours_base,
         "python_peak_kib": python_peak, "python_base_kib": python_base,
     }
@@ -201,6 +208,13 @@ def main():
         python["BM_ProjectDecode"] = python["BM_PickleDecode"]
 
         whole = processes(args.cli, files["py3000"], small) if args.cli else None
+        # The reader alone, each file in a process of its own: the peak resident
+        # memory that decoding added, against the file's size.
+        reader_memory = {}
+        for name in ("py1000", "py3000"):
+            out = subprocess.run([args.bench, "--read-memory=" + files[name]], check=True, capture_output=True,
+                                 text=True).stdout.split()
+            reader_memory[name] = int(out[0])
 
     labels = {
         "BM_FileDecode/py1000": "read py1000, pickle layer (loads)",
@@ -219,30 +233,56 @@ def main():
           "py3000 %d bytes" % (radios, len(data), len(python_bytes), "identical" if identical else "differs",
                                sizes["py1000"], sizes["py3000"]))
     print("python %s; load average %s" % (sys.version.split()[0], " ".join("%.2f" % x for x in os.getloadavg())))
-    print("ratio = python / ours: above 1 we are faster")
-    print("%-44s %9s %9s %7s   %9s %9s %7s" % ("operation", "ours ms", "py ms", "ratio", "ours CPU", "py CPU", "ratio"))
+    print("ratio = python / ours: above 1 we are faster; x file = memory above the baseline / the file's size")
+    goals = {"BM_FileDecode/py1000": 2.0, "BM_FileDecode/py3000": 2.0, "BM_FileEncode/py1000": 2.0,
+             "BM_FileEncode/py3000": 2.0}
+    print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
+        "operation", "ours ms", "py ms", "ratio", "ours CPU", "py CPU", "ratio", "goal", ""))
+
+    def verdict(value, goal, at_least=True):
+        if goal is None:
+            return ""
+        return "met" if (value >= goal if at_least else value <= goal) else "NOT met"
+
     rows = []
     for name, label in labels.items():
         mine_wall, mine_cpu = times.get(name, (float("nan"), float("nan")))
         theirs_wall, theirs_cpu = python[name]
         row = {"name": name, "operation": label, "ours_ms": mine_wall, "python_ms": theirs_wall,
                "ratio": theirs_wall / mine_wall, "ours_cpu_ms": mine_cpu, "python_cpu_ms": theirs_cpu,
-               "cpu_ratio": theirs_cpu / mine_cpu}
+               "cpu_ratio": theirs_cpu / mine_cpu, "goal": goals.get(name)}
         rows.append(row)
-        print("%-44s %9.2f %9.2f %6.2fx   %9.2f %9.2f %6.2fx" % (
-            label, mine_wall, theirs_wall, row["ratio"], mine_cpu, theirs_cpu, row["cpu_ratio"]))
+        goal = goals.get(name)
+        print("%-48s %9.2f %9.2f %6.2fx   %9.2f %9.2f %6.2fx   %-8s %s" % (
+            label, mine_wall, theirs_wall, row["ratio"], mine_cpu, theirs_cpu, row["cpu_ratio"],
+            ">= %.0fx" % goal if goal else "", verdict(row["cpu_ratio"], goal)))
     if whole:
-        print("whole processes on py3000, %d runs each, alternately (median wall):" % PROCESS_RUNS)
-        print("  ondaris-cli check %.1f ms, python3 pickle.load %.1f ms: ratio %.2fx" % (
-            whole["ours_ms"], whole["python_ms"], whole["python_ms"] / whole["ours_ms"]))
-        for who in ("ours", "python"):
-            above = (whole[who + "_peak_kib"] - whole[who + "_base_kib"]) * 1024.0
-            print("  peak memory %s: %.1f MiB, %.1f MiB above its one-radio baseline = %.2f x the file" % (
-                who, whole[who + "_peak_kib"] / 1024.0, above / 2**20, above / sizes["py3000"]))
+        label = "ondaris-cli check py3000 vs pickle.load, %d each" % PROCESS_RUNS
+        row = {"name": "process_check", "operation": label, "ours_ms": whole["ours_ms"],
+               "python_ms": whole["python_ms"], "ratio": whole["python_ms"] / whole["ours_ms"],
+               "ours_cpu_ms": whole["ours_cpu_ms"], "python_cpu_ms": whole["python_cpu_ms"],
+               "cpu_ratio": whole["python_cpu_ms"] / whole["ours_cpu_ms"], "goal": 2.0}
+        rows.append(row)
+        print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %6.2fx   %-8s %s" % (
+            label, row["ours_ms"], row["python_ms"], row["ratio"], row["ours_cpu_ms"], row["python_cpu_ms"],
+            row["cpu_ratio"], ">= 2x", verdict(row["ratio"], 2.0)))
+    print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
+        "peak memory above baseline", "ours MiB", "py MiB", "", "ours", "py", "", "goal", ""))
+    for name in ("py1000", "py3000"):
+        above = reader_memory[name]
+        print("%-48s %9.1f %9s %7s   %8.2fx %9s %7s   %-8s %s" % (
+            "reading %s to a document (the reader alone)" % name, above / 2**20, "", "", above / sizes[name], "", "",
+            "<= 4x", verdict(above / sizes[name], 4.0, at_least=False)))
+    if whole:
+        above = {who: (whole[who + "_peak_kib"] - whole[who + "_base_kib"]) * 1024.0 for who in ("ours", "python")}
+        print("%-48s %9.1f %9.1f %7s   %8.2fx %8.2fx %7s   %-8s %s" % (
+            "whole process on py3000 (above a one-radio run)", above["ours"] / 2**20, above["python"] / 2**20, "",
+            above["ours"] / sizes["py3000"], above["python"] / sizes["py3000"], "", "<= 4x",
+            verdict(above["ours"] / sizes["py3000"], 4.0, at_least=False)))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,
-                       "processes": whole, "context": context, "python": sys.version.split()[0],
+                       "processes": whole, "reader_memory": reader_memory, "context": context, "python": sys.version.split()[0],
                        "load": os.getloadavg()}, f, indent=2)
     return 0
 

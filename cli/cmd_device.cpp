@@ -103,7 +103,7 @@ int runRead(const Options& options) {
             printError(options, "cannot save current data in file '" + *options.output + "': " + bytes.error);
             return kFailure;
         }
-        if (auto written = writeFileAtomically(*options.output, *bytes.bytes); !written) {
+        if (auto written = writeFileAtomically(*options.output, *bytes); !written) {
             printError(options, "cannot save current data in file '" + *options.output + "': " + written.error);
             return kFailure;
         }

@@ -29,7 +29,7 @@ std::optional<DocMap> readDocument(const Options& options, const std::string& pa
         printError(options, "cannot open file '" + path + "': " + result.error);
         return std::nullopt;
     }
-    return std::move(result.document);
+    return std::move(result.value);
 }
 
 struct Finding {
@@ -53,13 +53,15 @@ int runShow(const Options& options) {
 
 int runCheck(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto document = readDocument(options, path);
+    auto document = readDocument(options, path);
     if (!document) return kFailure;
 
     std::vector<Finding> findings;
     std::vector<project::ProjectFinding> network;  ///< the project's radios taken together
     std::string summary;
-    const auto loaded = configurationFromDocument(*document);
+    // The document is given up: its radios are freed as they become parameter sets.
+    const auto loaded = configurationFromDocument(std::move(*document));
+    document.reset();
     const auto checkRadio = [&](const std::string& radio, const ParameterSet& parameters, int model) {
         if (options.model && model != *options.model)
             findings.push_back({radio, "modello", "the radio is a " + std::string(displayCode(model)) +

@@ -303,7 +303,12 @@ Loaded<SingleRadioDocument> singleRadioFromDocument(const DocMap& document) {
     return {std::move(single), {}};
 }
 
-Loaded<ProjectDocument> projectFromDocument(const DocMap& document) {
+namespace {
+
+// owned: the same document, when the caller gives it up; each radio's maps are
+// then freed as soon as the radio is read, so that the document and the project
+// are never both whole in memory.
+Loaded<ProjectDocument> readProject(const DocMap& document, DocMap* owned) {
     ProjectDocument project;
     const DocValue* name = document.find(kProjectName);
     if (name == nullptr || !name->isText())
@@ -313,6 +318,8 @@ Loaded<ProjectDocument> projectFromDocument(const DocMap& document) {
     if (radios == nullptr || !radios->isMap())
         return Loaded<ProjectDocument>::failure("the project has no " + quoted(kRadios) + " map");
     project.radios.reserve(radios->map().size());
+    DocMap* ownedRadios = owned != nullptr ? &owned->find(kRadios)->map() : nullptr;
+    std::size_t position = 0;
     for (const auto& [key, value] : radios->map()) {
         const auto* radioName = std::get_if<std::string>(&key);
         if (radioName == nullptr)
@@ -327,19 +334,33 @@ Loaded<ProjectDocument> projectFromDocument(const DocMap& document) {
         radio.modello = std::move(parts.value->modello);
         radio.model = parts.value->model;
         project.radios.push_back(std::move(radio));
+        if (ownedRadios != nullptr) ownedRadios->valueAt(position) = DocValue();
+        ++position;
     }
     return {std::move(project), {}};
 }
 
-Loaded<ConfigurationDocument> configurationFromDocument(const DocMap& document) {
+Loaded<ConfigurationDocument> readConfiguration(const DocMap& document, DocMap* owned) {
     if (Project_DictIsProject(document)) {
-        auto project = projectFromDocument(document);
+        auto project = readProject(document, owned);
         if (!project) return Loaded<ConfigurationDocument>::failure(project.error);
         return {ConfigurationDocument(std::move(*project.value)), {}};
     }
     auto single = singleRadioFromDocument(document);
     if (!single) return Loaded<ConfigurationDocument>::failure(single.error);
     return {ConfigurationDocument(std::move(*single.value)), {}};
+}
+
+}  // namespace
+
+Loaded<ProjectDocument> projectFromDocument(const DocMap& document) { return readProject(document, nullptr); }
+
+Loaded<ConfigurationDocument> configurationFromDocument(const DocMap& document) {
+    return readConfiguration(document, nullptr);
+}
+
+Loaded<ConfigurationDocument> configurationFromDocument(DocMap&& document) {
+    return readConfiguration(document, &document);
 }
 
 // The files are written straight from the parameter sets and records, with
@@ -425,7 +446,7 @@ PickleWriteResult encodeProjectFile(const ProjectDocument& project) {
     for (const auto& radio : project.radios) names.emplace_back(radio.name);
     std::sort(names.begin(), names.end());
     if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
-        return {std::nullopt, "two radios of the project are named " + quoted(*twice)};
+        return PickleWriteResult::failure("two radios of the project are named " + quoted(*twice));
 
     PickleEncoder out;
     out.beginMap(2);
@@ -450,7 +471,7 @@ PickleWriteResult encodeProjectFile(const ProjectDocument& project) {
 Loaded<ConfigurationDocument> decodeConfigurationFile(std::span<const std::uint8_t> bytes) {
     auto read = decodePickle(bytes);
     if (!read) return Loaded<ConfigurationDocument>::failure(read.error);
-    return configurationFromDocument(*read.document);
+    return configurationFromDocument(std::move(*read.value));
 }
 
 Loaded<ConfigurationDocument> decodeConfigurationFile(std::string_view bytes) {

@@ -107,6 +107,8 @@ Loaded<SingleRadioDocument> singleRadioFromDocument(const DocMap& document);
 Loaded<ProjectDocument> projectFromDocument(const DocMap& document);
 /// Project or single radio, as Project_DictIsProject decides.
 Loaded<ConfigurationDocument> configurationFromDocument(const DocMap& document);
+/// The same from a document the caller gives up: its radios are freed as they are read.
+Loaded<ConfigurationDocument> configurationFromDocument(DocMap&& document);
 
 /// Whole files: bytes to write, or the bytes read turned into a configuration.
 PickleWriteResult encodeSingleRadioFile(const ParameterSet& parameters, const RadioModelRecord& model,

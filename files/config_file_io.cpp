@@ -16,9 +16,9 @@ OpenedConfiguration refused(Refusal why, std::string detail) {
 }  // namespace
 
 OpenedConfiguration decodeConfiguration(std::string_view bytes) {
-    const auto read = decodePickle(bytes);
+    auto read = decodePickle(bytes);
     if (!read) return refused(Refusal::notConfiguration, read.error);
-    auto loaded = configurationFromDocument(*read.document);
+    auto loaded = configurationFromDocument(std::move(*read.value));
     if (!loaded) return refused(Refusal::unusableConfiguration, loaded.error);
 
     OpenedConfiguration opened;

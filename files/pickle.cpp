@@ -133,6 +133,24 @@ struct ShortTextHash {
     }
 };
 
+// Equal texts; the short ones (keys) compared in two words, without a call.
+inline bool sameText(const std::string& a, std::string_view b) {
+    const std::size_t n = b.size();
+    if (a.size() != n) return false;
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n >= 8 && n <= 16) return word(p) == word(q) && word(p + n - 8) == word(q + n - 8);
+    if (n > 16 && n <= 32)
+        return word(p) == word(q) && word(p + 8) == word(q + 8) && word(p + n - 16) == word(q + n - 16) &&
+               word(p + n - 8) == word(q + n - 8);
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 // Mirrors the output buffer of Python's C pickler: frames are opened lazily by
 // the first write after a commit, committed when a value is about to be saved
 // and the frame already holds kFrameSizeTarget bytes, and a text of
@@ -181,14 +199,38 @@ public:
     void key(std::string_view text) {
         if (!keyAllowed()) return;
         opcodeBoundary();
-        if (const auto it = keyMemo_.find(text); it != keyMemo_.end()) {
-            saveGet(it->second);
+        if (keyText(text)) levels_.back().expectingValue = true;
+    }
+
+    // A key text: a reference to its first writing, or the text itself.
+    [[gnu::always_inline]] bool keyText(std::string_view text) {
+        // Maps of one kind repeat their keys in one order (the parameters of
+        // every radio, the fields of every routing row), so the key that came
+        // after this one's predecessor last time is tried before the table.
+        if (lastKey_ != nullptr) {
+            KeyNode* guess = lastKey_->second.next;
+            if (guess != nullptr && sameText(guess->first, text)) [[likely]] {
+                saveGet(guess->second.memo);
+                lastKey_ = guess;
+                return true;
+            }
+        }
+        return keyTextLookedUp(text);
+    }
+
+    [[gnu::noinline]] bool keyTextLookedUp(std::string_view text) {
+        KeyNode* node = nullptr;
+        if (const auto it = keyMemo_.find(text); it != keyMemo_.end()) node = &*it;
+        if (node != nullptr) {
+            saveGet(node->second.memo);
         } else {
             const std::uint64_t index = memoCount_;
-            if (!saveText(text, true)) return;
-            keyMemo_.emplace(std::string(text), index);
+            if (!saveText(text, true)) return false;
+            node = &*keyMemo_.emplace(std::string(text), KeyInfo{index, nullptr}).first;
         }
-        levels_.back().expectingValue = true;
+        if (lastKey_ != nullptr) lastKey_->second.next = node;
+        lastKey_ = node;
+        return true;
     }
 
     void key(std::int64_t number) {
@@ -235,11 +277,15 @@ public:
     void real(double d) {
         if (!valueAllowed()) return;
         opcodeBoundary();
+        saveReal(d);
+        valueDone();
+    }
+
+    void saveReal(double d) {
         const auto bits = std::bit_cast<std::uint64_t>(d);
         std::uint8_t b[9] = {BINFLOAT};
         for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
         writeFixed(b);
-        valueDone();
     }
 
     void null() {
@@ -261,27 +307,70 @@ public:
     }
 
     void map(const DocMap& m) {
-        beginMap(m.size());
-        for (const auto& [k, v] : m) {
-            if (!error_.empty()) return;
-            if (const auto* s = std::get_if<std::string>(&k))
-                key(*s);
-            else
-                key(std::get<std::int64_t>(k));
-            value(v);
+        if (!error_.empty()) return;
+        if (levels_.empty() && !started_) {
+            started_ = true;
+            saveMap(m, 0);
+            return;
         }
-        endMap();
+        if (!valueAllowed()) return;
+        opcodeBoundary();
+        if (saveMap(m, levels_.size())) valueDone();
+    }
+
+    // A whole map at nesting depth `depth`, written straight from its entries:
+    // the bytes beginMap, key, the values and endMap give, without their checks
+    // of the order of calls, which a DocMap cannot break.
+    bool saveMap(const DocMap& m, std::size_t depth) {
+        if (depth >= static_cast<std::size_t>(kWriterMaxDepth)) {
+            error_ = "maps are nested deeper than " + std::to_string(kWriterMaxDepth) + " levels";
+            return false;
+        }
+        const std::size_t entries = m.size();
+        const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
+        writeFixed(ops, entries >= 2 ? 3 : 2);
+        ++memoCount_;
+        std::size_t inGroup = 0;
+        for (const auto& [k, v] : m) {
+            opcodeBoundary();
+            if (const auto* s = std::get_if<std::string>(&k)) {
+                if (!keyText(*s)) return false;
+            } else {
+                saveInt(std::get<std::int64_t>(k));
+            }
+            opcodeBoundary();
+            switch (v.storage().index()) {
+                case 0: writeOp(NONE); break;
+                case 1: writeOp(v.boolean() ? NEWTRUE : NEWFALSE); break;
+                case 2: saveInt(v.integer()); break;
+                case 3: saveReal(v.real()); break;
+                case 4:
+                    if (!saveText(v.text(), true)) return false;
+                    break;
+                default:
+                    if (!saveMap(v.map(), depth + 1)) return false;
+                    break;
+            }
+            if (entries >= 2 && ++inGroup == kBatchSize) {
+                const std::uint8_t group[2] = {SETITEMS, MARK};
+                writeFixed(group);
+                inGroup = 0;
+            }
+        }
+        if (entries == 1) writeOp(SETITEM);
+        else if (entries >= 2) writeOp(SETITEMS);
+        return true;
     }
 
     PickleWriteResult finish() {
         if (error_.empty() && (!started_ || !levels_.empty())) error_ = "the document map is not complete";
-        if (!error_.empty()) return {std::nullopt, error_};
+        if (!error_.empty()) return PickleWriteResult::failure(error_);
         writeOp(STOP);
         commitFrame();
         framing_ = false;
         buf_.resize(len_);
         len_ = 0;
-        return {std::move(buf_), {}};
+        return PickleWriteResult::success(std::move(buf_));
     }
 
 private:
@@ -348,9 +437,8 @@ private:
         }
         write(b, n);
     }
-    void writeOp(std::uint8_t op) {
-        if (!framing_ || frameOpen_) {
-            if (len_ + 1 > buf_.size()) grow(1);
+    [[gnu::always_inline]] void writeOp(std::uint8_t op) {
+        if ((!framing_ || frameOpen_) && len_ < buf_.size()) [[likely]] {
             buf_[len_++] = static_cast<char>(op);
             return;
         }
@@ -460,7 +548,14 @@ private:
     // Keys repeat across maps (routing rows, the radios of a project); the older
     // tool's keys are one shared object per text, so a repeated key becomes a memo
     // reference while a value text is always written out.
-    std::unordered_map<std::string, std::uint64_t, ShortTextHash, std::equal_to<>> keyMemo_;
+    struct KeyInfo {
+        std::uint64_t memo;                          ///< memo index of the key's text
+        std::pair<const std::string, KeyInfo>* next;  ///< the key that followed it last time
+    };
+    using KeyNode = std::pair<const std::string, KeyInfo>;
+    // Nodes of an unordered_map keep their address, so KeyInfo::next stays valid.
+    std::unordered_map<std::string, KeyInfo, ShortTextHash, std::equal_to<>> keyMemo_;
+    KeyNode* lastKey_ = nullptr;
     std::string scratch_;
     std::string error_;
 };
@@ -565,9 +660,18 @@ private:
         std::uint32_t position = 0;  ///< entry position plus one; 0: a free slot
         bool isText = false;
     };
+    // A nested map held by an entry of another map: the maps of one parent are
+    // chained in the order they were stored, all in one vector.
+    static constexpr std::uint32_t kNoChild = std::numeric_limits<std::uint32_t>::max();
+    struct ChildLink {
+        std::uint32_t entry;  ///< position of the entry in the parent; kNoChild once replaced
+        std::uint32_t map;    ///< map number of the nested map
+        std::uint32_t next;   ///< the parent's next link, or kNoChild
+    };
     struct MapNode {
         DocMap map;                 ///< its entries; a nested map is a null placeholder until STOP
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> children;  ///< (entry, map number) of nested maps
+        std::uint32_t firstChild = kNoChild;  ///< its first nested map in links_, in the order stored
+        std::uint32_t lastChild = kNoChild;
         std::vector<Slot> index;    ///< empty, or a power-of-two table of keys and entry positions
         std::array<std::int64_t, kIndexFrom> smallKeys;  ///< keys of a map without an index
         std::uint16_t smallTextMask = 0;                   ///< which of them are key texts
@@ -580,7 +684,7 @@ private:
     // What one new map entry may cost: the entry, its key number and its index share.
     static constexpr std::size_t kEntryCost = sizeof(DocMap::Entry) + 2 * sizeof(Slot);
 
-    bool step(std::uint8_t op) {
+    [[gnu::always_inline]] bool step(std::uint8_t op) {
         switch (op) {
             case PROTO: {
                 std::uint64_t p;
@@ -684,10 +788,7 @@ private:
         return failed();
     }
     PickleReadResult failed() {
-        PickleReadResult r;
-        r.error = error_ + " (at byte " + std::to_string(opStart_) + ")";
-        r.errorOffset = opStart_;
-        return r;
+        return PickleReadResult::failure(error_ + " (at byte " + std::to_string(opStart_) + ")", PickleFault{opStart_});
     }
     bool setError(std::string reason) {
         error_ = std::move(reason);
@@ -784,7 +885,7 @@ private:
 
     bool growIndex(MapNode& node, std::size_t entries) {
         std::size_t size = node.index.empty() ? 32 : node.index.size();
-        while (size < 2 * entries) size *= 2;
+        while (4 * entries > 3 * size) size *= 2;  // at most three quarters full
         if (size == node.index.size()) return true;
         if (!charge((size - node.index.size()) * sizeof(Slot))) return false;
         std::vector<Slot> old(size);
@@ -887,10 +988,10 @@ private:
             const std::size_t at = findKey(node, id);
             if (at < node.map.size()) {
                 // A key stored again keeps its place and takes the new value.
-                for (auto it = node.children.begin(); it != node.children.end(); ++it) {
-                    if (it->first == at) {
-                        --maps_[it->second].uses;
-                        node.children.erase(it);
+                for (std::uint32_t c = node.firstChild; c != kNoChild; c = links_[c].next) {
+                    if (links_[c].entry == at) {
+                        --maps_[links_[c].map].uses;
+                        links_[c].entry = kNoChild;  // the link stays, unused
                         break;
                     }
                 }
@@ -910,8 +1011,15 @@ private:
                 }
             }
             if (value.kind == Kind::Map) {
-                if (!charge(sizeof(node.children[0]))) return false;
-                node.children.emplace_back(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(value.index));
+                if (links_.size() >= kNoChild) return setError("too many maps");
+                if (!makeRoom(links_)) return false;
+                const auto link = static_cast<std::uint32_t>(links_.size());
+                links_.push_back(ChildLink{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(value.index), kNoChild});
+                if (node.lastChild == kNoChild)
+                    node.firstChild = link;
+                else
+                    links_[node.lastChild].next = link;
+                node.lastChild = link;
                 if (++maps_[value.index].uses > 1) shared_ = true;
             }
         }
@@ -945,7 +1053,10 @@ private:
             }
         }
         // maps_ does not grow any more, so references into it stay valid.
-        for (const auto& [entry, childIndex] : node.children) {
+        for (std::uint32_t c = node.firstChild; c != kNoChild; c = links_[c].next) {
+            const std::uint32_t entry = links_[c].entry;
+            const std::uint32_t childIndex = links_[c].map;
+            if (entry == kNoChild) continue;  // replaced by a later store
             if (!assemble(childIndex, depth + 1)) return false;
             MapNode& child = maps_[childIndex];
             if (depth + static_cast<int>(child.height) > limits_.maxDepth) return tooDeep();
@@ -971,9 +1082,7 @@ private:
         const Item top = stack_[stackSize_ - 1];
         if (top.kind != Kind::Map) return fail("the file holds a value that is not a map");
         if (!assemble(top.index, 1)) return failed();
-        PickleReadResult r;
-        r.document = std::move(maps_[top.index].map);
-        return r;
+        return PickleReadResult::success(std::move(maps_[top.index].map));
     }
 
     std::span<const std::uint8_t> in_;
@@ -988,6 +1097,7 @@ private:
     std::vector<Item> memo_;
     std::vector<MapNode> maps_;
     std::vector<TextRef> texts_;
+    std::vector<ChildLink> links_;
     std::unordered_map<std::string_view, std::int32_t, ShortTextHash> keyIds_;
     bool shared_ = false;  ///< some map is held by two entries
 };

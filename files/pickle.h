@@ -14,17 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "comunication/result.h"
 #include "files/document.h"
 
 namespace ondaris {
 
-/// Bytes of a document, or why it cannot be written.
-struct PickleWriteResult {
-    std::optional<std::string> bytes;
-    std::string error;  ///< English reason when bytes is empty
-
-    explicit operator bool() const { return bytes.has_value(); }
-};
+/// Bytes of a document, or the English reason why it cannot be written.
+using PickleWriteResult = Result<std::string>;
 
 /// Encodes a document: PROTO 4, frames of about 64 KiB, the map, STOP.
 /// Fails only when a text is not valid UTF-8.
@@ -90,14 +86,13 @@ struct PickleReadLimits {
     std::size_t extraMemoryBudget = std::size_t{16} << 20;
 };
 
-/// A loaded document, or a load error with its English reason.
-struct PickleReadResult {
-    std::optional<DocMap> document;
-    std::string error;  ///< English reason when document is empty
-    std::size_t errorOffset = 0;  ///< byte offset of the opcode at fault
-
-    explicit operator bool() const { return document.has_value(); }
+/// Where a file was refused.
+struct PickleFault {
+    std::size_t offset = 0;  ///< byte offset of the opcode at fault
 };
+
+/// A loaded document, or a load error with its English reason and where it is.
+using PickleReadResult = Result<DocMap, PickleFault>;
 
 /// Decodes a whole file. Anything outside the accepted subset, truncated data,
 /// bad UTF-8, a missing mark, values of the wrong kind or an unfilled memo slot

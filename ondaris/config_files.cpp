@@ -113,7 +113,7 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         logSaveFailure(path, encoded.error);
         return;
     }
-    const auto written = writeFileAtomically(toPath(path), *encoded.bytes);
+    const auto written = writeFileAtomically(toPath(path), *encoded);
     if (!written) {
         logSaveFailure(path, written.error, written.kind);
         return;

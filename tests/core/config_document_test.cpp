@@ -78,7 +78,7 @@ TEST(ConfigDocument, SingleRadioFileRoundTrip) {
     const RadioInformationRecord info{std::nullopt, "0.9.1", std::nullopt};
     const auto file = encodeSingleRadioFile(sampleParameters(), kK85A, info);
     ASSERT_TRUE(file) << file.error;
-    const auto loaded = decodeConfigurationFile(*file.bytes);
+    const auto loaded = decodeConfigurationFile(*file);
     ASSERT_TRUE(loaded) << loaded.error;
     const auto* single = std::get_if<SingleRadioDocument>(&*loaded.value);
     ASSERT_NE(single, nullptr);
@@ -104,7 +104,7 @@ TEST(ConfigDocument, ProjectFileRoundTripKeepsRadioOrder) {
     }
     const auto file = encodeProjectFile(project);
     ASSERT_TRUE(file) << file.error;
-    const auto loaded = decodeConfigurationFile(*file.bytes);
+    const auto loaded = decodeConfigurationFile(*file);
     ASSERT_TRUE(loaded) << loaded.error;
     const auto* back = std::get_if<ProjectDocument>(&*loaded.value);
     ASSERT_NE(back, nullptr);
@@ -281,7 +281,7 @@ TEST(ConfigDocument, FilesWrittenStraightFromTheRecordsHaveTheBytesOfTheirDocume
         const auto direct = encodeSingleRadioFile(parameters, kK85A, info);
         const auto viaDocument = encodePickle(singleRadioToDocument(parameters, kK85A, info));
         ASSERT_TRUE(direct) << direct.error;
-        EXPECT_EQ(*direct.bytes, *viaDocument.bytes);
+        EXPECT_EQ(*direct, *viaDocument);
     }
     ProjectDocument project;
     project.projectName = "Impianto";
@@ -295,7 +295,7 @@ TEST(ConfigDocument, FilesWrittenStraightFromTheRecordsHaveTheBytesOfTheirDocume
     }
     const auto direct = encodeProjectFile(project);
     ASSERT_TRUE(direct) << direct.error;
-    EXPECT_EQ(*direct.bytes, *encodePickle(*projectToDocument(project).value).bytes);
+    EXPECT_EQ(*direct, *encodePickle(*projectToDocument(project).value));
     // A radio name that is not UTF-8 is refused like any text of a document.
     project.radios[5].name = "\xFF";
     EXPECT_FALSE(encodeProjectFile(project));

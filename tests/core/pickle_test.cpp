@@ -34,7 +34,7 @@ std::string hexOf(std::string_view bytes) {
 std::string encode(const DocMap& map) {
     auto r = encodePickle(map);
     EXPECT_TRUE(r) << r.error;
-    return r.bytes.value_or("");
+    return r.value.value_or("");
 }
 
 // Bytes of the value v in the file of {"a": v}: PROTO, FRAME, 7D 94, 8C 01 61 94, v, 73 2E.
@@ -49,7 +49,7 @@ std::string valueBytes(const DocValue& v) {
 DocMap decodeOk(std::string_view bytes) {
     auto r = decodePickle(bytes);
     EXPECT_TRUE(r) << r.error;
-    return r.document.value_or(DocMap{});
+    return r.value.value_or(DocMap{});
 }
 
 const std::string kProto = bytesOf({0x80, 0x04});
@@ -312,7 +312,7 @@ TEST(PickleReader, RefusesWhatIsOutsideTheSubset) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto r = decodePickle(c.bytes);
-        EXPECT_FALSE(r.document.has_value());
+        EXPECT_FALSE(r.value.has_value());
         EXPECT_FALSE(r.error.empty());
     }
     EXPECT_TRUE(decodePickle(nested(100)));
@@ -391,8 +391,8 @@ TEST(PickleReader, MapUsedTwiceCountsItsDepthWhereverItStands) {
     const auto within = decodePickle(file(39));
     ASSERT_TRUE(within) << within.error;
     // Both places hold equal maps: the second is a copy of the first.
-    const DocMap* a = &within.document->find(DocKey(std::int64_t{0}))->map();
-    const DocMap* b = &within.document->find(DocKey(std::int64_t{1}))->map();
+    const DocMap* a = &within.value->find(DocKey(std::int64_t{0}))->map();
+    const DocMap* b = &within.value->find(DocKey(std::int64_t{1}))->map();
     for (int i = 0; i < 39; ++i) b = &b->find(DocKey(std::int64_t{0}))->map();
     EXPECT_EQ(*a, *b);
     const auto beyond = decodePickle(file(40));
@@ -420,7 +420,7 @@ TEST(PickleEncoder, WritesWhatEncodePickleWritesAndRefusesCallsOutOfOrder) {
     const DocMap expected{{"a", DocValue(DocMap{{DocKey(std::int64_t{7}), "caf\xC3\xA9"}, {"b", 869.5}})},
                           {"b", true},
                           {"c", DocValue(DocMap{{"a", DocValue()}, {"d", -1}})}};
-    EXPECT_EQ(hexOf(*bytes.bytes), hexOf(encode(expected)));
+    EXPECT_EQ(hexOf(*bytes), hexOf(encode(expected)));
 
     struct Case {
         const char* what;

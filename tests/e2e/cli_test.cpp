@@ -153,7 +153,7 @@ protected:
     void writeSingleRadioFile(const std::string& file, const ParameterSet& parameters, int model) {
         const auto bytes = encodeSingleRadioFile(parameters, {modelDisplayText(model), model}, {});
         ASSERT_TRUE(bytes) << bytes.error;
-        ASSERT_TRUE(writeFileAtomically(file, *bytes.bytes));
+        ASSERT_TRUE(writeFileAtomically(file, *bytes));
     }
 
     Loaded<ConfigurationDocument> loadFile(const std::string& file) { return decodeConfigurationFile(readFile(file)); }
@@ -579,7 +579,7 @@ TEST_F(CliTest, WriteTheNamedRadioOfAProject) {
     }
     const auto bytes = encodeProjectFile(project);
     ASSERT_TRUE(bytes) << bytes.error;
-    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes.bytes));
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes));
 
     const CliRun withoutRadio = run(device("write", "K88-B", {path("plant.cfg")}));
     EXPECT_EQ(withoutRadio.status, 2);
@@ -614,7 +614,7 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
     const auto bytes = encodeProjectFile(project);
     ASSERT_TRUE(bytes) << bytes.error;
     const std::string file = path("hostile.cfg");
-    ASSERT_TRUE(writeFileAtomically(file, *bytes.bytes));
+    ASSERT_TRUE(writeFileAtomically(file, *bytes));
 
     struct Case {
         std::vector<std::string> args;
@@ -984,7 +984,7 @@ TEST_F(CliTest, ShowAndCheckAProject) {
     project.radios.push_back({"south", bad, {modelDisplayText(K85_A), K85_A}, K85_A});
     const auto bytes = encodeProjectFile(project);
     ASSERT_TRUE(bytes) << bytes.error;
-    ASSERT_TRUE(writeFileAtomically(path("project.cfg"), *bytes.bytes));
+    ASSERT_TRUE(writeFileAtomically(path("project.cfg"), *bytes));
 
     const CliRun show = run({"show", path("project.cfg")});
     ASSERT_EQ(show.status, 0) << show.err;
@@ -1020,7 +1020,7 @@ TEST_F(CliTest, ShowAndCheckAProject) {
     self.idTarget = 1;
     project.radios[0].configurazione.set("modBus_routingTable", RoutingTable{{{0, self}}});
     const auto fixed = encodeProjectFile(project);
-    ASSERT_TRUE(writeFileAtomically(path("fixed.cfg"), *fixed.bytes));
+    ASSERT_TRUE(writeFileAtomically(path("fixed.cfg"), *fixed));
     const CliRun fine = run({"check", path("fixed.cfg"), "--model", "K88-T"});
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(fine.out, path("fixed.cfg") + ": fine (project 'Pump station', 1 radio)\n");
@@ -1042,7 +1042,7 @@ TEST_F(CliTest, CheckReportsTheProjectsNetworkFindings) {
     const auto save = [&](const std::string& name, const ProjectDocument& project) {
         const auto bytes = encodeProjectFile(project);
         EXPECT_TRUE(bytes) << bytes.error;
-        EXPECT_TRUE(writeFileAtomically(path(name), *bytes.bytes));
+        EXPECT_TRUE(writeFileAtomically(path(name), *bytes));
         return path(name);
     };
     const std::string twice = save("twice.cfg", {"Pumps", {radio("inlet", 3, 4), radio("outlet", 4, 3),

@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.error.empty()) std::abort();
         return 0;
     }
-    const auto written = ondaris::encodePickle(*read.document);
+    const auto written = ondaris::encodePickle(*read.value);
     if (!written) std::abort();  // everything the reader accepts can be written
-    const auto again = ondaris::decodePickle(*written.bytes);
+    const auto again = ondaris::decodePickle(*written);
     if (!again) std::abort();
-    if (!hasNaN(*read.document) && !(*again.document == *read.document)) std::abort();
-    const auto configuration = ondaris::configurationFromDocument(*read.document);
+    if (!hasNaN(*read.value) && !(*again.value == *read.value)) std::abort();
+    const auto configuration = ondaris::configurationFromDocument(*read.value);
     if (!configuration && configuration.error.empty()) std::abort();
     return 0;
 }

@@ -133,7 +133,7 @@ TEST_F(FilesTest, ModelNameInOtherLetterCaseSelectsTheListEntry) {
     // Written by hand: the name in small letters, a number that names another model.
     const auto encoded = encodeSingleRadioFile(defaultParameters(K85_T), {"k85-t [ rtu - 169 mhz ]", 13}, {});
     ASSERT_TRUE(encoded);
-    writeBytes(file, *encoded.bytes);
+    writeBytes(file, *encoded);
 
     open(file);
     EXPECT_TRUE(takeErrors().empty());
@@ -164,7 +164,7 @@ TEST_F(FilesTest, CancelChangesNothing) {
 std::string pickleOf(const DocMap& document) {
     const auto encoded = encodePickle(document);
     EXPECT_TRUE(encoded);
-    return encoded.bytes.value_or("");
+    return encoded.value.value_or("");
 }
 
 DocMap simpleParameters(const ParameterSet& set) {
@@ -186,7 +186,7 @@ struct RefusedCase {
 TEST_F(FilesTest, RefusedFilesChangeNothing) {
     const std::string good = *encodeSingleRadioFile(defaultParameters(K85_A),
                                                             {modelDisplayText(K85_A), K85_A}, {"1.0", "2.0", 0})
-                                  .bytes;
+                                  .value;
     std::string framePastEnd = good;
     framePastEnd[3] = static_cast<char>(framePastEnd[3] + 100);
     auto withoutMode = defaultParameters(K85_A);
@@ -204,10 +204,10 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
          pickleOf(DocMap{{"configurazione", DocValue(simpleParameters(defaultParameters(K85_A)))},
                          {"modello", DocValue(DocMap{{"internalModelNumber", DocValue(10)}})}})},
         {"unknown model",
-         *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes},
-        {"no deviceMode", *encodeSingleRadioFile(withoutMode, {modelDisplayText(K85_A), K85_A}, {}).bytes},
+         *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {})},
+        {"no deviceMode", *encodeSingleRadioFile(withoutMode, {modelDisplayText(K85_A), K85_A}, {})},
         {"project radio without deviceMode",
-         *encodeProjectFile({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}}).bytes},
+         *encodeProjectFile({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}})},
         {"too large", std::string(5u << 20, '\0')},
     };
 
@@ -243,7 +243,7 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
 TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
     chooseModel(K85_A);
     const std::string file = path("model.cfg");
-    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}));
     open(file);
     const auto errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -262,7 +262,7 @@ TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
     chooseModel(K85_A);
 
     const std::string file = path("model.cfg");
-    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(defaultParameters(K85_A), {"K99-Z [ none ]", 10}, {}));
     open(file);
     const auto errors = takeErrors();
     ASSERT_EQ(errors.size(), 1u);
@@ -329,7 +329,7 @@ TEST_F(FilesTest, ConnectedModemKeepsItsRecord) {
     const std::string file = path("other.cfg");
     auto set = defaultParameters(K85_A);
     set.set("systemCode", 61);
-    writeBytes(file, *encodeSingleRadioFile(set, {modelDisplayText(K85_A), K85_A}, {"0.1", "0.2", 1}).bytes);
+    writeBytes(file, *encodeSingleRadioFile(set, {modelDisplayText(K85_A), K85_A}, {"0.1", "0.2", 1}));
     open(file);
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_EQ(window->systemCode->GetValue(), "61");

@@ -220,7 +220,7 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     const std::string singleFile = path("single.cfg");
     auto set = defaultParameters(K85_T);
     set.set("systemCode", 5);
-    writeBytes(singleFile, *encodeSingleRadioFile(set, {modelDisplayText(K85_T), K85_T}, {}).bytes);
+    writeBytes(singleFile, *encodeSingleRadioFile(set, {modelDisplayText(K85_T), K85_T}, {}));
     // The form's "77" was never added: the question comes first.
     wxTEST_DIALOG(open(singleFile), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(takeErrors().empty());
@@ -257,7 +257,7 @@ TEST_F(ProjectTest, EmptyProjectShowsTheProjectAlone) {
     chooseModel(K88_B);
     type(window->systemCode, "9");
     const std::string file = path("empty.cfg");
-    writeBytes(file, *encodeProjectFile({"Nothing yet", {}}).bytes);
+    writeBytes(file, *encodeProjectFile({"Nothing yet", {}}));
     const wxSize before = window->GetSize();
     open(file);
     EXPECT_TRUE(takeErrors().empty());

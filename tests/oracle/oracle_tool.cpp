@@ -331,7 +331,7 @@ int writeCases(const std::filesystem::path& dir) {
         const std::string json = "{\"name\": " + jsonString(c.name) + ", \"pythonSingletons\": " +
                                  (c.pythonSingletons ? "true" : "false") + ", \"document\": " + describe(c.document) + "}\n";
         std::ofstream cfg(dir / (c.name + ".cfg"), std::ios::binary);
-        cfg << *bytes.bytes;
+        cfg << *bytes;
         std::ofstream description(dir / (c.name + ".json"), std::ios::binary);
         description << json;
         if (!cfg.flush() || !description.flush()) {
@@ -354,7 +354,7 @@ int readDocument(const std::filesystem::path& file) {
         std::cout << "ERROR: " << r.error << "\n";
         return 1;
     }
-    std::cout << describe(*r.document) << "\n";
+    std::cout << describe(*r.value) << "\n";
     return 0;
 }
 
