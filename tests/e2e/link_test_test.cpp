@@ -100,7 +100,7 @@ struct WalkRun {
     std::vector<bool> answered;
     std::vector<std::pair<int, int>> rssi16;  ///< remote, local of each answered frame
     std::vector<SteadyClock::duration> roundTrips;
-    SimulatedModemProcess::LinkTestCounts counts;
+    sim::LinkTestCounts counts;
 };
 
 WalkRun runFramesAgainstAMovingSignal(int frames) {

@@ -9,11 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,22 +73,7 @@ public:
     }
 
     /// What the simulator last wrote with --counts: test frames heard, replies withheld by --loss.
-    struct LinkTestCounts {
-        long framesHeard = -1;
-        long repliesDropped = -1;
-    };
-    LinkTestCounts linkTestCounts() const {
-        LinkTestCounts counts;
-        std::ifstream in(counts_);
-        for (std::string line; std::getline(in, line);) {
-            const auto value = [&line](std::string_view name, long& into) {
-                if (line.rfind(name, 0) == 0) into = std::stol(line.substr(name.size()));
-            };
-            value("link-test frames heard ", counts.framesHeard);
-            value("link-test replies dropped ", counts.repliesDropped);
-        }
-        return counts;
-    }
+    sim::LinkTestCounts linkTestCounts() const { return sim::loadLinkTestCounts(counts_); }
 
 private:
     test::SimulatorProcess process_;

@@ -410,15 +410,10 @@ int main(int argc, char** argv) {
     };
     saveIfChanged(true);
     ondaris::sim::LinkTestCounts countsWritten{-1, -1};
-    const auto countsText = [&modem] {
-        const auto& counts = modem.linkTestCounts();
-        return "link-test frames heard " + std::to_string(counts.framesHeard) + "\nlink-test replies dropped " +
-               std::to_string(counts.repliesDropped) + "\n";
-    };
     const auto writeCountsIfChanged = [&] {
         if (options.countsFile.empty() || modem.linkTestCounts() == countsWritten) return;
         countsWritten = modem.linkTestCounts();
-        if (!ondaris::writeFileAtomically(options.countsFile, countsText()))
+        if (!ondaris::writeFileAtomically(options.countsFile, ondaris::sim::linkTestCountsText(countsWritten)))
             std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.countsFile.c_str());
     };
     writeCountsIfChanged();

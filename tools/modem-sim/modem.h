@@ -63,13 +63,6 @@ private:
     std::uint64_t state_;
 };
 
-/// What became of the test frames the modem heard.
-struct LinkTestCounts {
-    long framesHeard = 0;     ///< test frames of this modem's system code
-    long repliesDropped = 0;  ///< replies withheld by --loss
-    bool operator==(const LinkTestCounts&) const = default;
-};
-
 struct Settings {
     int model = 13;
     bool oldFirmware = false;

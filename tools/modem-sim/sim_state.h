@@ -17,6 +17,7 @@
 //   offset  99336   256      configuration flash at 0x200000-0x2000FF
 //                            (application version: minor, major, build)
 // Header-only so that the end-to-end tests read the file with the same code.
+// The same goes for the link-test counts that --counts FILE keeps.
 #pragma once
 
 #include <algorithm>
@@ -24,8 +25,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ondaris::sim {
@@ -87,6 +90,33 @@ inline bool saveState(const std::string& path, const MemoryImage& image) {
         return false;
     }
     return true;
+}
+
+/// What became of the test frames the modem heard.
+struct LinkTestCounts {
+    long framesHeard = 0;     ///< test frames of this modem's system code
+    long repliesDropped = 0;  ///< replies withheld by --loss
+    bool operator==(const LinkTestCounts&) const = default;
+};
+
+/// The text of a --counts file: one line per count.
+inline std::string linkTestCountsText(const LinkTestCounts& counts) {
+    return "link-test frames heard " + std::to_string(counts.framesHeard) + "\nlink-test replies dropped " +
+           std::to_string(counts.repliesDropped) + "\n";
+}
+
+/// Reads a --counts file; a count the file does not hold (or a missing file) reads -1.
+inline LinkTestCounts loadLinkTestCounts(const std::string& path) {
+    LinkTestCounts counts{-1, -1};
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const auto value = [&line](std::string_view name, long& into) {
+            if (line.rfind(name, 0) == 0) into = std::stol(line.substr(name.size()));
+        };
+        value("link-test frames heard ", counts.framesHeard);
+        value("link-test replies dropped ", counts.repliesDropped);
+    }
+    return counts;
 }
 
 }  // namespace ondaris::sim
