@@ -27,13 +27,13 @@ bool saveFile(const Options& options, const std::string& path, const PickleWrite
         return false;
     }
     // A file this program would refuse to open again is not written.
-    if (bytes.bytes->size() > configfile::kMaxConfigurationFileBytes) {
-        printError(options, "cannot save current data in file '" + path + "': " + std::to_string(bytes.bytes->size()) +
+    if (bytes->size() > configfile::kMaxConfigurationFileBytes) {
+        printError(options, "cannot save current data in file '" + path + "': " + std::to_string(bytes->size()) +
                                 " bytes; a configuration file holds at most " +
                                 std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
         return false;
     }
-    if (auto written = writeFileAtomically(path, *bytes.bytes); !written) {
+    if (auto written = writeFileAtomically(path, *bytes); !written) {
         printError(options, "cannot save current data in file '" + path + "': " + written.error);
         return false;
     }
