@@ -5,10 +5,10 @@
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
+#include "cli/project_files.h"
 #include "cli/session.h"
 #include "comunication/write_proof.h"
 #include "files/atomic_file.h"
-#include "files/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
@@ -27,20 +27,6 @@ struct FileConfiguration {
     int model = 0;
     std::string modelName;
 };
-
-std::optional<Loaded<ConfigurationDocument>> loadConfigurationFile(const Options& options, const std::string& path) {
-    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
-    if (!bytes) {
-        printError(options, "cannot open file '" + path + "': " + bytes.error);
-        return std::nullopt;
-    }
-    auto loaded = decodeConfigurationFile(*bytes);
-    if (!loaded) {
-        printError(options, "cannot open file '" + path + "': " + loaded.error);
-        return std::nullopt;
-    }
-    return loaded;
-}
 
 }  // namespace
 
@@ -118,33 +104,25 @@ int runRead(const Options& options) {
 
 int runWrite(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto loaded = loadConfigurationFile(options, path);
-    if (!loaded) return kFailure;
+    const auto document = openConfiguration(options, path);
+    if (!document) return kFailure;
 
     FileConfiguration chosen;
-    if (const auto* single = std::get_if<SingleRadioDocument>(&*loaded->value)) {
+    if (const auto* single = std::get_if<SingleRadioDocument>(&*document)) {
         if (options.radio) {
             printError(options, "--radio is for project files; '" + path + "' holds a single radio");
             return kUsage;
         }
         chosen = {single->configurazione, single->model, single->modello.modelName};
     } else {
-        const auto& project = std::get<ProjectDocument>(*loaded->value);
-        std::string names;
-        for (const auto& radio : project.radios) names += (names.empty() ? "'" : ", '") + radio.name + "'";
-        if (names.empty()) names = "none";
+        const auto& project = std::get<ProjectDocument>(*document);
         if (!options.radio) {
-            printError(options, "'" + path + "' is a project; choose a radio with --radio NAME (radios: " + names + ")");
+            printError(options, "'" + path + "' is a project; choose a radio with --radio NAME (radios: " +
+                                    radioNames(project) + ")");
             return kUsage;
         }
-        const ProjectRadio* radio = nullptr;
-        for (const auto& candidate : project.radios)
-            if (candidate.name == *options.radio) radio = &candidate;
-        if (!radio) {
-            printError(options, "the project '" + path + "' has no radio '" + *options.radio + "' (radios: " + names +
-                                    ")");
-            return kFailure;
-        }
+        const ProjectRadio* radio = findRadio(options, path, project, *options.radio);
+        if (!radio) return kFailure;
         chosen = {radio->configurazione, radio->model, radio->modello.modelName};
     }
 

@@ -5,7 +5,6 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
-#include "files/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
@@ -19,11 +18,8 @@ namespace {
 
 /// The file's document, or nothing with the reader's reason printed.
 std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
-    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
-    if (!bytes) {
-        printError(options, "cannot open file '" + path + "': " + bytes.error);
-        return std::nullopt;
-    }
+    const auto bytes = readConfigurationBytes(options, path);
+    if (!bytes) return std::nullopt;
     PickleReadResult result = decodePickle(*bytes);
     if (!result) {
         printError(options, "cannot open file '" + path + "': " + result.error);

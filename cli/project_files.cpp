@@ -5,12 +5,18 @@
 
 namespace ondaris::cli {
 
-std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
-    const auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
+std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path) {
+    auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
     if (!bytes) {
         printError(options, "cannot open file '" + path + "': " + bytes.error);
         return std::nullopt;
     }
+    return std::move(*bytes);
+}
+
+std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
+    const auto bytes = readConfigurationBytes(options, path);
+    if (!bytes) return std::nullopt;
     auto loaded = decodeConfigurationFile(*bytes);
     if (!loaded) {
         printError(options, "cannot open file '" + path + "': " + loaded.error);
@@ -27,15 +33,17 @@ std::optional<ProjectDocument> openProject(const Options& options, const std::st
     return std::nullopt;
 }
 
+std::string radioNames(const ProjectDocument& project) {
+    std::string names;
+    for (const auto& radio : project.radios) names += (names.empty() ? "'" : ", '") + radio.name + "'";
+    return names.empty() ? std::string("none") : names;
+}
+
 const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
                               const std::string& name) {
-    std::string names;
-    for (const auto& radio : project.radios) {
+    for (const auto& radio : project.radios)
         if (radio.name == name) return &radio;
-        names += (names.empty() ? "'" : ", '") + radio.name + "'";
-    }
-    printError(options, "the project '" + path + "' has no radio '" + name + "' (radios: " +
-                            (names.empty() ? std::string("none") : names) + ")");
+    printError(options, "the project '" + path + "' has no radio '" + name + "' (radios: " + radioNames(project) + ")");
     return nullptr;
 }
 

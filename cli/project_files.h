@@ -15,6 +15,10 @@
 
 namespace ondaris::cli {
 
+/// The bytes of a configuration file (read through the bounded reader), or
+/// nothing with "cannot open file '...': reason" printed.
+std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path);
+
 /// The configuration in the file, or nothing with "cannot open file '...': reason" printed.
 std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path);
 
@@ -22,7 +26,10 @@ std::optional<ConfigurationDocument> openConfiguration(const Options& options, c
 /// cannot be opened or holds a single radio.
 std::optional<ProjectDocument> openProject(const Options& options, const std::string& path);
 
-/// The radio of that name, or nothing with "the project '...' has no radio '...' (radios: ...)" printed.
+/// The names of a project's radios as messages list them: 'a', 'b' (or none).
+std::string radioNames(const ProjectDocument& project);
+
+/// The radio of that name (the first, should two share it), or nothing with "the project '...' has no radio '...' (radios: ...)" printed.
 const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
                               const std::string& name);
 
