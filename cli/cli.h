@@ -154,6 +154,6 @@ void printNotice(const Options& options, std::string_view message);
 
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kCounterCommand, kFlashCommand,
-    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand;
+    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand;
 
 }  // namespace ondaris::cli

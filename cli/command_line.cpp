@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 11> kSubcommands = {
-    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand,     &kReadCommand,  &kWriteCommand,   &kCounterCommand,
-    &kFlashCommand,   &kLinkTestCommand, &kShowCommand,     &kCheckCommand, &kProjectCommand,
+constexpr std::array<const Subcommand*, 12> kSubcommands = {
+    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand,  &kReadCommand,    &kWriteCommand, &kCounterCommand,
+    &kFlashCommand,   &kLinkTestCommand, &kShowCommand,  &kCheckCommand,   &kProjectCommand, &kGraphCommand,
 };
 
 std::string modelCodes() {

@@ -19,8 +19,9 @@ _ondaris_cli_words() {
         show) echo "--json -h --help" ;;
         check) echo "--model --json -h --help" ;;
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
-        help) echo "ports discover info read write counter flash linktest show check project" ;;
-        *) echo "ports discover info read write counter flash linktest show check project help -h --help --version" ;;
+        graph) echo "-o --output --json -h --help" ;;
+        help) echo "ports discover info read write counter flash linktest show check project graph" ;;
+        *) echo "ports discover info read write counter flash linktest show check project graph help -h --help --version" ;;
     esac
 }
 
@@ -29,7 +30,12 @@ _ondaris_cli_files() {
     local IFS=$'\n' ext=$1 cur=$2
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen -d -- "$cur"))
-    local file
+    _ondaris_cli_more_files "$ext" "$cur"
+}
+
+# Adds the file names ending in .$1 (any case) to COMPREPLY.
+_ondaris_cli_more_files() {
+    local ext=$1 cur=$2 file
     while IFS= read -r file; do
         [[ -n $file && ${file,,} == *."$ext" ]] && COMPREPLY+=("$file")
     done < <(compgen -f -- "$cur")
@@ -61,7 +67,16 @@ _ondaris_cli() {
             COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200" -- "$cur"))
             return ;;
         -o | --output | --template)
-            _ondaris_cli_files cfg "$cur"
+            # graph writes a picture or its text; the others write .cfg files.
+            if [[ " ${COMP_WORDS[*]} " == *" graph "* ]]; then
+                local IFS=$'\n'
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -d -- "$cur"))
+                local ext
+                for ext in dot svg png; do _ondaris_cli_more_files "$ext" "$cur"; done
+            else
+                _ondaris_cli_files cfg "$cur"
+            fi
             return ;;
         --csv | --plan)
             _ondaris_cli_files csv "$cur"
@@ -93,7 +108,7 @@ _ondaris_cli() {
     case $subcommand in
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
-        write | show | check) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
+        write | show | check | graph) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)
             # The action, then its file.

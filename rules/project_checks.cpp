@@ -408,9 +408,8 @@ private:
                 if (!mode) continue;
                 modes.insert(*mode);
                 names.push_back(radio->name());
-                described.push_back(radio->quoted() + " " +
-                                    (*mode >= 0 && *mode < std::ssize(kModeNames) ? std::string(kModeNames[*mode])
-                                                                                  : std::to_string(*mode)));
+                const char* modeName = operatingModeName(*mode);
+                described.push_back(radio->quoted() + " " + (modeName ? std::string(modeName) : std::to_string(*mode)));
             }
             if (modes.size() > 1)
                 add(FindingRule::mixedModes, names, {"deviceMode"}, {std::to_string(system), joined(described)});
@@ -447,6 +446,10 @@ std::string fillPlaces(std::string_view format, const std::vector<std::string>& 
 const char* severityName(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
 
 std::vector<ProjectFinding> checkProject(const ProjectDocument& project) { return NetworkChecker(project).run(); }
+
+const char* operatingModeName(std::int64_t mode) {
+    return mode >= 0 && mode < std::ssize(kModeNames) ? kModeNames[static_cast<std::size_t>(mode)] : nullptr;
+}
 
 bool hasErrors(const std::vector<ProjectFinding>& findings) {
     return std::any_of(findings.begin(), findings.end(),

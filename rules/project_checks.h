@@ -7,6 +7,7 @@
 // to hear each other. Shared by ondaris-cli (check) and the window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ const char* severityName(Severity severity);
 /// rule in the order of FindingRule, and within a rule in project order. Empty
 /// for a project whose radios make sound networks.
 std::vector<ProjectFinding> checkProject(const ProjectDocument& project);
+
+/// The name of an operating mode (deviceMode 0-3: "Mirror", "Low Energy",
+/// "ModBus", "Radiomodem"), marked for the catalogue; null for any other number.
+const char* operatingModeName(std::int64_t mode);
 
 /// True when a finding is an error.
 bool hasErrors(const std::vector<ProjectFinding>& findings);

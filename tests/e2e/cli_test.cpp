@@ -222,7 +222,7 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
 
 TEST_F(CliTest, EverySubcommandHasItsHelp) {
     for (const char* sub :
-         {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check", "project"}) {
+         {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check", "project", "graph"}) {
         SCOPED_TRACE(sub);
         // Help wins even over an incomplete command line.
         const CliRun result = run({sub, "--help"});
@@ -1200,6 +1200,44 @@ TEST_F(CliTest, ProjectNewWritesNothingWhenThePlanOrTheNetworkIsWrong) {
                                 path("plan.csv")});
     EXPECT_EQ(project.status, 1);
     EXPECT_FALSE(std::filesystem::exists(path("new.cfg")));
+}
+
+// graph: the DOT text as written, the picture drawn by Graphviz's library, the
+// radios of an error outlined red; a name it cannot draw to writes nothing.
+TEST_F(CliTest, GraphWritesTheDotTextAndThePicture) {
+    const auto radio = [](const char* name, int address, int target) {
+        ParameterSet parameters = defaultParameters(K85_A);
+        parameters.set("deviceAddress", address);
+        parameters.set("targetAddress", target);
+        return ProjectRadio{name, parameters, {modelDisplayText(K85_A), K85_A}, K85_A};
+    };
+    const ProjectDocument project{"Mill", {radio("a", 1, 2), radio("b", 2, 1), radio("c", 2, 1)}};
+    const auto bytes = encodeProjectFile(project);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_TRUE(writeFileAtomically(path("mill.cfg"), *bytes.bytes));
+
+    const CliRun dot = run({"graph", path("mill.cfg"), "-o", path("mill.dot")});
+    ASSERT_EQ(dot.status, 0) << dot.err;
+    EXPECT_EQ(dot.out, path("mill.dot") + ": project 'Mill', 3 radios, 2 outlined red ('ondaris-cli check " +
+                           path("mill.cfg") + "' says why)\n");
+    const std::string text = readFile(path("mill.dot"));
+    EXPECT_EQ(text.rfind("digraph \"Mill\" {\n", 0), 0u) << text;
+    EXPECT_NE(text.find("    r0 [label=\"a\\naddress 1\\nRadiomodem\"];\n"
+                        "    r1 [label=\"b\\naddress 2\\nRadiomodem\", color=red, penwidth=2];\n"
+                        "    r2 [label=\"c\\naddress 2\\nRadiomodem\", color=red, penwidth=2];\n"),
+              std::string::npos)
+        << text;
+    // a's target is the first radio of address 2.
+    EXPECT_NE(text.find("  r0 -> r1;\n  r1 -> r0;\n  r2 -> r0;\n}\n"), std::string::npos) << text;
+
+    const CliRun png = run({"graph", path("mill.cfg"), "--output", path("mill.PNG")});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(readFile(path("mill.PNG")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    const CliRun other = run({"graph", path("mill.cfg"), "-o", path("mill.txt")});
+    EXPECT_EQ(other.status, 2);
+    expectOneErrorLine(other, "the file name must end in .dot, .svg or .png");
+    EXPECT_FALSE(std::filesystem::exists(path("mill.txt")));
 }
 
 TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {

@@ -1,0 +1,117 @@
+// graph: the project as a picture, DOT text or drawn through Graphviz's library.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "cli/project_files.h"
+#include "files/atomic_file.h"
+#include "rules/graph_render.h"
+#include "rules/project_checks.h"
+#include "rules/project_graph.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+/// "dot", "svg" or "png" of a file name's extension (any case); empty for another.
+std::string pictureFormat(const std::string& file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* format : {"dot", "svg", "png"})
+        if (extension == std::string(".") + format) return format;
+    return {};
+}
+
+int runGraph(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    if (!options.output) {
+        printError(options, "graph needs -o FILE (.dot for the graph's text, .svg or .png for its picture)");
+        return kUsage;
+    }
+    const std::string& out = *options.output;
+    const std::string format = pictureFormat(out);
+    if (format.empty()) {
+        printError(options, "-o " + out + ": the file name must end in .dot, .svg or .png");
+        return kUsage;
+    }
+    const auto project = openProject(options, path);
+    if (!project) return kFailure;
+
+    const auto findings = project::checkProject(*project);
+    std::string bytes = project::projectDot(*project, findings);
+    if (format != "dot") {
+        auto picture = project::renderDot(bytes, format);
+        if (!picture) {
+            printError(options, "cannot draw the project: " + picture.error);
+            return kFailure;
+        }
+        bytes = std::move(*picture);
+    }
+    if (auto written = writeFileAtomically(out, bytes); !written) {
+        printError(options, "cannot save current data in file '" + out + "': " + written.error);
+        return kFailure;
+    }
+    std::set<std::string> outlined;
+    for (const auto& finding : findings) outlined.insert(finding.radios.begin(), finding.radios.end());
+    if (options.json) {
+        Json json = Json::object();
+        json["file"] = out;
+        json["format"] = format;
+        json["radios"] = project->radios.size();
+        json["outlined"] = Json(std::vector<std::string>(outlined.begin(), outlined.end()));
+        printJson(json);
+    } else {
+        std::string line = out + ": project '" + project->projectName + "', " +
+                           std::to_string(project->radios.size()) +
+                           (project->radios.size() == 1 ? " radio" : " radios");
+        if (!outlined.empty())
+            line += ", " + std::to_string(outlined.size()) + " outlined red ('ondaris-cli check " + path +
+                    "' says why)";
+        std::cout << escapeControls(line) << std::endl;
+    }
+    return kSuccess;
+}
+
+void addGraphOptions(OptionSetup& setup) {
+    // The same option as read's -o.
+    setup.value("-o,--output", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "-o needs a file name";
+        options.output = value;
+        return std::nullopt;
+    });
+}
+
+}  // namespace
+
+const Subcommand kGraphCommand{
+    .name = "graph",
+    .synopsis = "graph FILE.cfg -o FILE",
+    .summary = "draw a project's network (.dot, .svg, .png)",
+    .argument = "FILE.cfg",
+    .device = false,
+    .help = R"(Usage: ondaris-cli graph PROJECT.cfg -o FILE [--json]
+
+Draws a project as a network: one box per radio (its name, address and
+operating mode), one frame per system code, an arrow from each radio to its
+targetAddress (dashed hops through its digipeaters), the paths of the ModBus
+routing rows in blue, labelled with their node, and addresses no radio of the
+project has as dashed ovals. Radios named by a finding of 'ondaris-cli check'
+are outlined red. A key a radio lacks counts with its model's default.
+  -o, --output FILE   .dot: the graph as Graphviz DOT text; .svg or .png: the
+                      picture, laid out and drawn by Graphviz's library
+  --json              machine-readable output on stdout
+  -h, --help          this text
+The file is replaced whole or not at all.
+
+Example: ondaris-cli graph plant.cfg -o plant.png
+)",
+    .addOptions = addGraphOptions,
+    .run = runGraph,
+};
+
+}  // namespace ondaris::cli

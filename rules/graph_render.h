@@ -1,0 +1,18 @@
+// DOT text drawn by Graphviz's own library (the dot layout), in memory, so
+// that the caller saves the picture as it saves any file and no program is
+// started. Kept apart from rules/project_graph.h so that only what draws
+// pictures links Graphviz.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "comunication/result.h"
+
+namespace ondaris::project {
+
+/// The picture of a DOT text in a Graphviz output format ("svg", "png"): its
+/// bytes, or Graphviz's reason, one line, when the text or the format is refused.
+Result<std::string> renderDot(std::string_view dot, std::string_view format);
+
+}  // namespace ondaris::project
