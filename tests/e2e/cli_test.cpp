@@ -1240,6 +1240,20 @@ TEST_F(CliTest, GraphWritesTheDotTextAndThePicture) {
     EXPECT_FALSE(std::filesystem::exists(path("mill.txt")));
 }
 
+// The sample project of the README is what 'project new' makes of its plan
+// and template today, and it checks fine.
+TEST_F(CliTest, TheExampleProjectIsMadeFromItsPlan) {
+    const std::string examples = std::string(ONDARIS_SOURCE_DIR) + "/examples/";
+    const CliRun made = run({"project", "new", path("plant.cfg"), "--template", examples + "k88a.cfg", "--plan",
+                             examples + "plant.csv", "--name", "Plant"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(readFile(path("plant.cfg")), readFile(examples + "plant.cfg"));
+    const CliRun check = run({"check", examples + "plant.cfg"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+}
+
 TEST_F(CliTest, ShowAndCheckRefuseWhatTheReaderRefuses) {
     // A pickle that would build an object: never accepted.
     std::ofstream(path("evil.cfg"), std::ios::binary) << std::string("\x80\x04\x63os\nsystem\n\x2e", 14);
