@@ -157,12 +157,11 @@ PlanResult projectFromPlan(std::string_view planText, const SingleRadioDocument&
     const std::size_t headerLine = headerIndex + 1;
     const std::string_view header = lines[headerIndex];
     if (!isValidUtf8(planText)) {
-        // Find the first line at fault so that it can be named.
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!isValidUtf8(lines[i])) {
-                problem(i + 1, 0, {}, "the line is not UTF-8 text");
-                return result;
-            }
+        // The first line at fault is named (a line end is never part of a character).
+        std::size_t line = 0;
+        while (line < lines.size() && isValidUtf8(lines[line])) ++line;
+        problem(line < lines.size() ? line + 1 : 1, 0, {}, "the line is not UTF-8 text");
+        return result;
     }
     const char delimiter = header.find(';') != std::string_view::npos ? ';' : ',';
     const bool decimalComma = delimiter == ';';

@@ -36,7 +36,11 @@ std::string reason(std::string fallback) {
 Result<std::string> renderDot(std::string_view dot, std::string_view format) {
     graphvizMessages.clear();
     const agusererrf previous = agseterrf(collectMessage);
-    const std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), gvFreeContext);
+    // One context for the whole process: Graphviz's text plugin keeps font data
+    // across contexts, and a second context after the first was freed reads freed
+    // memory (seen with Graphviz 2.42). The context is kept, never freed.
+    static GVC_t* const gvc = gvContext();
+    GVC_t* const context = gvc;
     const auto finish = [&](Result<std::string> result) {
         agseterrf(previous);
         return result;
@@ -45,15 +49,15 @@ Result<std::string> renderDot(std::string_view dot, std::string_view format) {
     const std::string text(dot);
     const std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(agmemread(text.c_str()), agclose);
     if (!graph) return finish(Result<std::string>::failure(reason("Graphviz refused the graph text")));
-    if (gvLayout(context.get(), graph.get(), "dot") != 0)
+    if (gvLayout(context, graph.get(), "dot") != 0)
         return finish(Result<std::string>::failure(reason("Graphviz could not lay out the graph")));
     char* data = nullptr;
     unsigned int length = 0;
     const std::string formatName(format);
-    const int rendered = gvRenderData(context.get(), graph.get(), formatName.c_str(), &data, &length);
+    const int rendered = gvRenderData(context, graph.get(), formatName.c_str(), &data, &length);
     std::string bytes = rendered == 0 && data ? std::string(data, length) : std::string();
     if (data) gvFreeRenderData(data);
-    gvFreeLayout(context.get(), graph.get());
+    gvFreeLayout(context, graph.get());
     if (rendered != 0)
         return finish(Result<std::string>::failure(reason("Graphviz cannot draw the format '" + formatName + "'")));
     return finish(Result<std::string>::success(std::move(bytes)));

@@ -13,6 +13,7 @@ namespace ondaris::project {
 
 /// The picture of a DOT text in a Graphviz output format ("svg", "png"): its
 /// bytes, or Graphviz's reason, one line, when the text or the format is refused.
+/// One call at a time: Graphviz keeps one context for the process.
 Result<std::string> renderDot(std::string_view dot, std::string_view format);
 
 }  // namespace ondaris::project
