@@ -1214,7 +1214,7 @@ TEST_F(CliTest, GraphWritesTheDotTextAndThePicture) {
     const ProjectDocument project{"Mill", {radio("a", 1, 2), radio("b", 2, 1), radio("c", 2, 1)}};
     const auto bytes = encodeProjectFile(project);
     ASSERT_TRUE(bytes) << bytes.error;
-    ASSERT_TRUE(writeFileAtomically(path("mill.cfg"), *bytes.bytes));
+    ASSERT_TRUE(writeFileAtomically(path("mill.cfg"), *bytes));
 
     const CliRun dot = run({"graph", path("mill.cfg"), "-o", path("mill.dot")});
     ASSERT_EQ(dot.status, 0) << dot.err;
