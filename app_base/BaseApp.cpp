@@ -45,7 +45,7 @@ int BaseApp::OnExit() {
 void BaseApp::doConfig() {
     configLoc = settingsDirectory();
     appConfig = openSettingsFile(configLoc);
-    if (!appConfig->HasEntry("Language")) appConfig->Write("Language", "en");
+    writeSettingsDefaults(*appConfig);
     appConfig->Flush();
 }
 

@@ -76,4 +76,8 @@ std::unique_ptr<wxFileConfig> openSettingsFile(const wxString& directory) {
                                           wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 }
 
+void writeSettingsDefaults(wxFileConfig& settings) {
+    if (!settings.HasEntry("Language")) settings.Write("Language", "en");
+}
+
 }  // namespace ondaris

@@ -40,4 +40,7 @@ wxString settingsFilePath(const wxString& directory);
 /// A wxFileConfig on the settings file in `directory` (local file only, no groups).
 std::unique_ptr<wxFileConfig> openSettingsFile(const wxString& directory);
 
+/// What every start puts into the settings: `Language` = "en" when the key is missing.
+void writeSettingsDefaults(wxFileConfig& settings);
+
 }  // namespace ondaris

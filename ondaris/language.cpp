@@ -18,10 +18,10 @@ void mainFrameGui::SelectLanguageMenu() {
     // Any other code leaves the marks as built: "English".
 }
 
-void mainFrameGui::ChangeLanguage(const wxString& lang, AfterLanguageChange after) {
+void mainFrameGui::ChangeLanguage(const wxString& lang) {
     if (connectionBusy()) return;
     // The new window starts empty: the editor and an open project would be lost.
-    if (after == AfterLanguageChange::showNewWindow && !mayDiscardUnsavedWork(WorkAtStake::editorAndProject)) {
+    if (!mayDiscardUnsavedWork(WorkAtStake::editorAndProject)) {
         // The mark goes back to the language in use (any code but "it" is English).
         (gestioneParametri->GetParameter("Language") == "it" ? italiano : english)->Check(true);
         return;
@@ -35,10 +35,8 @@ void mainFrameGui::ChangeLanguage(const wxString& lang, AfterLanguageChange afte
     timerVisualizzazioneOperazione.Stop();
     linkTest_timer.Stop();
     Hide();
-    if (after == AfterLanguageChange::showNewWindow) {
-        auto* successor = new mainFrameGui(nullptr);
-        successor->Show();
-    }
+    auto* successor = new mainFrameGui(nullptr);
+    successor->Show();
     Destroy();
 }
 

@@ -1,7 +1,7 @@
 // Entry point: the application object sets up the settings file and the
 // language, then the main window is built. With a command-line argument the
-// program only stores the language named there (lang=it) and ends without
-// showing a window; --version prints the version and ends, without a display.
+// program only stores the language named there (lang=it) and ends, on the
+// toolkit's non-display side only; --version prints the version and ends.
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -21,6 +21,22 @@ int main(int argc, char** argv) {
         std::printf("ondaris %s\n", ondaris::kProgramVersion);
         return 0;
     }
+    // An installer or a setup script runs "ondaris lang=it" on a bare console:
+    // the language is stored and the program ends before the toolkit opens a
+    // display (it would abort without one, and show boxes with one). With no
+    // application object set, the toolkit starts its console side only.
+    if (const auto argument = ondaris::programArgument(argc, argv)) {
+        // The arguments stay with us: the toolkit would warn about one that is not UTF-8.
+        wxInitializer toolkitBase;
+        if (!toolkitBase.IsOk()) {
+            std::fprintf(stderr, "ondaris: the toolkit could not start; no language was stored.\n");
+            return 1;
+        }
+        const ondaris::CommandLineOutcome outcome = ondaris::storeLanguageFromArgument(*argument);
+        if (outcome.exitCode != 0) std::fprintf(stderr, "%s\n", outcome.problem.c_str());
+        return outcome.exitCode;
+    }
+
     wxApp::SetInstance(new ondaris::BaseApp());
     if (!wxEntryStart(argc, argv)) {
         wxEntryCleanup();
@@ -31,18 +47,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int exitCode = 0;
     auto* window = new ondaris::mainFrameGui(nullptr);
-    // The toolkit has taken its own options (--display ...) out of argv by now.
-    if (wxTheApp->argc > 1) {
-        if (const auto lang = ondaris::languageFromArgument(wxTheApp->argv[1]))
-            window->ChangeLanguage(*lang, ondaris::mainFrameGui::AfterLanguageChange::endProgram);
-        else
-            window->Destroy();
-    } else {
-        window->Show();
-        exitCode = wxTheApp->OnRun();
-    }
+    window->Show();
+    const int exitCode = wxTheApp->OnRun();
     wxTheApp->OnExit();
     wxEntryCleanup();
     return exitCode;

@@ -130,11 +130,10 @@ public:
     // ---------------------------------------------------------- language
     /// Marks "English" or "Italiano" from the stored `Language`.
     void SelectLanguageMenu();
-    enum class AfterLanguageChange { showNewWindow, endProgram };
     /// Stores the language, makes it current and replaces this window by a new
-    /// one (nothing is sent to a connected modem). With endProgram no new window
-    /// is built: the command-line option stores the language and ends.
-    void ChangeLanguage(const wxString& lang, AfterLanguageChange after = AfterLanguageChange::showNewWindow);
+    /// one (nothing is sent to a connected modem). The command-line option
+    /// stores its language without any window (command_line.h).
+    void ChangeLanguage(const wxString& lang);
 
     // ----------------------------------- handlers of this window's shell
     void Menu_OnExit(wxCommandEvent& event) override;

@@ -3,11 +3,14 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,33 +205,57 @@ TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDropsTheModemWithoutAReset) {
 
 // ------------------------------------------------------------- command line
 
+// The program is run as an installer or a setup script would run it: without a
+// display. It stores the language and ends; on a problem it says so in one
+// line on stderr and ends with a non-zero status (there is nothing to show a
+// box on).
 struct CommandLineCase {
-    const char* argument;
-    const char* stored;  // Language afterwards
+    const char* name;
+    std::vector<std::string> arguments;
+    bool settingsFolderBlocked;  // its parent is a plain file: nothing can be made there
+    bool succeeds;
+    const char* stored;  // the file's Language afterwards; null: no settings file
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.argument; }
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(CommandLineTest, StoresTheLanguageAndEndsWithoutAWindow) {
+TEST_P(CommandLineTest, StoresTheLanguageAndEndsWithoutADisplay) {
     const CommandLineCase c = GetParam();
     const std::string parent = freshDirectory();
-    const std::string directory = parent + "/ondaris_conf";  // first start: not there yet
+    std::string directory = parent + "/ondaris_conf";  // first start: not there yet
+    if (c.settingsFolderBlocked) {
+        std::ofstream(parent + "/plain-file") << "x";
+        directory = parent + "/plain-file/ondaris_conf";
+    }
 
     std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind(std::string(kSettingsDirEnv) + "=", 0) != 0) environment.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind(std::string(kSettingsDirEnv) + "=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+            entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            continue;
+        environment.push_back(entry);
+    }
     environment.push_back(std::string(kSettingsDirEnv) + "=" + directory);
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = ONDARIS_PROGRAM;
-    std::string argument = c.argument;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::vector<std::string> arguments = c.arguments;
+    std::vector<char*> argv{program.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
+    const std::string errors = parent + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     int status = 0;
     bool ended = false;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -243,26 +270,42 @@ TEST_P(CommandLineTest, StoresTheLanguageAndEndsWithoutAWindow) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    ASSERT_TRUE(ended) << "the program kept running (a window was left open)";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(ended) << "the program kept running (a window or a box was left open)";
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself (signal " << WTERMSIG(status) << ")";
+
+    std::ifstream errorFile(errors);
+    const std::string stderrText((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+    if (c.succeeds) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(stderrText, "");
+    } else {
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+        EXPECT_EQ(stderrText.rfind("ondaris: ", 0), 0u) << stderrText;
+    }
 
     std::ifstream file(directory + "/AppConfig");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, std::string("Language=") + c.stored + "\n");
+    if (c.stored) {
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, std::string("Language=") + c.stored + "\n");
+    } else {
+        EXPECT_FALSE(file.is_open()) << "a settings file was written";
+    }
     wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
-                         ::testing::Values(CommandLineCase{"lang=it", "it"}, CommandLineCase{"a=b=c", "b"},
-                                           CommandLineCase{"lang=", ""}, CommandLineCase{"it", "en"}),
-                         [](const auto& info) {
-                             switch (info.index) {
-                                 case 0: return std::string("LangIt");
-                                 case 1: return std::string("SecondPiece");
-                                 case 2: return std::string("Empty");
-                                 default: return std::string("NoEquals");
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(CommandLineCase{"LangIt", {"lang=it"}, false, true, "it"},
+                      CommandLineCase{"SecondPiece", {"a=b=c"}, false, true, "b"},
+                      CommandLineCase{"TrailingEquals", {"lang=it="}, false, true, "it"},
+                      CommandLineCase{"Empty", {"lang="}, false, true, ""},
+                      CommandLineCase{"NoEquals", {"it"}, false, true, "en"},
+                      // The toolkit's own start-up options are not the program's argument.
+                      CommandLineCase{"AfterToolkitOptions", {"--name", "x", "--sync", "lang=it"}, false, true, "it"},
+                      CommandLineCase{"NotUtf8", {"lang=\xff\xfe"}, false, false, nullptr},
+                      CommandLineCase{"FolderNotWritable", {"lang=it"}, true, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ondaris::testing
