@@ -291,6 +291,9 @@ mainFrameGui::ModemBusy::ModemBusy(mainFrameGui& window, ModemActivity activity)
 mainFrameGui::ModemBusy::~ModemBusy() {
     if (window_.modemActivity_ == ModemActivity::firmwareUpdate) window_.Enable();
     window_.modemActivity_ = before_;
+    // Every exchange ends here, however it ended: one whose port went away
+    // leaves the link not connected, and the window must agree with it.
+    if (before_ == ModemActivity::idle) window_.noticeLostConnection();
 }
 
 void mainFrameGui::letWindowRepaint() {
@@ -425,8 +428,11 @@ void mainFrameGui::connectToRadio() {
 }
 
 void mainFrameGui::disconnectFromRadio() {
-    // An RTU modem with new firmware stays in configuration mode until it is reset.
-    if (isRtuModel(radioModel.internalModelNumber) && radioInformation.bootloaderVer) comunicationModule->ResetDevice();
+    firmwareUpdate->Enable(false);
+    // An RTU modem with new firmware stays in configuration mode until it is
+    // reset; over a port that has gone nothing reaches it.
+    if (isRtuModel(radioModel.internalModelNumber) && radioInformation.bootloaderVer && !comunicationModule->PortGone())
+        comunicationModule->ResetDevice();
     comunicationModule->CloseConnection();
 
     setConnectButtonLabel(false);
@@ -438,6 +444,15 @@ void mainFrameGui::disconnectFromRadio() {
     for (int field = 1; field < 4; ++field) statusBar->SetStatusText(wxEmptyString, field);
     updateFirmwareButton->Disable();
     linkTest_firsRunning = true;
+}
+
+void mainFrameGui::noticeLostConnection() {
+    if (!isConnected() || !comunicationModule->PortGone()) return;
+    const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(std::string()));
+    // Without the modem a running link test would only report the closed port at every tick.
+    if (linkTest_timerRunning) linkTestStop();
+    disconnectFromRadio();
+    messageBox(wxString::Format(_("The connection to %s was lost."), port), _("An error occurred"), wxICON_ERROR);
 }
 
 // ------------------------------------------------------------ pages, timers

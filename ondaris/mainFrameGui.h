@@ -423,7 +423,13 @@ private:
     ModemActivity modemActivity_ = ModemActivity::idle;
 
     void connectToRadio();
+    /// The disconnect steps: reset of a new-firmware RTU modem (unless its port
+    /// has gone), the link closed, status, title and buttons of a disconnected window.
     void disconnectFromRadio();
+    /// After an exchange that ended with the port gone (an adapter pulled out)
+    /// while the window still reads connected: the disconnect steps, and the
+    /// user is told the connection was lost. Runs when the outermost exchange ends.
+    void noticeLostConnection();
     /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
     void showConnectionFailure();
     /// Status, title and buttons of a connected window.

@@ -296,16 +296,20 @@ TEST_F(FirmwarePageTest, PortThatFailsDuringEraseOrVerificationEndsTheUpdate) {
     for (const auto& c : cases) {
         // The port fails once; the connection is made again for the next case.
         if (!window->comunicationModule->ConnectionIsOpen()) {
-            click(window->connectButton);  // the window still reads "Disconnect"
             click(window->connectButton);
             chooseFile(window->filePickerFirmware->GetPath().utf8_string());
         }
         ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
+        const wxString port = wxString::FromUTF8(window->comunicationModule->GetSerialName().value_or(""));
         line_->refuse = refuseCommand(c.refused);
-        update();
+        // The refused write is the port gone: after the update the window disconnects and says so.
+        wxTEST_DIALOG(click(window->updateFirmwareButton), AnswerConfirmation(wxID_YES),
+                      ExpectMessage("An error occurred", "The connection to " + port + " was lost."));
         line_->refuse = nullptr;
         EXPECT_EQ(logLines(), c.log);
         EXPECT_TRUE(window->IsEnabled());
+        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
         if (c.refused == wire::ERASE_FLASH) {
             EXPECT_FALSE(line_->sentCommand(wire::WRITE_FLASH));
         }

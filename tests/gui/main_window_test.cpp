@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "app_base/app_const.h"
 #include "comunication/protocol.h"
@@ -381,6 +383,62 @@ TEST_F(MainWindowTest, NoModemOnThePortIsReported) {
     EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
     EXPECT_FALSE(window->readConfButton->IsEnabled());
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+}
+
+// The port goes away in the middle of an operation (the simulator closes its
+// pseudo-terminal on the first command after the connection, as an adapter
+// pulled out): after the operation's own report the window runs its disconnect
+// steps and says so, and a new connection can be made.
+TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
+    SKIP_WITHOUT_SIMULATOR();
+    struct LostCase {
+        const char* operation;
+        std::function<void(mainFrameGui*, const wxString& lost)> run;
+    };
+    const std::vector<LostCase> cases = {
+        {"read",
+         [](mainFrameGui* w, const wxString& lost) {
+             wxTEST_DIALOG(click(w->readConfButton),
+                           ExpectMessage("An error occurred", "Error while reading the configuration, retry."),
+                           ExpectMessage("An error occurred", lost));
+         }},
+        {"write",
+         [](mainFrameGui* w, const wxString& lost) {
+             click(w->setDefaults);
+             wxTEST_DIALOG(click(w->writeConfButton),
+                           ExpectMessage("An error occurred", "Error while writing the configuration, retry."),
+                           ExpectMessage("An error occurred", lost));
+         }},
+        {"counter",
+         [](mainFrameGui* w, const wxString& lost) {
+             w->counterBoxValue->ChangeValue("12");
+             wxTEST_DIALOG(click(w->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
+                           ExpectMessage("An error occurred", lost),
+                           ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));
+         }},
+    };
+    chooseModelInDropDown(window, display(K88_A));
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.operation);
+        // The connection takes three answers; the operation's first command finds the line hung up.
+        ModemSimulator modem("K88-A", "new", {"--hang-up-after", "3"});
+        ASSERT_TRUE(modem.running());
+        storeSerialSettings(modem.link());
+        click(window->connectButton);
+        ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+
+        c.run(window, "The connection to " + modem.link() + " was lost.");
+
+        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_EQ(field(window, 0), "Not Connected");
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(field(window, i), "") << "status field " << i;
+        EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
+        EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_A));
+        EXPECT_FALSE(window->readConfButton->IsEnabled());
+        EXPECT_FALSE(window->writeConfButton->IsEnabled());
+        EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
+        EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+    }
 }
 
 TEST_F(MainWindowTest, ModelChangeFromTheMenuWhileConnectedDisconnectsFirst) {
