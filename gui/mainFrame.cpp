@@ -134,6 +134,8 @@ void mainFrame::buildMenus() {
     fileMenu = new wxMenu();
     openConfiguration = fileMenu->Append(ID_OPEN_CONFIGURATION, _("Open Configuration") + "\tCTRL+O");
     saveConfiguration = fileMenu->Append(ID_SAVE_CONFIGURATION, _("Save Configuration") + "\tCTRL+S");
+    checkProject = fileMenu->Append(wxID_ANY, _("Check Project"));
+    checkProject->Enable(false);
     fileMenu->AppendSeparator();
     exit = fileMenu->Append(ID_EXIT, _("Exit") + "\tCTRL+X");
     menuBar->Append(fileMenu, _("File"));
@@ -217,7 +219,9 @@ void mainFrame::buildProjectPane(wxWindow* parent, wxSizer* sizer) {
     m_button26 = new wxButton(projectButtonPanel, wxID_ANY, _("Update Radio Value"));
     m_button27 = new wxButton(projectButtonPanel, wxID_ANY, _("Remove radio"));
     buttons->Add(m_button26, 0, wxEXPAND | wxBOTTOM, layout::kGap);
-    buttons->Add(m_button27, 0, wxEXPAND);
+    buttons->Add(m_button27, 0, wxEXPAND | wxBOTTOM, layout::kGap);
+    checkProjectButton = new wxButton(projectButtonPanel, wxID_ANY, _("Check Project"));
+    buttons->Add(checkProjectButton, 0, wxEXPAND);
     projectButtonPanel->SetSizer(buttons);
     pane->Add(projectButtonPanel, 0, wxEXPAND);
 
@@ -285,6 +289,8 @@ void mainFrame::bindFrameEvents() {
     projectManager->Bind(wxEVT_TREE_SEL_CHANGED, &mainFrame::Project_OnSelChanged, this);
     m_button26->Bind(wxEVT_BUTTON, &mainFrame::Project_OnUpdate, this);
     m_button27->Bind(wxEVT_BUTTON, &mainFrame::Project_OnRemoveRadio, this);
+    checkProjectButton->Bind(wxEVT_BUTTON, &mainFrame::Project_OnCheck, this);
+    Bind(wxEVT_MENU, &mainFrame::Project_OnCheck, this, checkProject->GetId());
 }
 
 }  // namespace ondaris

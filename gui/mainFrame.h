@@ -145,6 +145,7 @@ public:
     wxMenu* helpMenu = nullptr;
     wxMenuItem* openConfiguration = nullptr;
     wxMenuItem* saveConfiguration = nullptr;
+    wxMenuItem* checkProject = nullptr;  ///< "Check Project", enabled while a project is open
     wxMenuItem* exit = nullptr;
     wxMenuItem* serialConfiguration = nullptr;
     wxMenuItem* findModem = nullptr;  ///< "Find Modem..."
@@ -163,6 +164,7 @@ public:
     wxPanel* projectButtonPanel = nullptr;  ///< hidden
     wxButton* m_button26 = nullptr;        ///< "Update Radio Value"
     wxButton* m_button27 = nullptr;        ///< "Remove radio"
+    wxButton* checkProjectButton = nullptr;  ///< "Check Project"
 
     wxButton* connectButton = nullptr;       ///< "Connect" / "Disconnect"
     wxButton* readConfButton = nullptr;      ///< disabled as built
@@ -421,6 +423,7 @@ protected:
     virtual void Project_OnSelChanged(wxTreeEvent& event) { event.Skip(); }
     virtual void Project_OnUpdate(wxCommandEvent& event) { event.Skip(); }
     virtual void Project_OnRemoveRadio(wxCommandEvent& event) { event.Skip(); }
+    virtual void Project_OnCheck(wxCommandEvent& event) { event.Skip(); }
 
     // --------------------------------------------------- channels (Basic/Advanced)
     virtual void OnCanalizationChoice(wxCommandEvent& event) { event.Skip(); }

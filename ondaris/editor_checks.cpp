@@ -81,7 +81,8 @@ std::optional<int> modeThatShows(const mainFrameGui& w, const wxWindow* control)
     return std::nullopt;
 }
 
-/// The control that feeds `key` in the editor as it is now (model, mode, shown panels).
+}  // namespace
+
 wxWindow* controlOfKey(mainFrameGui& w, std::string_view key) {
     const bool vhf = isVhfModel(w.radioModel.internalModelNumber);
     const int mode = currentMode(w);
@@ -109,6 +110,8 @@ wxWindow* controlOfKey(mainFrameGui& w, std::string_view key) {
         if (binding.key == key) return binding.control;
     return nullptr;
 }
+
+namespace {
 
 /// What the user is told about a value of `key` that the modem cannot store.
 wxString storableValueText(const schema::Parameter* parameter, bool uhf, const wxString& field) {

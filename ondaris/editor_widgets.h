@@ -59,6 +59,10 @@ bool refuseField(mainFrameGui& w, wxWindow* control, const wxString& message);
 /// The refusal of an AES key that is not 16 characters of codes 0-255.
 wxString aesKeyRefusal();
 
+/// The control that feeds `key` in the editor as it is now (model, mode, shown
+/// panels); nullptr for a key no control shows.
+wxWindow* controlOfKey(mainFrameGui& w, std::string_view key);
+
 /// A key and the control that shows it. How the two convert follows from the
 /// control: a text field holds a whole number, a check box a flag, a choice or
 /// radio box an index, an Hours radio button (with its Minutes partner) a

@@ -35,6 +35,7 @@
 #include "gui/mainFrame.h"
 #include "comunication/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
+#include "ondaris/project_check_dialog.h"
 
 namespace ondaris {
 
@@ -265,6 +266,14 @@ public:
     void Project_OnUpdate(wxCommandEvent& event) override;
     /// "Remove radio": the chosen radio leaves the project.
     void Project_OnRemoveRadio(wxCommandEvent& event) override;
+    /// "Check Project" (pane button and File menu): the project as it is in the
+    /// pane, checked as a network; the findings open in a dialog beside the window
+    /// (a second check replaces the first's dialog).
+    void Project_OnCheck(wxCommandEvent& event) override;
+    /// Selects the first radio a finding names and shows the page of its first key.
+    void Project_ShowFinding(const project::ProjectFinding& finding);
+    /// The dialog of the last "Check Project" while it exists.
+    wxWeakRef<projectCheckDialog> projectCheckWindow;
     /// The project as a file holds it: its name and its radios in pane order.
     ProjectDocument Project_SaveDataToDict() const;
     /// Rebuilds the pane from a project and shows it.

@@ -7,7 +7,9 @@
 
 #include "listaModelli/listaModelli.h"
 #include "ondaris/MyDialog.h"
+#include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
+#include "ondaris/project_check_dialog.h"
 
 namespace ondaris {
 
@@ -75,6 +77,7 @@ void mainFrameGui::Project_ShowPane() {
     }
     projectManager->Show();
     projectButtonPanel->Show();
+    checkProject->Enable(true);
     Layout();
 }
 
@@ -216,9 +219,42 @@ void mainFrameGui::Project_Hide() {
         projectManager->Hide();
         projectButtonPanel->Hide();
     }
+    checkProject->Enable(false);
+    // Findings of a project that is gone would select nothing.
+    if (projectCheckWindow) projectCheckWindow->Destroy();
     projectManager->DeleteAllItems();
     projectRoot = wxTreeItemId();
     Layout();
+}
+
+// ---- Checking the project as a network ------------------------------------------
+
+void mainFrameGui::Project_OnCheck(wxCommandEvent& /*event*/) {
+    if (!projectIsOpen()) return;
+    const ProjectDocument document = Project_SaveDataToDict();
+    if (projectCheckWindow) projectCheckWindow->Destroy();
+    projectCheckWindow = new projectCheckDialog(this, projectManager->GetItemText(projectRoot),
+                                                project::checkProject(document),
+                                                [this](const project::ProjectFinding& finding) { Project_ShowFinding(finding); });
+    projectCheckWindow->Show();
+}
+
+void mainFrameGui::Project_ShowFinding(const project::ProjectFinding& finding) {
+    if (finding.radios.empty()) return;
+    const wxString name = wxString::FromUTF8(finding.radios.front());
+    for (const wxTreeItemId& item : radioItems(projectManager, projectRoot)) {
+        if (projectManager->GetItemText(item) != name) continue;
+        // Choosing the radio brings it into the editor (after the question over
+        // unsaved changes); when the user keeps the editor, nothing more happens.
+        if (projectManager->GetSelection() != item) projectManager->SelectItem(item);
+        if (projectManager->GetSelection() != item) return;
+        if (finding.keys.empty()) return;
+        // A routing row is named "modBus_routingTable row N": the table shows it.
+        std::string_view key = finding.keys.front();
+        key = key.substr(0, key.find(' '));
+        if (wxWindow* control = controlOfKey(*this, key)) selectPageOf(*this, control);
+        return;
+    }
 }
 
 bool mainFrameGui::selectModelByName(const wxString& modelName) {

@@ -4,6 +4,8 @@
 // that closes the pane.
 #include <wx/treectrl.h>
 
+#include <algorithm>
+
 #include "files/config_file_io.h"
 #include "tests/gui/files_test_support.h"
 
@@ -290,6 +292,65 @@ TEST_F(ProjectTest, ChoosingARadioWhileConnectedDisconnectsFirst) {
     EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
     EXPECT_TRUE(window->VHF_panel->IsShown());
     EXPECT_EQ(window->systemCode->GetValue(), "11");
+}
+
+TEST_F(ProjectTest, CheckProjectListsTheFindingsAndActivatingOneShowsItsRadioAndPage) {
+    chooseModel(K85_A);
+    EXPECT_FALSE(window->checkProject->IsEnabled()) << "no project to check yet";
+    // Two radios made from one form share their system code and address.
+    addRadio("radio 1 -" + kK85A, "north");
+    addRadio("radio 2 -" + kK85A, "south");
+    EXPECT_TRUE(window->checkProject->IsEnabled());
+    select(radios()[1]);
+    choosePage(window, 0);
+
+    click(window->checkProjectButton);
+    ASSERT_TRUE(window->projectCheckWindow);
+    projectCheckDialog* dialog = window->projectCheckWindow.get();
+    EXPECT_TRUE(dialog->IsShown());
+    const auto findings = dialog->findings();  // a copy: a second check replaces the dialog
+    ASSERT_EQ(dialog->findingList->GetItemCount(), static_cast<int>(findings.size()));
+    const auto duplicate = std::find_if(findings.begin(), findings.end(), [](const project::ProjectFinding& f) {
+        return f.rule == project::FindingRule::duplicateAddress;
+    });
+    ASSERT_NE(duplicate, findings.end());
+    const long line = duplicate - findings.begin();
+    EXPECT_EQ(dialog->findingList->GetItemText(line, 0), "north, south");
+    EXPECT_EQ(dialog->findingList->GetItemText(line, 1), wxString::FromUTF8(duplicate->message));
+    EXPECT_NE(duplicate->message.find("'north'"), std::string::npos);
+    wxListItem icon;
+    icon.SetId(line);
+    icon.SetMask(wxLIST_MASK_IMAGE);
+    ASSERT_TRUE(dialog->findingList->GetItem(icon));
+    EXPECT_EQ(icon.GetImage(), 0) << "an error shows the error icon";
+    EXPECT_TRUE(dialog->summary->GetLabel().StartsWith("1 error")) << dialog->summary->GetLabel();
+
+    // The first radio named is chosen and the page of systemCode (Advanced) is shown.
+    dialog->activateLine(line);
+    pump();
+    EXPECT_EQ(window->projectManager->GetSelection(), radios()[0]);
+    EXPECT_EQ(window->settingsBook->GetSelection(), 1);
+
+    // File > "Check Project" checks again; closing the project takes the dialog with it.
+    chooseMenu(window, window->checkProject->GetId());
+    ASSERT_TRUE(window->projectCheckWindow);
+    EXPECT_EQ(window->projectCheckWindow->findings(), findings);
+    window->Project_Hide();
+    EXPECT_FALSE(window->checkProject->IsEnabled());
+    pump();
+    EXPECT_FALSE(window->projectCheckWindow);
+}
+
+TEST_F(ProjectTest, CheckOfAProjectWithoutProblemsSaysSo) {
+    chooseModel(K88_B);
+    const std::string file = path("empty.cfg");
+    writeBytes(file, *encodeProjectFile({"Nothing yet", {}}));
+    open(file);
+    ASSERT_TRUE(window->checkProject->IsEnabled());
+    click(window->checkProjectButton);
+    ASSERT_TRUE(window->projectCheckWindow);
+    EXPECT_EQ(window->projectCheckWindow->findingList->GetItemCount(), 0);
+    EXPECT_EQ(window->projectCheckWindow->summary->GetLabel(), "No problems found.");
 }
 
 }  // namespace
