@@ -20,14 +20,6 @@ namespace {
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-/// The configuration to write, taken from a file: the single radio, or the named
-/// radio of a project. Nothing, with the error printed, when the file cannot be used.
-struct FileConfiguration {
-    ParameterSet parameters;
-    int model = 0;
-    std::string modelName;
-};
-
 }  // namespace
 
 int runPorts(const Options& options) {
@@ -104,27 +96,10 @@ int runRead(const Options& options) {
 
 int runWrite(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto document = openConfiguration(options, path);
-    if (!document) return kFailure;
-
-    FileConfiguration chosen;
-    if (const auto* single = std::get_if<SingleRadioDocument>(&*document)) {
-        if (options.radio) {
-            printError(options, "--radio is for project files; '" + path + "' holds a single radio");
-            return kUsage;
-        }
-        chosen = {single->configurazione, single->model, single->modello.modelName};
-    } else {
-        const auto& project = std::get<ProjectDocument>(*document);
-        if (!options.radio) {
-            printError(options, "'" + path + "' is a project; choose a radio with --radio NAME (radios: " +
-                                    radioNames(project) + ")");
-            return kUsage;
-        }
-        const ProjectRadio* radio = findRadio(options, path, project, *options.radio);
-        if (!radio) return kFailure;
-        chosen = {radio->configurazione, radio->model, radio->modello.modelName};
-    }
+    int status = kFailure;
+    const auto file = chooseConfiguration(options, path, options.radio, status);
+    if (!file) return status;
+    const FileConfiguration& chosen = *file;
 
     if (checkModelForLink(chosen.model, *options.model)) {
         printError(options, "'" + path + "' is for " + modelText(chosen.model) + ", but --model is " +
@@ -143,69 +118,73 @@ int runWrite(const Options& options) {
     if (!session.connectChecked()) return kFailure;
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
-    bool stopped = false;
-    const bool written = session.link().SetConfiguration(chosen.parameters, [&stopped] {
-        stopped = InterruptScope::requested();
-        return stopped;
-    });
-    if (stopped) {
+    const WriteProof proof = writeAndProve(session.link(), chosen.parameters, chosen.model, !options.noVerify,
+                                           [] { return InterruptScope::requested(); });
+    using Outcome = WriteProof::Outcome;
+    switch (proof.outcome) {
+    case Outcome::refused:
+        printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
+        return kFailure;
+    case Outcome::stopped:
         printError(options, "interrupted: the configuration was written in part");
         return kInterrupted;
-    }
-    if (!written) {
+    case Outcome::writeFailed:
         printError(options, "error while writing the configuration: the modem did not confirm every part");
         return kFailure;
-    }
-
-    // What the modem stored is read back and compared, field by field, with what was sent.
-    const char* verified = "";
-    if (!options.noVerify) {
-        const auto stored = session.readConfiguration();
-        if (!stored) {
-            session.disconnect();
-            printError(options, "The configuration was written, but the modem could not be read back to verify it.");
-            return kFailure;
-        }
-        const CodecContext context{session.model(), !session.newFirmware()};
-        const ConfigurationComparison comparison = compareConfigurations(chosen.parameters, *stored, context);
+    case Outcome::readBackFailed:
         session.disconnect();
-        if (!comparison.ok()) {
-            printError(options, "The configuration was written, but the modem could not be read back to verify it.");
-            return kFailure;
-        }
-        if (!comparison.equal()) {
-            const auto valueText = [](const ParameterSet& set, const std::string& key) {
-                const Value* value = set.find(key);
-                return value ? parameterValueText(*value) : std::string("(none)");
-            };
-            if (options.json) {
-                Json differences = Json::array();
-                for (const auto& key : comparison.differingKeys) {
-                    Json difference = Json::object();
-                    difference["key"] = key;
-                    difference["label"] = keyLabel(key);
-                    difference["sent"] = valueText(chosen.parameters, key);
-                    difference["stored"] = valueText(*stored, key);
-                    differences.push_back(difference);
-                }
-                printJson(differences);
-            } else {
-                for (const auto& key : comparison.differingKeys)
-                    std::cout << escapeControls(keyLabel(key) + " (" + key + "): sent " +
-                                                valueText(chosen.parameters, key) + ", stored " +
-                                                valueText(*stored, key))
-                              << "\n";
-                std::cout << std::flush;
+        printError(options, kReadBackFailedMessage);
+        return kFailure;
+    case Outcome::differs: {
+        session.disconnect();
+        const int model = proof.context.model;
+        // One entry per differing field; the routing table's entry becomes one per row.
+        struct Line {
+            std::string key, label, sent, stored;
+            std::optional<std::int64_t> idNodo;
+        };
+        std::vector<Line> lines;
+        for (const auto& key : proof.differingKeys) {
+            if (key == "modBus_routingTable") {
+                const auto rowText = [](const std::optional<NodeRecord>& row) {
+                    return row ? routingRowText(*row) : std::string(kValueNone);
+                };
+                for (const auto& row : compareRoutingRows(proof.sent, *proof.stored))
+                    lines.push_back({key, keyLabel(key), rowText(row.first), rowText(row.second), row.idNodo});
+                continue;
             }
-            printError(options, "the modem does not hold what was written (" +
-                                    std::to_string(comparison.differingKeys.size()) +
-                                    (comparison.differingKeys.size() == 1 ? " field differs)" : " fields differ)"));
-            return kFailure;
+            const auto [sent, stored] = valueTexts(key, proof.sent.find(key), proof.stored->find(key), model);
+            lines.push_back({key, keyLabel(key), sent.text, stored.text, std::nullopt});
         }
-        verified = " and verified";
-    } else {
-        session.disconnect();
+        if (options.json) {
+            Json differences = Json::array();
+            for (const Line& line : lines) {
+                Json difference = Json::object();
+                difference["key"] = line.key;
+                difference["label"] = line.label;
+                if (line.idNodo) difference["idNodo"] = *line.idNodo;
+                difference["sent"] = line.sent;
+                difference["stored"] = line.stored;
+                differences.push_back(difference);
+            }
+            printJson(differences);
+        } else {
+            for (const Line& line : lines)
+                std::cout << escapeControls(line.label + " (" + line.key + ")" +
+                                            (line.idNodo ? ", idNodo " + std::to_string(*line.idNodo) : std::string()) +
+                                            ": sent " + line.sent + ", stored " + line.stored)
+                          << "\n";
+            std::cout << std::flush;
+        }
+        printError(options, "the modem does not hold what was written (" +
+                                std::to_string(proof.differingKeys.size()) +
+                                (proof.differingKeys.size() == 1 ? " field differs)" : " fields differ)"));
+        return kFailure;
     }
+    case Outcome::verified:
+    case Outcome::written: session.disconnect(); break;
+    }
+    const char* verified = proof.outcome == Outcome::verified ? " and verified" : "";
     if (options.json) {
         Json json = Json::object();
         json["written"] = true;
@@ -363,7 +342,9 @@ Writes the configuration of a single-radio file, or of the named radio of a
 project file. Before anything is sent, the file's model must be --model and
 every value must fit its field (whole numbers 0-255 for one-byte fields,
 choices within their lists, a 16-character key or none, at most 255 routing
-rows); otherwise each bad key is named and nothing is sent. After the write
+rows); otherwise each bad key is named and nothing is sent. A new-firmware
+modem must also report a board of the model's kind (RTU for K85-T and K88-T,
+RM/RD for the others); otherwise nothing is sent. After the write
 the configuration is read back and compared with what was sent (the pulse
 counter left out): "written and verified" when the modem holds it; otherwise
 each differing field is listed with the value sent and the value stored

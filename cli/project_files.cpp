@@ -47,6 +47,32 @@ const ProjectRadio* findRadio(const Options& options, const std::string& path, c
     return nullptr;
 }
 
+std::optional<FileConfiguration> chooseConfiguration(const Options& options, const std::string& path,
+                                                     const std::optional<std::string>& radio, int& status,
+                                                     std::string_view radioOption) {
+    status = kFailure;
+    const auto document = openConfiguration(options, path);
+    if (!document) return std::nullopt;
+    if (const auto* single = std::get_if<SingleRadioDocument>(&*document)) {
+        if (radio) {
+            printError(options, std::string(radioOption) + " is for project files; '" + path + "' holds a single radio");
+            status = kUsage;
+            return std::nullopt;
+        }
+        return FileConfiguration{single->configurazione, single->model, single->modello.modelName};
+    }
+    const auto& project = std::get<ProjectDocument>(*document);
+    if (!radio) {
+        printError(options, "'" + path + "' is a project; choose a radio with " + std::string(radioOption) +
+                                " NAME (radios: " + radioNames(project) + ")");
+        status = kUsage;
+        return std::nullopt;
+    }
+    const ProjectRadio* chosen = findRadio(options, path, project, *radio);
+    if (!chosen) return std::nullopt;
+    return FileConfiguration{chosen->configurazione, chosen->model, chosen->modello.modelName};
+}
+
 void printFindings(const Options& options, const std::string& path,
                    const std::vector<project::ProjectFinding>& findings,
                    const std::map<std::string, std::size_t>* lines) {

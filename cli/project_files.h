@@ -33,6 +33,23 @@ std::string radioNames(const ProjectDocument& project);
 const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
                               const std::string& name);
 
+/// A configuration taken from a file: the single radio, or the named radio of a project.
+struct FileConfiguration {
+    ParameterSet parameters;
+    int model = 0;
+    std::string modelName;
+};
+
+/// The configuration to use from `path`: its single radio (then `radio` must be
+/// absent) or the radio named `radio` of its project. Nothing, with the reason
+/// printed, when the file cannot be opened or the radio is wrong; `status` then
+/// says whether the command line was at fault (kUsage: --radio given for a
+/// single radio or missing for a project) or the file (kFailure).
+/// `radioOption` names the option in messages ("--radio").
+std::optional<FileConfiguration> chooseConfiguration(const Options& options, const std::string& path,
+                                                     const std::optional<std::string>& radio, int& status,
+                                                     std::string_view radioOption = "--radio");
+
 /// Prints each finding on stderr as "PATH: error [RULE]: message"; `lines`, when
 /// given, adds the plan lines of the radios concerned.
 void printFindings(const Options& options, const std::string& path,

@@ -262,6 +262,12 @@ public:
     // ---- State --------------------------------------------------------------
 
     bool oldFirmwareComunication() const { return oldFirmwareComunication_; }
+    /// The version record of the new-firmware modem the link is connected to;
+    /// null when not connected or connected over the old protocol (which
+    /// reports no board type).
+    const VersionRecord* connectedVersion() const {
+        return connessioneAperta_ && !oldFirmwareComunication_ && connectedVersion_ ? &*connectedVersion_ : nullptr;
+    }
     std::optional<int> modelRadio() const { return modelRadio_; }
     bool connessioneAperta() const { return connessioneAperta_; }
     /// The rate asked for by the last open; nothing before the first.
@@ -314,6 +320,7 @@ private:
     std::optional<int> modelRadio_;
     bool connessioneAperta_ = false;
     bool portGone_ = false;
+    std::optional<VersionRecord> connectedVersion_;  ///< what the last search's GetVersion found
     ParameterSet parametriDict_;
     int readWaitMs_ = 1;
 };

@@ -66,6 +66,7 @@ bool commands::openForSearch(const std::string& serialPort, int baudRate, int mo
     // A search is never made over a live connection: whatever it finds, the old one is gone.
     connessioneAperta_ = false;
     portGone_ = false;
+    connectedVersion_.reset();
     if (serialDevice_) serialDevice_->close();
     modelRadio_ = model;
 
@@ -238,6 +239,7 @@ bool commands::probeOldFirmware(std::span<const std::uint8_t> accessSequence) {
 void commands::CloseConnection() {
     connessioneAperta_ = false;
     portGone_ = false;
+    connectedVersion_.reset();
     if (!serialDevice_) return;
     // The old protocol and the link test change the rate; the next open starts from the configured one.
     if (settedBaudRate_) serialDevice_->setBaudRate(*settedBaudRate_);
@@ -312,6 +314,7 @@ std::optional<VersionRecord> commands::GetVersion() {
     record.frequencyRadioType = radioType.data[0];
     // The encoder writes this back at byte 70, so the modem keeps its own radio type.
     parametriDict_.set("radioVhfUhf", static_cast<std::int64_t>(radioType.data[0]));
+    connectedVersion_ = record;
     return record;
 }
 

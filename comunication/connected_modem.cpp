@@ -13,11 +13,24 @@ constexpr std::int64_t kOldRoutingRowLength = 11;
 
 }  // namespace
 
+BoardKind boardKind(const VersionRecord& version) {
+    if (version.boardType == kRtuBoard) return BoardKind::rtu;
+    if (version.boardType == kEthernetBoard) return BoardKind::ethernet;
+    return BoardKind::rmRd;
+}
+
+const char* boardKindName(BoardKind kind) {
+    switch (kind) {
+    case BoardKind::rtu: return "RTU";
+    case BoardKind::ethernet: return "ETH";
+    case BoardKind::rmRd: break;
+    }
+    return "RM/RD";
+}
+
 std::string radioKindText(const VersionRecord& version) {
-    std::string text = "Radio: RM/RD";
-    if (version.boardType == kRtuBoard) text = "Radio: RTU";
-    else if (version.boardType == kEthernetBoard) text = "Radio: ETH";
-    return text + (version.frequencyRadioType == 0 ? "-VHF" : "-UHF");
+    return std::string("Radio: ") + boardKindName(boardKind(version)) +
+           (version.frequencyRadioType == 0 ? "-VHF" : "-UHF");
 }
 
 bool modelFamilyMismatch(int model, int radioType) {

@@ -12,6 +12,17 @@
 
 namespace ondaris {
 
+/// The kind of board a new-firmware modem reports in its version record.
+enum class BoardKind {
+    rmRd,      ///< radio modem / radio data: every board type but the two below
+    rtu,       ///< board type (255, 0)
+    ethernet,  ///< board type (0, 16)
+};
+
+BoardKind boardKind(const VersionRecord& version);
+/// "RM/RD", "RTU", "ETH", as the status bar names them.
+const char* boardKindName(BoardKind kind);
+
 /// Field 3 of the status bar for a new-firmware modem: "Radio: RTU" for board
 /// type (255, 0), "Radio: ETH" for (0, 16), "Radio: RM/RD" for any other, then
 /// "-VHF" for radio type 0 and "-UHF" for any other value.

@@ -125,6 +125,14 @@ struct Label {
     }
 };
 
+/// The entries of a choice as the window's list or radio box shows them (message
+/// ids, in the order of the values from 0), per model family; null past the last.
+struct ChoiceTexts {
+    std::array<const char*, 7> vhf{};  ///< 169 MHz family and every model outside the 868 MHz family
+    std::array<const char*, 7> uhf{};  ///< 868 MHz family
+    constexpr const std::array<const char*, 7>& of(bool uhfModel) const { return uhfModel ? uhf : vhf; }
+};
+
 /// One key of the parameter set.
 struct Parameter {
     std::string_view key;
@@ -145,6 +153,7 @@ struct Parameter {
     int showStep = 0;           ///< the step of showing a set in which the window shows the key
     Literal showFallback{};     ///< what the window shows when the key is missing; absent: needed
     Label label{};
+    ChoiceTexts texts{};        ///< a choice's entries as the editor shows them
 
     // Builders, so that every row names its columns.
     constexpr Parameter kindOf(ValueKind k) const { auto p = *this; p.kind = k; return p; }
@@ -189,6 +198,19 @@ struct Parameter {
     constexpr Parameter labelled(const char* a, const char* b = nullptr, const char* c = nullptr) const {
         auto p = *this;
         p.label.path = {a, b, c};
+        return p;
+    }
+
+    /// The entries of a choice, for both families.
+    constexpr Parameter named(std::array<const char*, 7> entries) const {
+        auto p = *this;
+        p.texts = {entries, entries};
+        return p;
+    }
+    /// The entries of a choice in the 868 MHz family, where they differ.
+    constexpr Parameter namedForUhf(std::array<const char*, 7> entries) const {
+        auto p = *this;
+        p.texts.uhf = entries;
         return p;
     }
 
@@ -254,13 +276,15 @@ using enum EditorRule;
 inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::byteValue("safeOutTimer", 0).initially(integer(0)).defaultsTo(integer(0))
         .edited(255, numericRule).shown(all, 13, integer(0)).labelled(N_("Safety options"), N_("Time :")),
-    rows::choice("canalization", 1, 0, 2, 0).choiceOf(3, 2).biased(0, 1).initially(integer(0)).defaultsTo(integer(0))
+    rows::choice("canalization", 1, 0, 2, 0).choiceOf(3, 2).biased(0, 1)
+        .named({N_("12.5KHz - 4800bps"), N_("25KHz - 9600bps"), N_("50KHz - 19200bps")})
+        .namedForUhf({N_("25KHz - 9600bps"), N_("50KHz - 19200bps")}).initially(integer(0)).defaultsTo(integer(0))
         .shown(all, 1).labelled(N_("Select Canalization :")),
-    rows::choice("deviceMode", 1, 2, 2, 4).initially(integer(3)).defaultsTo(integer(3))
+    rows::choice("deviceMode", 1, 2, 2, 4).named({N_("Mirror"), N_("Low Energy"), N_("ModBus"), N_("Radiomodem")}).initially(integer(3)).defaultsTo(integer(3))
         .shown(all, 4).labelled(N_("Operative Mode :")),
-    rows::flag("slaveMaster", 1, 4).choiceOf(2).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(true))
+    rows::flag("slaveMaster", 1, 4).choiceOf(2).named({N_("Slave"), N_("Master")}).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(true))
         .shown(specialMode, 17).labelled(N_("Mode")),
-    rows::choice("powerLevel", 1, 5, 2, 3).initially(integer(2)).defaultsTo(integer(2))
+    rows::choice("powerLevel", 1, 5, 2, 3).named({N_("Low [25mW]"), N_("Mid [150mW]"), N_("High [500mW]")}).initially(integer(2)).defaultsTo(integer(2))
         .shown(all, 15).labelled(N_("RF Power")),
     rows::flag("flowControl", 1, 7).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
         .shown(all, 3).labelled(N_("Flow control")),
@@ -280,26 +304,35 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
         .shown(all, 15).labelled(N_("Enable LBT")),
     rows::flag("AES", 2, 7).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
         .shown(all, 12).labelled(N_("Enable AES")),
-    rows::choice("cycleUpdateStep", 3, 0, 2, 3).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
+    rows::choice("cycleUpdateStep", 3, 0, 2, 3).named({N_("Seconds"), N_("Minutes"), N_("Hours")}).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
         .shown(all, 18, integer(0)).labelled(N_("Cycle Update Time :"), N_("Time base")),
-    rows::flag("analogOnOff", 3, 2).choiceOf(2).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
+    rows::flag("analogOnOff", 3, 2).choiceOf(2).named({N_("Off"), N_("On")}).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
         .shown(rtu, 23, integer(1)).labelled(N_("Analog supply")),
     // No control: the editor sets it exactly in Low Energy mode.
     rows::flag("diagnosticData", 3, 3).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false)),
-    rows::flag("use485", 3, 4).choiceOf(2).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
+    rows::flag("use485", 3, 4).choiceOf(2).named({N_("RS-232"), N_("RS-485")}).initially(boolean(false)).defaultsTo(boolean(true)).orElse(boolean(false))
         .shown(all, 3).labelled(N_("Serial type : ")),
-    rows::flag("ledOnOff", 3, 5).choiceOf(2).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(false))
+    rows::flag("ledOnOff", 3, 5).choiceOf(2).named({N_("Button"), N_("Always On")}).initially(boolean(true)).defaultsTo(boolean(true)).orElse(boolean(false))
         .shown(rtu, 23, integer(1)).labelled(N_("Led logic")),
     rows::flag("safe_Tbase", 3, 6).initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
         .shown(all, 13).labelled(N_("Safety options"), N_("Time base")),
     // An integer 0-1 in the set ("Open", "Close"), one bit in the block.
-    rows::flag("safe_polarity", 3, 7).choiceOf(2).initially(integer(0)).defaultsTo(integer(0)).orElse(boolean(false))
+    rows::flag("safe_polarity", 3, 7).choiceOf(2).named({N_("Open"), N_("Close")}).initially(integer(0)).defaultsTo(integer(0)).orElse(boolean(false))
         .shown(all, 13).labelled(N_("Safety options"), N_("Relays to")),
     // A bit set: the channels in use (169 MHz) or link and CH1-CH3 (868 MHz).
     rows::byteValue("activeChannels", 4).initially(integer(1)).defaultsTo(integer(1))
         .shown(all, 1).labelled(N_("Channels in use")),
     // 868 MHz: a band index, stored plus one (a band byte 0 decodes to -1); 169 MHz: the byte as it is.
     rows::byteValue("bandInUse", 5).kindOf(ValueKind::choice).choiceOf(0, 4).biased(0, 1)
+        // "%" in the band texts is a percent sign, not a format
+        .namedForUhf({// xgettext:no-c-format
+                      N_("863.000 - 870.000 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 0.1% or LBT + AFA"),
+                      // xgettext:no-c-format
+                      N_("868.000 - 868.600 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 1% or LBT + AFA"),
+                      // xgettext:no-c-format
+                      N_("868.700 - 869.200 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 0.1% or LBT + AFA"),
+                      // xgettext:no-c-format
+                      N_("869.400 - 869.650 MHz  -  P 500mW  -  Non specific use  -  D.C. <= 10% or LBT + AFA")})
         .initially(integer(0)).defaultsTo(integer(3)).orElse(integer(0))
         .shown(uhf, 1).labelled(N_("Band Selector :")),
     rows::byteValue("systemCode", 6).initially(integer(1)).defaultsTo(integer(1)).orElse(integer(1))
@@ -317,9 +350,10 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::byteValue("targetAddress", 16).initially(integer(2)).defaultsTo(integer(2)).orElse(integer(2))
         .edited(255, none).shown(all, 5).labelled(N_("Radio Target :")),
     // Stored plus one: 1 = 1200 baud ... 7 = 57600 baud.
-    rows::choice("baudDte", 17, 0, 4, 7).biased(1, 1).initially(integer(4)).defaultsTo(integer(3)).orElse(integer(3))
+    rows::choice("baudDte", 17, 0, 4, 7).biased(1, 1)
+        .named({N_("1200"), N_("2400"), N_("4800"), N_("9600"), N_("19200"), N_("38400"), N_("57600")}).initially(integer(4)).defaultsTo(integer(3)).orElse(integer(3))
         .shown(all, 3).labelled(N_("Baud rate")),
-    rows::choice("parity", 17, 4, 4, 3).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
+    rows::choice("parity", 17, 4, 4, 3).named({N_("None"), N_("Even"), N_("Odd")}).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
         .shown(all, 3).labelled(N_("Serial Parity : ")),
     rows::byteValue("timeDTX", 18).initially(integer(10)).defaultsTo(integer(15)).orElse(integer(15))
         .edited(255, numericRule).shown(all, 3).labelled(N_("Time DTX : ")),
@@ -356,7 +390,7 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::flag("safe_Tbase2", 33, 0).reportedBy(Generation::newFirmware)
         .initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
         .shown(rtu, 13).labelled(N_("Safety options"), N_("Rele 2"), N_("Time base")),
-    rows::flag("safe_polarity2", 33, 1).choiceOf(2).reportedBy(Generation::newFirmware)
+    rows::flag("safe_polarity2", 33, 1).choiceOf(2).named({N_("Open"), N_("Close")}).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(boolean(false))
         .shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Rele 2"), N_("Relays to")),
     rows::flag("receiveEventFromSlave", 33, 2).reportedBy(Generation::newFirmware)
@@ -396,7 +430,9 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::key("radioVhfUhf", ValueKind::whole).coded(Coding::deviceSide, 70, 8).range(0, 1)
         .reportedBy(Generation::newFirmware).initially(integer(0)),
     // Stored plus one: the ModBus function code 1-4.
-    rows::choice("externalNodeCommand", 71, 0, 8, 4).biased(1, 1).reportedBy(Generation::newFirmware)
+    rows::choice("externalNodeCommand", 71, 0, 8, 4).biased(1, 1)
+        .named({N_("1 - Read Coils"), N_("2 - Read Discrete Inputs"), N_("3 - Read Holding Registers"),
+                N_("4 - Read Input Registers")}).reportedBy(Generation::newFirmware)
         .initially(integer(2)).defaultsTo(integer(2)).orElse(integer(2))
         .shown(all, 18, integer(2)).labelled(N_("Modbus Command :")),
     // Present only in ModBus mode; its rows go to the modem beside the block.

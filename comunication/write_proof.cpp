@@ -1,12 +1,39 @@
 #include "comunication/write_proof.h"
 
+#include <cstdio>
+
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
-std::optional<WrongModelForLink> checkModelForLink(int configurationModel, int linkModel) {
-    if (configurationModel == linkModel) return std::nullopt;
-    return WrongModelForLink{configurationModel, linkModel};
+namespace {
+
+/// The kind of board a model is built on; nothing for the Ethernet models,
+/// whose board names neither RTU nor RM/RD.
+std::optional<BoardKind> boardOfModel(int model) {
+    if (isRtuModel(model)) return BoardKind::rtu;
+    if (model == K85_N || model == K88_N) return std::nullopt;
+    return BoardKind::rmRd;
+}
+
+}  // namespace
+
+std::optional<WrongModelForLink> checkModelForLink(int configurationModel, int linkModel,
+                                                   std::optional<BoardKind> board) {
+    if (configurationModel != linkModel) return WrongModelForLink{configurationModel, linkModel, std::nullopt};
+    // Only RTU against RM/RD is told apart: an Ethernet board, or a model of
+    // one, says nothing about the other two.
+    const auto expected = boardOfModel(configurationModel);
+    if (board && *board != BoardKind::ethernet && expected && *expected != *board)
+        return WrongModelForLink{configurationModel, linkModel, board};
+    return std::nullopt;
+}
+
+std::optional<WrongModelForLink> checkModelForLink(int configurationModel, const commands& link) {
+    std::optional<BoardKind> board;
+    if (const VersionRecord* version = link.connectedVersion()) board = boardKind(*version);
+    // A link that was never connected has no model: nothing may be written over it.
+    return checkModelForLink(configurationModel, link.modelRadio().value_or(-1), board);
 }
 
 namespace {
@@ -18,12 +45,21 @@ std::string modelCode(int model) {
 
 }  // namespace
 
-std::string wrongModelForLinkText(const WrongModelForLink& wrong) {
-    std::string text = kWrongModelForLinkMessage;
+const char* wrongModelForLinkFormat(const WrongModelForLink& wrong) {
+    return wrong.board ? kWrongBoardForLinkMessage : kWrongModelForLinkMessage;
+}
+
+std::string wrongModelForLinkText(const WrongModelForLink& wrong, std::string_view format) {
+    std::string text = format.empty() ? std::string(wrongModelForLinkFormat(wrong)) : std::string(format);
     const std::string first = modelCode(wrong.configurationModel);
-    const std::string second = modelCode(wrong.linkModel);
-    text.replace(text.find("%s"), 2, first);
-    text.replace(text.find("%s"), 2, second);
+    const std::string second = wrong.board ? boardKindName(*wrong.board) : modelCode(wrong.linkModel);
+    // A translation that lost a %s gets what it still has.
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos) {
+        text.replace(at, 2, first);
+        at = text.find("%s", at + first.size());
+        if (at != std::string::npos) text.replace(at, 2, second);
+    }
     return text;
 }
 
@@ -74,13 +110,49 @@ ConfigurationComparison compareConfigurations(const ParameterSet& sent, const Pa
         if (parameter.coding != schema::Coding::field && parameter.coding != schema::Coding::explicitCode) continue;
         if (parameter.key == "modBus_routingTable") {
             const Value* table = stored.find("modBus_routingTable");
-            if (table && table->isRoutingTable() && storedRows(sent) != storedRows(stored))
+            if (table && table->isRoutingTable() && !compareRoutingRows(sent, stored).empty())
                 result.differingKeys.emplace_back(parameter.key);
             continue;
         }
+        // Old firmware keeps its pulse counter where new firmware keeps these
+        // keys (bytes 32-35) and reports none of them: there is nothing to compare.
+        if (context.oldFirmware && parameter.generation == schema::Generation::newFirmware) continue;
         if (fieldDiffers(parameter.field, a.block, b.block)) result.differingKeys.emplace_back(parameter.key);
     }
     return result;
+}
+
+std::vector<RoutingRowDifference> compareRoutingRows(const ParameterSet& first, const ParameterSet& second) {
+    const std::vector<NodeRecord> a = storedRows(first), b = storedRows(second);
+    std::vector<RoutingRowDifference> differences;
+    // Both lists are in ascending idNodo order (stable), so one merge pass
+    // pairs the k-th row of a node number in one with the k-th in the other.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        RoutingRowDifference difference;
+        if (j == b.size() || (i < a.size() && a[i].idNodo < b[j].idNodo)) {
+            difference = {RoutingRowDifference::Kind::removed, a[i].idNodo, a[i], std::nullopt, static_cast<int>(i), -1};
+            ++i;
+        } else if (i == a.size() || b[j].idNodo < a[i].idNodo) {
+            difference = {RoutingRowDifference::Kind::added, b[j].idNodo, std::nullopt, b[j], -1, static_cast<int>(j)};
+            ++j;
+        } else {
+            const bool same = a[i] == b[j];
+            difference = {RoutingRowDifference::Kind::changed, a[i].idNodo, a[i], b[j], static_cast<int>(i),
+                          static_cast<int>(j)};
+            ++i;
+            ++j;
+            if (same) continue;
+        }
+        differences.push_back(std::move(difference));
+    }
+    return differences;
+}
+
+std::string routingRowText(const NodeRecord& row) {
+    std::string text = "systemId " + std::to_string(row.systemId) + ", digipeaters";
+    for (const auto digipeater : row.digipeater) text += " " + std::to_string(digipeater);
+    return text + ", idTarget " + std::to_string(row.idTarget);
 }
 
 std::string keyLabel(std::string_view key) {
@@ -89,6 +161,111 @@ std::string keyLabel(std::string_view key) {
     std::string label = parameter->label.own();
     while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
     return label;
+}
+
+namespace {
+
+ValueText plain(std::string text) { return ValueText{std::move(text), false}; }
+ValueText message(const char* id) { return ValueText{id, true}; }
+
+/// A value that does not fit its key, as it is.
+ValueText asItIs(const Value& value) {
+    if (value.isText()) return plain(value.text());
+    if (value.isReal()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", *value.toReal());
+        return plain(text);
+    }
+    if (value.isRoutingTable()) return plain(std::to_string(value.routingTable().size()));
+    return plain(std::to_string(value.toInt().value_or(0)));
+}
+
+bool emptyKey(const Value* value) { return !value || value->isNull() || (value->isText() && value->text().empty()); }
+
+}  // namespace
+
+ValueText valueText(std::string_view key, const Value* value, int model) {
+    if (!value || value->isNull()) return message(kValueNone);
+    const schema::Parameter* parameter = schema::find(key);
+    if (!parameter) return asItIs(*value);
+    switch (parameter->kind) {
+    case schema::ValueKind::frequency: {
+        const auto mhz = value->toReal();
+        if (!mhz) return asItIs(*value);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.5f", *mhz);
+        return plain(text);
+    }
+    case schema::ValueKind::aesKey:
+        if (!value->isText()) return asItIs(*value);
+        return value->text().empty() ? message(kValueEmpty) : plain(kMaskedKey);
+    case schema::ValueKind::routingTable:
+        return value->isRoutingTable() ? plain(std::to_string(value->routingTable().size())) : asItIs(*value);
+    case schema::ValueKind::flag:
+    case schema::ValueKind::choice: {
+        if (!value->isIntegral() && !value->isReal()) return asItIs(*value);
+        const auto& texts = parameter->texts.of(isUhfModel(model));
+        const std::int64_t index = *value->toInt();
+        if (texts[0]) {
+            if (index >= 0 && index < static_cast<std::int64_t>(texts.size()) && texts[static_cast<std::size_t>(index)])
+                return message(texts[static_cast<std::size_t>(index)]);
+            return asItIs(*value);
+        }
+        // A check box (no entries of its own): any true value ticks it.
+        if (parameter->kind == schema::ValueKind::flag) return message(value->truthy() ? kValueOn : kValueOff);
+        return asItIs(*value);
+    }
+    case schema::ValueKind::whole: break;
+    }
+    return value->isIntegral() ? plain(std::to_string(*value->toInt())) : asItIs(*value);
+}
+
+std::pair<ValueText, ValueText> valueTexts(std::string_view key, const Value* first, const Value* second, int model) {
+    const schema::Parameter* parameter = schema::find(key);
+    if (parameter && parameter->kind == schema::ValueKind::aesKey && !(emptyKey(first) && emptyKey(second)))
+        return {plain(kMaskedKey), plain(kMaskedKey)};
+    return {valueText(key, first, model), valueText(key, second, model)};
+}
+
+WriteProof writeAndProve(commands& link, const ParameterSet& set, int setModel, bool verify, const StopCheck& stop) {
+    WriteProof proof;
+    proof.sent = set;
+    proof.context = CodecContext{link.modelRadio().value_or(setModel), link.oldFirmwareComunication()};
+    proof.wrongModel = checkModelForLink(setModel, link);
+    if (proof.wrongModel) {
+        proof.outcome = WriteProof::Outcome::refused;
+        return proof;
+    }
+    bool stopped = false;
+    const bool written = link.SetConfiguration(set, [&stopped, &stop] {
+        stopped = stop && stop();
+        return stopped;
+    });
+    if (stopped) {
+        proof.outcome = WriteProof::Outcome::stopped;
+        return proof;
+    }
+    if (!written) {
+        proof.outcome = WriteProof::Outcome::writeFailed;
+        return proof;
+    }
+    if (!verify) {
+        proof.outcome = WriteProof::Outcome::written;
+        return proof;
+    }
+    proof.stored = readConfigurationWithRetry(link);
+    if (!proof.stored) {
+        proof.outcome = WriteProof::Outcome::readBackFailed;
+        return proof;
+    }
+    const ConfigurationComparison comparison = compareConfigurations(set, *proof.stored, proof.context);
+    if (!comparison.ok()) {
+        proof.outcome = WriteProof::Outcome::readBackFailed;
+        return proof;
+    }
+    proof.differingKeys = comparison.differingKeys;
+    proof.outcome = comparison.equal() ? WriteProof::Outcome::verified : WriteProof::Outcome::differs;
+    return proof;
 }
 
 }  // namespace ondaris

@@ -144,12 +144,19 @@ TEST_P(SearchTest, StepsAndOutcome) {
     case Found::nothing:
         EXPECT_FALSE(outcome.connected());
         EXPECT_EQ(outcome.version(), nullptr);
+        EXPECT_EQ(link.connectedVersion(), nullptr);
         break;
-    case Found::oldFirmware: EXPECT_TRUE(outcome.oldFirmware()); break;
+    case Found::oldFirmware:
+        EXPECT_TRUE(outcome.oldFirmware());
+        EXPECT_EQ(link.connectedVersion(), nullptr) << "old firmware reports no board";
+        break;
     case Found::version:
         ASSERT_NE(outcome.version(), nullptr);
         EXPECT_EQ(*outcome.version(), (VersionRecord{"1.3", "4.2.7", {255, 0}, 1}));
         EXPECT_EQ(link.parametriDict().intOr("radioVhfUhf", -1), 1);
+        // The link keeps what the modem reported for the model guard.
+        ASSERT_NE(link.connectedVersion(), nullptr);
+        EXPECT_EQ(*link.connectedVersion(), *outcome.version());
         break;
     }
     EXPECT_EQ(link.ConnectionIsOpen(), c.connected);
@@ -161,6 +168,8 @@ TEST_P(SearchTest, StepsAndOutcome) {
     EXPECT_EQ(line->readWait, c.readWait);
     EXPECT_EQ(link.readWaitMs(), c.readWait);
     EXPECT_EQ(link.GetSerialName(), std::string(kPortName));
+    link.CloseConnection();
+    EXPECT_EQ(link.connectedVersion(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, SearchTest, ::testing::ValuesIn(searchCases()),

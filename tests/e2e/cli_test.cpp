@@ -525,6 +525,78 @@ TEST_F(CliTest, WriteWhoseReadBackFailsIsAnError) {
     EXPECT_EQ(sim.memory().internalEeprom[6], 99) << "the write itself went through";
 }
 
+// A modem that acknowledges a write but stores one byte of it wrongly: the
+// read-back names the field with both values and the write fails, in both
+// firmware generations; --json gives the same as an array.
+TEST_F(CliTest, WriteStoredWronglyNamesTheField) {
+    struct Case {
+        const char* code;
+        int model;
+        bool old;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        // The block is the first WRITE_INT_EEPROM of a write; the second write's block is the third.
+        {"K88-A", K88_A, false,
+         {"--fault", "store-wrong:WRITE_INT_EEPROM:1", "--fault", "store-wrong:WRITE_INT_EEPROM:1:3"}},
+        {"K85-A", K85_A, true, {"--fault", "store-wrong:OLD_WRITE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SimOptions options = SimOptions{}.withModel(c.code);
+        options.extra = c.faults;
+        if (c.old) options.old();
+        startSim(options);
+        const std::string file = path("address16.cfg");
+        ParameterSet parameters = defaultParameters(c.model);
+        parameters.set("deviceAddress", 16);
+        writeSingleRadioFile(file, parameters, c.model);
+
+        const CliRun write = run(device("write", c.code, {file}));
+        EXPECT_EQ(write.status, 1);
+        EXPECT_EQ(write.out, "Radio Address (deviceAddress): sent 16, stored 17\n");
+        expectOneErrorLine(write, "the modem does not hold what was written (1 field differs)");
+        EXPECT_EQ(sim.memory().internalEeprom[7], 17);
+
+        const CliRun json = run(device("write", c.code, {file, "--json"}));
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(nlohmann::json::parse(json.out),
+                  nlohmann::json::parse(
+                      R"([{"key": "deviceAddress", "label": "Radio Address", "sent": "16", "stored": "17"}])"));
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+// A routing row stored wrongly (the second row's system code, in the external
+// EEPROM) is named by its node number.
+TEST_F(CliTest, WriteStoredWronglyNamesTheRoutingRow) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--fault", "store-wrong:WRITE_I2C:1:2"}));
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("deviceMode", 2);
+    parameters.set("modBus_routingTable", rows({{3, 1, 30}, {5, 1, 50}}));
+    writeSingleRadioFile(path("modbus.cfg"), parameters, K88_A);
+    const CliRun write = run(device("write", "K88-A", {path("modbus.cfg")}));
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.out,
+              "Routing table (modBus_routingTable), idNodo 5: sent systemId 1, digipeaters 1 2 3 4 5 6 7 5, "
+              "idTarget 50, stored systemId 2, digipeaters 1 2 3 4 5 6 7 5, idTarget 50\n");
+    expectOneErrorLine(write, "the modem does not hold what was written (1 field differs)");
+}
+
+// The model guard compares the kind of board a new-firmware modem reports: a
+// K88-A configuration is not written to an RTU, even connected as a K88-A.
+TEST_F(CliTest, WriteRefusesAConfigurationOfAnotherKindOfBoard) {
+    startSim(SimOptions{}.withModel("K88-T"));
+    const auto before = sim.memory();
+    writeSingleRadioFile(path("k88a.cfg"), defaultParameters(K88_A), K88_A);
+    const CliRun write = run(device("write", "K88-A", {path("k88a.cfg")}));
+    EXPECT_EQ(write.status, 1);
+    expectOneErrorLine(write,
+                       "The configuration shown is for K88-A, but the connected modem is an RTU board. Connect again "
+                       "with the right model. Nothing was sent.");
+    EXPECT_TRUE(sim.memory() == before);
+}
+
 TEST_F(CliTest, ReadThatFailsTwiceIsAnError) {
     // The first READ_INT_EEPROM answer is the radio type of the version query;
     // the next two are the configuration read and its one retry.

@@ -77,6 +77,8 @@ constexpr const char* kUsage =
     "                          truncate:CMD[:N[:FROM]]  corrupt-crc:CMD[:N[:FROM]]\n"
     "                          corrupt-data:CMD[:N[:FROM]]  (a bit of the answer's middle byte)\n"
     "                          corrupt-flash[:N]  (the N-th WRITE_FLASH stores a flipped bit)\n"
+    "                          store-wrong:CMD[:N[:FROM]]  (the write is acknowledged, but one byte\n"
+    "                          is stored one higher: the radio address of a configuration block)\n"
     "                        CMD is a command name (GET_VERSION, READ_INT_EEPROM, ...) or code,\n"
     "                        OLD_READ, OLD_WRITE, OLD_COUNTER, ACCESS, LINK_TEST or ANY;\n"
     "                        N limits the fault to N such answers (default: all), starting\n"
@@ -142,10 +144,13 @@ bool parseFault(const std::string& spec, Settings& settings) {
     else if (parts[0] == "truncate") fault.kind = Fault::Kind::truncate;
     else if (parts[0] == "corrupt-crc") fault.kind = Fault::Kind::corruptCrc;
     else if (parts[0] == "corrupt-data") fault.kind = Fault::Kind::corruptData;
+    else if (parts[0] == "store-wrong") fault.kind = Fault::Kind::storeWrong;
     else return false;
     if (parts.size() < 2) return false;
     const auto target = ondaris::sim::answerKindFromName(parts[1]);
     if (!target) return false;
+    // Only a write can be stored wrongly.
+    if (fault.kind == Fault::Kind::storeWrong && !ondaris::sim::storesData(*target)) return false;
     fault.target = *target;
     std::size_t next = 2;
     if (fault.kind == Fault::Kind::delay) {

@@ -8,6 +8,7 @@
 #include "comunication/codec.h"
 #include "comunication/crc.h"
 #include "comunication/intel_hex.h"
+#include "comunication/parameter_schema.h"
 #include "comunication/parameters.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
@@ -50,6 +51,10 @@ constexpr NamedKind kAnswerNames[] = {
     {"OLD_COUNTER", kOldCounter},           {"ACCESS", kAccess},
     {"LINK_TEST", kLinkTest},               {"ANY", kAnyAnswer},
 };
+
+/// Where a store-wrong fault changes a configuration: the radio address, a
+/// field every read-back compares (a byte of padding would go unnoticed).
+constexpr int kStoreWrongBlockByte = schema::find("deviceAddress")->field.byte;
 
 bool carriesData(std::uint8_t code) {
     return code == wire::WRITE_FLASH || code == wire::WRITE_INT_EEPROM || code == wire::WRITE_CONFIG ||
@@ -102,6 +107,19 @@ std::optional<int> answerKindFromName(const std::string& name) {
         if (code <= wire::ACTIVATE_RF) return code;
     }
     return std::nullopt;
+}
+
+bool storesData(int kind) {
+    switch (kind) {
+    case wire::WRITE_FLASH:
+    case wire::WRITE_INT_EEPROM:
+    case wire::WRITE_CONFIG:
+    case wire::WRITE_I2C:
+    case kOldWrite:
+    case kOldCounter:
+    case kAnyAnswer: return true;
+    default: return false;
+    }
 }
 
 MemoryImage factoryMemory(const Settings& settings) {
@@ -329,7 +347,7 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
     case wire::WRITE_FLASH: {
         if (address < wire::kFlashApplicationStart || std::uint64_t{address} + length > wire::kFlashApplicationEnd)
             return std::nullopt;
-        Bytes data = command.data;
+        Bytes data = storedWrongly(command.command, address, command.data);
         if (++flashWrites_ == settings_.corruptFlashWrite && !data.empty()) {
             log("fault: flash write " + std::to_string(flashWrites_) + " stores a flipped bit");
             data[0] ^= 0x01;
@@ -340,14 +358,16 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
         return Bytes{};
     }
     case wire::WRITE_CONFIG: {
-        if (address >= kConfigFlashBase && std::uint64_t{address} + length <= kConfigFlashBase + config.size()) {
-            std::copy(command.data.begin(), command.data.end(), config.begin() + (address - kConfigFlashBase));
-        } else if (address >= wire::kFlashApplicationStart &&
-                   std::uint64_t{address} + length <= wire::kFlashApplicationEnd) {
-            for (std::size_t i = 0; i < command.data.size(); ++i) flash[address + i] &= command.data[i];
-        } else {
-            return std::nullopt;
-        }
+        const bool toConfigFlash =
+            address >= kConfigFlashBase && std::uint64_t{address} + length <= kConfigFlashBase + config.size();
+        const bool toFlash =
+            address >= wire::kFlashApplicationStart && std::uint64_t{address} + length <= wire::kFlashApplicationEnd;
+        if (!toConfigFlash && !toFlash) return std::nullopt;
+        const Bytes data = storedWrongly(command.command, address, command.data);
+        if (toConfigFlash)
+            std::copy(data.begin(), data.end(), config.begin() + (address - kConfigFlashBase));
+        else
+            for (std::size_t i = 0; i < data.size(); ++i) flash[address + i] &= data[i];
         memoryChanged_ = true;
         return Bytes{};
     }
@@ -363,11 +383,13 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
     case wire::READ_INT_EEPROM:
         if (length > kMaxReadLength || std::uint64_t{address} + length > internal.size()) return std::nullopt;
         return Bytes(internal.begin() + address, internal.begin() + static_cast<std::ptrdiff_t>(address + length));
-    case wire::WRITE_INT_EEPROM:
+    case wire::WRITE_INT_EEPROM: {
         if (std::uint64_t{address} + length > internal.size()) return std::nullopt;
-        std::copy(command.data.begin(), command.data.end(), internal.begin() + address);
+        const Bytes data = storedWrongly(command.command, address, command.data);
+        std::copy(data.begin(), data.end(), internal.begin() + address);
         memoryChanged_ = true;
         return Bytes{};
+    }
     case wire::READ_I2C:
     case wire::WRITE_I2C: {
         const std::uint32_t busAddress = command.addressField[0] | (command.addressField[1] << 8);
@@ -382,7 +404,8 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
             if (length > kMaxReadLength) return std::nullopt;
             return Bytes(external.begin() + full, external.begin() + static_cast<std::ptrdiff_t>(full + length));
         }
-        std::copy(command.data.begin(), command.data.end(), external.begin() + full);
+        const Bytes data = storedWrongly(command.command, full, command.data);
+        std::copy(data.begin(), data.end(), external.begin() + full);
         memoryChanged_ = true;
         return Bytes{};
     }
@@ -403,6 +426,7 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
     }
     int delayMs = extraDelayMs;
     for (auto& fault : settings_.faults) {
+        if (fault.kind == Fault::Kind::storeWrong) continue;  // spoils what is stored, not the answer
         if ((fault.target != kind && fault.target != kAnyAnswer) || fault.remaining == 0) continue;
         if (fault.skip > 0) {
             --fault.skip;
@@ -427,6 +451,7 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
             log("fault: a data bit of the answer flipped");
             if (!bytes.empty()) bytes[bytes.size() / 2] ^= 0x01;
             break;
+        case Fault::Kind::storeWrong: break;
         }
     }
     ++answers_;
@@ -445,6 +470,34 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
     }
     log("answer: " + hexOf(bytes));
     out_.push_back({at, std::move(bytes)});
+}
+
+bool SimulatedModem::storesWrongly(int kind) {
+    // Every fault counts the writes of its kind, as the answer faults count
+    // answers; the write is spoiled once however many of them take it.
+    bool wrong = false;
+    for (auto& fault : settings_.faults) {
+        if (fault.kind != Fault::Kind::storeWrong || fault.remaining == 0) continue;
+        if (fault.target != kind && fault.target != kAnyAnswer) continue;
+        if (fault.skip > 0) {
+            --fault.skip;
+            continue;
+        }
+        if (fault.remaining > 0) --fault.remaining;
+        wrong = true;
+    }
+    return wrong;
+}
+
+Bytes SimulatedModem::storedWrongly(int kind, std::uint32_t address, Bytes data) {
+    if (data.empty() || !storesWrongly(kind)) return data;
+    std::size_t at = 0;
+    const std::uint64_t radioAddress = wire::ADDRESS_CONFIGURATION_BLOCK + kStoreWrongBlockByte;
+    if (kind == wire::WRITE_INT_EEPROM && address <= radioAddress && radioAddress < address + data.size())
+        at = static_cast<std::size_t>(radioAddress - address);
+    ++data[at];
+    log("fault: the write is stored with byte " + std::to_string(at) + " one higher");
+    return data;
 }
 
 void SimulatedModem::processOld(SimClock::time_point now) {
@@ -505,9 +558,15 @@ void SimulatedModem::processOld(SimClock::time_point now) {
             const bool tagOk = std::equal(wire::kCounterFrameTag.begin(), wire::kCounterFrameTag.end(), frame.begin() + 3);
             std::uint8_t reply = 0x15;  // NAK
             if (tagOk && crc[0] == frame[13] && crc[1] == frame[14]) {
-                memory_.setCounter(static_cast<std::uint32_t>(frame[9]) | static_cast<std::uint32_t>(frame[10]) << 8 |
-                                   static_cast<std::uint32_t>(frame[11]) << 16 |
-                                   static_cast<std::uint32_t>(frame[12]) << 24);
+                std::uint32_t counter = static_cast<std::uint32_t>(frame[9]) |
+                                        static_cast<std::uint32_t>(frame[10]) << 8 |
+                                        static_cast<std::uint32_t>(frame[11]) << 16 |
+                                        static_cast<std::uint32_t>(frame[12]) << 24;
+                if (storesWrongly(kOldCounter)) {
+                    log("fault: the counter is stored one higher");
+                    ++counter;
+                }
+                memory_.setCounter(counter);
                 memoryChanged_ = true;
                 reply = wire::ACK;
                 log("old firmware: counter set to " + std::to_string(memory_.counter()));
@@ -589,6 +648,10 @@ std::uint8_t SimulatedModem::storeOldConfiguration(std::span<const std::uint8_t>
     if (nodes > 255) return kNak;
     auto& internal = memory_.internalEeprom;
     std::copy(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(blockLength), internal.begin());
+    if (storesWrongly(kOldWrite)) {
+        log("fault: the radio address is stored one higher");
+        ++internal[wire::ADDRESS_CONFIGURATION_BLOCK + kStoreWrongBlockByte];
+    }
     const bool modbus = ((payload[1] >> 2) & 0x03) == 2;
     internal[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY] = modbus ? static_cast<std::uint8_t>(nodes) : 0;
     for (std::size_t k = 0; k < nodes; ++k) {

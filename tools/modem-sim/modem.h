@@ -32,10 +32,16 @@ enum AnswerKind : int {
 /// Name of an answer kind as the --fault option spells it; nothing when unknown.
 std::optional<int> answerKindFromName(const std::string& name);
 
+/// The answer kinds that store something: the framed memory writes, the old
+/// firmware's configuration and counter writes, and ANY.
+bool storesData(int kind);
+
 struct Fault {
     /// corruptCrc spoils the last byte (the check bytes); corruptData flips the
     /// lowest bit of the middle byte (the data, as a fault on the line would).
-    enum class Kind { drop, delay, truncate, corruptCrc, corruptData };
+    /// storeWrong spoils no answer: the write is acknowledged as usual but one
+    /// byte of what it carries is stored one higher (see storesWrongly()).
+    enum class Kind { drop, delay, truncate, corruptCrc, corruptData, storeWrong };
     Kind kind = Kind::drop;
     int target = kAnyAnswer;
     int remaining = -1;  ///< answers still to spoil; -1 for every one
@@ -142,6 +148,12 @@ private:
     Bytes oldConfigurationReply() const;
     /// Stores a configuration write frame; the byte to answer (ACK, or NAK for a bad frame).
     std::uint8_t storeOldConfiguration(std::span<const std::uint8_t> frame);
+    /// True when a store-wrong fault takes this write of `kind` (and counts it).
+    bool storesWrongly(int kind);
+    /// The data of a framed write to `address` as a store-wrong fault leaves it:
+    /// the byte of the radio address when the data covers it, else the first
+    /// byte, one higher.
+    Bytes storedWrongly(int kind, std::uint32_t address, Bytes data);
     void log(const std::string& text) const;
 
     Settings settings_;
