@@ -258,7 +258,7 @@ TEST(ValueText, AsTheEditorShowsIt) {
 }
 
 TEST(ValueText, TheKeyIsMaskedOnBothSidesUnlessBothAreEmpty) {
-    const Value key(std::string(16, 's')), other(std::string(16, 't')), empty(std::string());
+    const Value key(std::string(16, 's')), other(std::string(16, 't')), empty{std::string()};
     const ValueText masked{"********", false}, shownEmpty{"(empty)", true};
     EXPECT_EQ(valueTexts("AES_KEY", &key, &other, K88_A), std::make_pair(masked, masked));
     EXPECT_EQ(valueTexts("AES_KEY", &empty, &key, K88_A), std::make_pair(masked, masked));
