@@ -36,9 +36,11 @@ struct Options {
 
     // read
     std::optional<std::string> output;
-    // write
+    // write, diff
     std::optional<std::string> radio;
     bool noVerify = false;  ///< skip the read-back after the write
+    // diff
+    std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
     // counter
     std::optional<std::uint32_t> counterValue;
     // flash
@@ -110,6 +112,12 @@ struct Subcommand {
     void (*addOptions)(OptionSetup&);  ///< its own options; --json and --help every subcommand has
     int (*run)(const Options&);         ///< null for a subcommand with actions: the action's runs
     std::span<const Action> actions = {};  ///< empty for a subcommand without actions
+    /// A second positional argument that may be left out, e.g. "B.cfg"; empty for none.
+    /// A device subcommand given it talks to no modem: it takes no device
+    /// options then and needs no --port or --model.
+    std::string_view optionalArgument = {};
+    /// The help's paragraph on the exit status, when it is not the common one.
+    std::string_view exitHelp = {};
 };
 
 /// Every subcommand, in the order the overview lists them.
@@ -153,7 +161,7 @@ void printError(std::string_view subcommand, std::string_view message);
 void printNotice(const Options& options, std::string_view message);
 
 // The subcommands, defined beside their run functions.
-extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kCounterCommand, kFlashCommand,
-    kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand;
+extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
+    kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand;
 
 }  // namespace ondaris::cli

@@ -22,9 +22,10 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 12> kSubcommands = {
-    &kPortsCommand,   &kDiscoverCommand, &kInfoCommand,  &kReadCommand,    &kWriteCommand, &kCounterCommand,
-    &kFlashCommand,   &kLinkTestCommand, &kShowCommand,  &kCheckCommand,   &kProjectCommand, &kGraphCommand,
+constexpr std::array<const Subcommand*, 13> kSubcommands = {
+    &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand,
+    &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
+    &kGraphCommand,
 };
 
 std::string modelCodes() {
@@ -413,10 +414,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         argument = action->argument;
     }
     const std::size_t wanted = argument.empty() ? 0 : 1;
+    const std::size_t most = wanted + (sub->optionalArgument.empty() ? 0 : 1);
     if (options.arguments.size() < wanted) return usageError(named + " needs " + std::string(argument), sub->name);
-    if (options.arguments.size() > wanted)
-        return usageError("unexpected argument '" + options.arguments[wanted] + "'", sub->name);
-    if (sub->device) {
+    if (options.arguments.size() > most)
+        return usageError("unexpected argument '" + options.arguments[most] + "'", sub->name);
+    // With its optional argument a device subcommand works without a modem.
+    const bool withoutModem = !sub->optionalArgument.empty() && options.arguments.size() == most;
+    if (sub->device && withoutModem) {
+        for (const std::string& longName : givenOptions)
+            if (longName == "--port" || longName == "--model" || longName == "--baud" || longName == "--rs485" ||
+                longName == "--old-first")
+                return usageError("option " + longName + " does not apply to " + named + " with " +
+                                      std::string(sub->optionalArgument),
+                                  sub->name);
+    }
+    if (sub->device && !withoutModem) {
         if (!options.port)
             return usageError("missing --port P (the serial port; '" + std::string(kProgram) + " ports' lists them)",
                               sub->name);
@@ -430,7 +442,7 @@ std::string helpText(std::string_view subcommand) {
     if (!sub) return overviewText();
     std::string text(sub->help);
     if (sub->device) text += "\n" + std::string(kCommonHelp);
-    return text + "\n" + std::string(kExitHelp);
+    return text + "\n" + std::string(sub->exitHelp.empty() ? kExitHelp : sub->exitHelp);
 }
 
 std::string versionText() { return std::string(kProgram) + " " + kProgramVersion; }

@@ -13,6 +13,7 @@ _ondaris_cli_words() {
         info) echo "$device" ;;
         read) echo "$device -o --output" ;;
         write) echo "$device --radio --no-verify" ;;
+        diff) echo "$device --radio --radio-b" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
@@ -20,8 +21,8 @@ _ondaris_cli_words() {
         check) echo "--model --json -h --help" ;;
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
         graph) echo "-o --output --json -h --help" ;;
-        help) echo "ports discover info read write counter flash linktest show check project graph" ;;
-        *) echo "ports discover info read write counter flash linktest show check project graph help -h --help --version" ;;
+        help) echo "ports discover info read write diff counter flash linktest show check project graph" ;;
+        *) echo "ports discover info read write diff counter flash linktest show check project graph help -h --help --version" ;;
     esac
 }
 
@@ -81,7 +82,7 @@ _ondaris_cli() {
         --csv | --plan)
             _ondaris_cli_files csv "$cur"
             return ;;
-        --radio | --name | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
+        --radio | --radio-b | --name | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
             return ;;
     esac
 
@@ -91,7 +92,7 @@ _ondaris_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --port | --model | --baud | -o | --output | --radio | --set | --count | --interval | \
+            --port | --model | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
                 --system-code | --target | --digipeaters | --text | --csv | --template | --plan | --name)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
@@ -109,6 +110,7 @@ _ondaris_cli() {
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
         write | show | check | graph) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
+        diff) ((positional <= 1)) && _ondaris_cli_files cfg "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)
             # The action, then its file.

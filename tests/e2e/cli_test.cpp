@@ -210,6 +210,11 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
         {{"project", "list", "p.cfg", "--plan", "x.csv"}, "--plan does not apply to project list"},
         {{"project", "extract", "--radio", "a", "-o", "a.cfg"}, "project extract needs PROJECT.cfg"},
         {{"project", "new", "p.cfg", "--plan", "x.csv"}, "project new needs --template RADIO.cfg"},
+        {{"diff"}, "diff needs A.cfg"},
+        {{"diff", "a.cfg", "b.cfg", "c.cfg"}, "unexpected argument 'c.cfg'"},
+        {{"diff", "a.cfg"}, "missing --port"},
+        {{"diff", "a.cfg", "b.cfg", "--port", "/x"}, "--port does not apply to diff with B.cfg"},
+        {{"diff", "a.cfg", "b.cfg", "--model", "K88-A"}, "--model does not apply to diff with B.cfg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -222,7 +227,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
 
 TEST_F(CliTest, EverySubcommandHasItsHelp) {
     for (const char* sub :
-         {"ports", "info", "read", "write", "counter", "flash", "linktest", "show", "check", "project", "graph"}) {
+         {"ports", "info", "read", "write", "diff", "counter", "flash", "linktest", "show", "check", "project",
+          "graph"}) {
         SCOPED_TRACE(sub);
         // Help wins even over an incomplete command line.
         const CliRun result = run({sub, "--help"});
@@ -315,6 +321,116 @@ TEST_F(CliTest, InfoFailures) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     expectOneErrorLine(result, "no modem answered on " + sim.link());
+}
+
+// ---- diff ------------------------------------------------------------------------
+
+// diff's exit status is diff(1)'s: 0 identical, 1 different, 2 trouble, with two
+// files and with a file and the modem (both firmware generations).
+TEST_F(CliTest, DiffExitStatusIsDiffs) {
+    struct Modem {
+        const char* code;
+        int model;
+        bool old;
+    };
+    for (const Modem& m : {Modem{"K88-A", K88_A, false}, Modem{"K85-A", K85_A, true}}) {
+        SCOPED_TRACE(m.code);
+        SimOptions options = SimOptions{}.withModel(m.code);
+        if (m.old) options.old();
+        startSim(options);
+        const std::string modem = path("modem.cfg");
+        ASSERT_EQ(run(device("read", m.code, {"-o", modem})).status, 0);
+        auto loaded = loadFile(modem);
+        ASSERT_TRUE(loaded) << loaded.error;
+        const ParameterSet held = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+        // Stored alike: true for 1, a frequency beyond the word, another counter.
+        ParameterSet alike = held;
+        alike.set("broadcasting", held.find("broadcasting")->truthy() ? 1 : 0);
+        if (m.model == K88_A) alike.set("freq_A_rx", *held.find("freq_A_rx")->toReal() + 1e-9);
+        alike.set("counter", 777);
+        writeSingleRadioFile(path("alike.cfg"), alike, m.model);
+        ParameterSet changed = held;
+        changed.set("deviceAddress", held.intOr("deviceAddress", 0) + 1);
+        changed.set("parity", 2);
+        writeSingleRadioFile(path("changed.cfg"), changed, m.model);
+        writeSingleRadioFile(path("other-model.cfg"), defaultParameters(K85_T), K85_T);
+        ASSERT_EQ(held.intOr("parity", -1), 0) << "the factory configuration has no parity";
+        const std::string address = std::to_string(held.intOr("deviceAddress", 0));
+        const std::string next = std::to_string(held.intOr("deviceAddress", 0) + 1);
+
+        struct Case {
+            const char* name;
+            std::vector<std::string> args;
+            int status;
+            std::string out;      ///< stdout exactly
+            const char* error;    ///< a part of the one error line; empty: no error
+        };
+        const auto withModem = [&](std::vector<std::string> files) { return device("diff", m.code, std::move(files)); };
+        const Case cases[] = {
+            {"two files alike", {"diff", modem, path("alike.cfg")}, 0, "", ""},
+            {"two files differ", {"diff", modem, path("changed.cfg")}, 1,
+             "Radio Address (deviceAddress): " + address + " -> " + next + "\nSerial Parity (parity): None -> Odd\n",
+             ""},
+            {"a file that is missing", {"diff", modem, path("missing.cfg")}, 2, "", "cannot open file"},
+            {"modem alike", withModem({path("alike.cfg")}), 0, "", ""},
+            {"modem differs", withModem({path("changed.cfg")}), 1,
+             "Radio Address (deviceAddress): " + next + " -> " + address + "\nSerial Parity (parity): Odd -> None\n",
+             ""},
+            {"a file of another model", withModem({path("other-model.cfg")}), 2, "", "is for K85-T"},
+            {"no modem", {"diff", path("changed.cfg"), "--port", path("no-port"), "--model", m.code}, 2, "",
+             "cannot open"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const CliRun result = run(c.args);
+            EXPECT_EQ(result.status, c.status) << result.err;
+            EXPECT_EQ(result.out, c.out);
+            if (*c.error)
+                expectOneErrorLine(result, c.error);
+            else
+                EXPECT_EQ(result.err, "");
+        }
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+// Routing rows are listed after the fields, matched by node number: changed,
+// removed, added; --json gives each as an entry of the array.
+TEST_F(CliTest, DiffListsRoutingRowsAfterTheFields) {
+    ParameterSet first = defaultParameters(K88_A);
+    first.set("deviceMode", 2);
+    first.set("modBus_routingTable", rows({{3, 1, 30}, {5, 1, 50}}));
+    ParameterSet second = first;
+    second.set("systemCode", 9);
+    second.set("modBus_routingTable", rows({{7, 1, 70}, {3, 1, 31}}));
+    writeSingleRadioFile(path("first.cfg"), first, K88_A);
+    writeSingleRadioFile(path("second.cfg"), second, K88_A);
+
+    const CliRun text = run({"diff", path("first.cfg"), path("second.cfg")});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(text.out,
+              "System Code (systemCode): 1 -> 9\n"
+              "Routing table, idNodo 3, changed: systemId 1, digipeaters 1 2 3 4 5 6 7 3, idTarget 30 -> "
+              "systemId 1, digipeaters 1 2 3 4 5 6 7 3, idTarget 31\n"
+              "Routing table, idNodo 5, removed: systemId 1, digipeaters 1 2 3 4 5 6 7 5, idTarget 50\n"
+              "Routing table, idNodo 7, added: systemId 1, digipeaters 1 2 3 4 5 6 7 7, idTarget 70\n");
+
+    const CliRun json = run({"diff", path("first.cfg"), path("second.cfg"), "--json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const auto array = nlohmann::json::parse(json.out);
+    ASSERT_EQ(array.size(), 4u) << json.out;
+    EXPECT_EQ(array[0], nlohmann::json::parse(R"({"key": "systemCode", "label": "System Code", "from": "1", "to": "9"})"));
+    EXPECT_EQ(array[3], nlohmann::json::parse(R"({"key": "modBus_routingTable", "label": "Routing table", "idNodo": 7,
+        "change": "added", "from": null,
+        "to": {"idNodo": 7, "systemId": 1, "digipeaters": [1, 2, 3, 4, 5, 6, 7, 7], "idTarget": 70}})"));
+
+    // The same rows in another order are stored alike.
+    ParameterSet reordered = first;
+    reordered.set("modBus_routingTable", rows({{5, 1, 50}, {3, 1, 30}}));
+    writeSingleRadioFile(path("reordered.cfg"), reordered, K88_A);
+    const CliRun alike = run({"diff", path("first.cfg"), path("reordered.cfg")});
+    EXPECT_EQ(alike.status, 0) << alike.out << alike.err;
+    EXPECT_EQ(alike.out, "");
 }
 
 // ---- read and write ------------------------------------------------------------
