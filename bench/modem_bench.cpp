@@ -5,6 +5,15 @@
 // simulator answers exactly at that pace, so what is left above the floor is
 // the device link's own time (and the machine's: it runs on a shared host).
 //
+// Old firmware has no framed exchange: its floor is the pauses the protocol
+// prescribes (50 ms and 100 ms around a configuration read's ACK, 500 ms for a
+// write's answer), which its replies fit in at 19200 baud.
+//
+// Write with proof: a configuration write followed by its read-back and
+// compare, against the write alone, and a compare before writing (a read and
+// a compare) against the read alone, in both firmware generations; the floor
+// of each is the sum of the floors of its exchanges.
+//
 // Counters per benchmark: median_ms and best_ms per operation, floor_ms,
 // ratio (median / floor), best_ratio, cpu_percent (this process, during the
 // operation).
@@ -13,10 +22,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "comunication/commands.h"
+#include "comunication/connected_modem.h"
 #include "comunication/protocol.h"
+#include "comunication/write_proof.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/support/intel_hex_records.h"
 #include "tests/support/link_test_frames.h"
@@ -39,23 +51,32 @@ double framedFloorMs(const bench::LineCount& count) {
     return static_cast<double>(count.writes) * kCommandPauseMs + lineMs(count.bytesWritten + count.bytesRead, kBaud);
 }
 
-/// A new-firmware K88-A on the simulator, connected.
+/// A K88-A on the simulator (new firmware unless asked), connected. The link's
+/// pauses go through a clock that adds them up, for the old firmware's floor.
 struct ConnectedModem {
-    explicit ConnectedModem(std::vector<std::string> extra = {})
+    explicit ConnectedModem(std::vector<std::string> extra = {}, bool oldFirmware = false)
         : simulator([&] {
-              std::vector<std::string> options = {"--model", "K88-A", "--firmware", "new", "--baud",
-                                                  std::to_string(kBaud)};
+              std::vector<std::string> options = {"--model", "K88-A", "--firmware", oldFirmware ? "old" : "new",
+                                                  "--baud", std::to_string(kBaud)};
               options.insert(options.end(), extra.begin(), extra.end());
               return options;
           }()),
-          link([count = count] {
-              return std::unique_ptr<SerialPort>(new bench::CountingPort(makeSystemSerialPort(), count));
-          }) {
-        connected = simulator.ready() &&
-                    link.OpenConnectionNewOld(simulator.link(), kBaud, 1, K88_A, false).version() != nullptr;
+          link(
+              [count = count] {
+                  return std::unique_ptr<SerialPort>(new bench::CountingPort(makeSystemSerialPort(), count));
+              },
+              Clock{[] { return SteadyClock::now(); },
+                    [paused = pausedMs](std::chrono::milliseconds pause) {
+                        *paused += static_cast<double>(pause.count());
+                        std::this_thread::sleep_for(pause);
+                    }}) {
+        const SearchOutcome outcome = simulator.ready() ? link.OpenConnectionNewOld(simulator.link(), kBaud, 1, K88_A, false)
+                                                        : SearchOutcome{};
+        connected = oldFirmware ? outcome.oldFirmware() : outcome.version() != nullptr;
     }
 
     std::shared_ptr<bench::LineCount> count = std::make_shared<bench::LineCount>();
+    std::shared_ptr<double> pausedMs = std::make_shared<double>(0);
     bench::Simulator simulator;
     commands link;
     bool connected = false;
@@ -97,6 +118,7 @@ void timeIterations(benchmark::State& state, ConnectedModem& modem, Operation op
     for (auto _ : state) {
         prepare();
         modem.count->reset();
+        *modem.pausedMs = 0;
         const auto cpuBefore = bench::processCpuTime();
         const auto start = SteadyClock::now();
         const bool ok = operation();
@@ -141,6 +163,64 @@ void BM_WriteConfigurationModBus16(benchmark::State& state) {
         return;
     }
     timeFramed(state, modem, [&] { return modem.link.SetConfiguration(*read); });
+}
+
+/// The floor of an operation's exchanges in either generation.
+template <typename Operation>
+void timeEither(benchmark::State& state, ConnectedModem& modem, bool oldFirmware, Operation operation) {
+    if (!oldFirmware) return timeFramed(state, modem, operation);
+    timeIterations(state, modem, operation, [&](const bench::LineCount&) { return *modem.pausedMs; }, [] {});
+}
+
+/// A configuration to write: the modem's own, with the radio address changed
+/// so that every write stores something new. Nothing when it cannot be read.
+std::optional<ParameterSet> configurationToWrite(ConnectedModem& modem) {
+    auto read = modem.connected ? readConfigurationWithRetry(modem.link) : std::nullopt;
+    if (read) read->set("deviceAddress", std::int64_t{42});
+    return read;
+}
+
+/// Writing a configuration alone, or with its read-back and compare; ModBus
+/// with `nodes` routing rows, or not ModBus when 0.
+void BM_Write(benchmark::State& state, bool oldFirmware, int nodes, bool verify) {
+    ConnectedModem modem(nodes > 0 ? std::vector<std::string>{"--modbus-nodes", std::to_string(nodes)}
+                                   : std::vector<std::string>{},
+                         oldFirmware);
+    const auto set = configurationToWrite(modem);
+    if (!set) {
+        state.SkipWithError("cannot read the configuration to write back");
+        return;
+    }
+    const Value* table = set->find("modBus_routingTable");
+    const std::size_t rows = table && table->isRoutingTable() ? table->routingTable().size() : 0;
+    if (rows != static_cast<std::size_t>(nodes)) {
+        state.SkipWithError("the configuration read holds another number of routing rows");
+        return;
+    }
+    timeEither(state, modem, oldFirmware, [&] {
+        if (!verify) return modem.link.SetConfiguration(*set);
+        return writeAndProve(modem.link, *set, K88_A).outcome == WriteProof::Outcome::verified;
+    });
+}
+
+/// Reading the configuration alone (with the read's one retry, as the window
+/// reads), or as the compare before writing does: the read and the compare
+/// with the set about to be written.
+void BM_Read(benchmark::State& state, bool oldFirmware, bool compare) {
+    ConnectedModem modem({}, oldFirmware);
+    const auto set = configurationToWrite(modem);
+    if (!set) {
+        state.SkipWithError("cannot read the configuration");
+        return;
+    }
+    const CodecContext context{K88_A, oldFirmware};
+    timeEither(state, modem, oldFirmware, [&] {
+        const auto read = readConfigurationWithRetry(modem.link);
+        if (!read) return false;
+        // The set differs in the radio address: the compare must say so.
+        return !compare || compareConfigurations(*set, *read, context).differingKeys ==
+                               std::vector<std::string>{"deviceAddress"};
+    });
 }
 
 void BM_CounterRead(benchmark::State& state) {
@@ -236,6 +316,22 @@ void BM_LinkTest100Ticks(benchmark::State& state) {
 BENCHMARK(BM_ReadConfiguration)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadConfigurationModBus16)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteConfigurationModBus16)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, new_plain_write, false, 0, false)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, new_plain_write_verify, false, 0, true)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, new_modbus16_write, false, 16, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, new_modbus16_write_verify, false, 16, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, old_plain_write, true, 0, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, old_plain_write_verify, true, 0, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, old_modbus16_write, true, 16, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, old_modbus16_write_verify, true, 16, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Old firmware reads its reply for 100 ms after the ACK: at 19200 baud that holds
+// the 868 MHz block and at most 10 routing rows, so 16 rows cannot be read back.
+BENCHMARK_CAPTURE(BM_Write, old_modbus8_write, true, 8, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, old_modbus8_write_verify, true, 8, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, new_read, false, false)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, new_compare_before_write, false, true)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, old_read, true, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, old_compare_before_write, true, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CounterRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CounterWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Programming32KiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -457,8 +457,11 @@ void SimulatedModem::answer(int kind, Bytes bytes, std::size_t requestBytes, Sim
     ++answers_;
     auto at = now + std::chrono::milliseconds(delayMs);
     if (settings_.wireTime && rxBaud_ > 0) {
-        // Ten bits a byte: the request reaches the modem, then the answer comes back.
-        const auto bits = static_cast<long long>(requestBytes + bytes.size()) * 10;
+        // Ten bits a byte: the request reaches the modem, then the answer comes
+        // back. Of old firmware's configuration reply only the first byte goes
+        // now; the rest is paced when the program's ACK has come.
+        const std::size_t answerBytes = kind == kOldRead && !bytes.empty() ? 1 : bytes.size();
+        const auto bits = static_cast<long long>(requestBytes + answerBytes) * 10;
         at += std::chrono::microseconds(bits * 1000000 / rxBaud_);
     }
     if (!out_.empty() && at < out_.back().at) at = out_.back().at;
