@@ -7,7 +7,8 @@
 //
 // Old firmware has no framed exchange: its floor is the pauses the protocol
 // prescribes (50 ms and 100 ms around a configuration read's ACK, 500 ms for a
-// write's answer), which its replies fit in at 19200 baud.
+// write's answer), plus, for a reply longer than the 100 ms hold at 19200
+// baud (over 10 routing rows), the line time of the bytes beyond them.
 //
 // Write with proof: a configuration write followed by its read-back and
 // compare, against the write alone, and a compare before writing (a read and
@@ -169,7 +170,18 @@ void BM_WriteConfigurationModBus16(benchmark::State& state) {
 template <typename Operation>
 void timeEither(benchmark::State& state, ConnectedModem& modem, bool oldFirmware, Operation operation) {
     if (!oldFirmware) return timeFramed(state, modem, operation);
-    timeIterations(state, modem, operation, [&](const bench::LineCount&) { return *modem.pausedMs; }, [] {});
+    timeIterations(
+        state, modem, operation,
+        [&](const bench::LineCount& count) {
+            // A configuration read writes three times (request, two ACKs) and
+            // holds 100 ms for its reply; what that cannot carry at 19200 baud
+            // adds to the floor. A write alone reads only its one-byte answer.
+            const long reads = count.writes / 3;
+            if (reads == 0) return *modem.pausedMs;
+            const double restMs = lineMs(count.bytesRead, wire::kOldProtocolBaud);
+            return *modem.pausedMs + std::max(0.0, restMs - 100.0 * static_cast<double>(reads));
+        },
+        [] {});
 }
 
 /// A configuration to write: the modem's own, with the radio address changed
@@ -324,10 +336,6 @@ BENCHMARK_CAPTURE(BM_Write, old_plain_write, true, 0, false)->UseManualTime()->I
 BENCHMARK_CAPTURE(BM_Write, old_plain_write_verify, true, 0, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, old_modbus16_write, true, 16, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, old_modbus16_write_verify, true, 16, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-// Old firmware reads its reply for 100 ms after the ACK: at 19200 baud that holds
-// the 868 MHz block and at most 10 routing rows, so 16 rows cannot be read back.
-BENCHMARK_CAPTURE(BM_Write, old_modbus8_write, true, 8, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, old_modbus8_write_verify, true, 8, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, new_read, false, false)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, new_compare_before_write, false, true)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, old_read, true, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,13 @@ constexpr int kFirstByteWaitMs = 50;     // the modem starts its reply within th
 constexpr int kRestOfReplyWaitMs = 100;  // the rest follows our ACK within this
 constexpr int kWriteAnswerWaitMs = 500;
 constexpr int kLinkRequestWaitMs = 2000;
+/// After the wait for the rest of a reply, the bytes its header still announces
+/// are waited for as long as the line needs for them (ten bits a byte at 19200
+/// baud), and this much more.
+constexpr auto kReplyMargin = std::chrono::milliseconds(30);
+/// The longest configuration reply: header, 868 MHz block and its sum, 255
+/// routing entries of 11 bytes, closing bytes. A longer announced length is noise.
+constexpr std::size_t kLongestOldReply = kOldReplyHeaderSize + 72 + 2 + 255 * 11 + kOldReplyTrailerSize;
 constexpr int kModeModBus = 2;
 
 }  // namespace
@@ -38,6 +45,28 @@ Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
     const auto rest = serialDevice_->readAvailable();
     if (portVanished()) return {};
     reply.insert(reply.end(), rest.begin(), rest.end());
+    // A long reply (the 868 MHz block with more than 10 routing entries) takes
+    // longer at 19200 baud than the wait above. When its header announces more
+    // than has come, wait for the rest as long as the line needs for it. The
+    // length is only a hint (the decoder does not trust it), and bounded.
+    if (reply.size() >= kOldReplyHeaderSize) {
+        const std::size_t announced =
+            kOldReplyHeaderSize + (reply[1] | (reply[2] << 8)) + kOldReplyTrailerSize;
+        const std::size_t missing = announced > reply.size() ? announced - reply.size() : 0;
+        const auto deadline = clock_.now() + kReplyMargin +
+                              std::chrono::microseconds(static_cast<long long>(missing) * 10 * 1000000 /
+                                                        wire::kOldProtocolBaud);
+        while (announced <= kLongestOldReply && reply.size() < announced && clock_.now() < deadline) {
+            const auto before = clock_.now();
+            if (const auto byte = serialDevice_->readByte()) {
+                reply.push_back(*byte);
+                continue;
+            }
+            if (portVanished()) return {};
+            // A failed port may answer at once instead of waiting: wait ourselves.
+            if (clock_.now() - before < std::chrono::microseconds(readWaitMs_ * 500)) pause(readWaitMs_);
+        }
+    }
     if (!serialDevice_->write(ack)) notePortFailure();
     return reply;
 }

@@ -116,6 +116,36 @@ TEST_F(OldFirmwareTest, ReadDecodesBlockCounterAndRoutingEntries) {
     }
 }
 
+// An 868 MHz block with 16 routing entries is 256 bytes, 133 ms at 19200 baud:
+// more than the 100 ms the read waits after its ACK. The rest is waited for as
+// long as the line needs for it, and a reply cut off on the line ends then.
+TEST_F(OldFirmwareTest, ALongReplyIsReadToItsEnd) {
+    connectOld(modem, K88_A);
+    std::vector<Bytes> entries;
+    std::vector<std::uint8_t> ids;
+    for (std::uint8_t id = 1; id <= 16; ++id) {
+        entries.push_back(entry(id));
+        ids.push_back(id);
+    }
+    const Bytes whole = configReply(16, oldBlock(K88_A, kModBus), entries);
+    ASSERT_EQ(whole.size(), 256u);
+    modem.restPerByteUs = 521;  // ten bits a byte at 19200 baud
+    modem.configReply = whole;
+    const auto read = link.GetConfiguration();
+    ASSERT_TRUE(read.has_value());
+    const Value* table = read->find("modBus_routingTable");
+    ASSERT_TRUE(table && table->isRoutingTable());
+    EXPECT_EQ(table->routingTable().size(), 16u);
+    EXPECT_EQ(modem.configReads, 1);
+
+    // Cut after 200 bytes: the header still announces 256, which never come.
+    modem.configReply = Bytes(whole.begin(), whole.begin() + 200);
+    const auto started = line->nowMs();
+    EXPECT_FALSE(link.GetConfiguration().has_value());
+    // The 150 ms of the exchange, the line time of the 152 bytes missing at 100 ms, 30 ms more.
+    EXPECT_LT(line->nowMs() - started, 150 + 80 + 30 + 20);
+}
+
 TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
     connectOld(modem, K85_A);
     const Bytes modBusBlock = oldBlock(K85_A, kModBus);

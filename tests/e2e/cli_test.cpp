@@ -593,10 +593,13 @@ TEST_F(CliTest, WriteIsReadBackAndVerified) {
         const char* code;
         int model;
         bool old;
+        int nodes;
     };
-    for (const Case& c : {Case{"K88-A", K88_A, false}, Case{"K85-A", K85_A, true}, Case{"K85-T", K85_T, false}}) {
-        SCOPED_TRACE(c.code);
-        SimOptions options = SimOptions{}.withModel(c.code).with({"--modbus-nodes", "2"});
+    // Old firmware's reply with 16 routing rows outlasts the 100 ms the read holds after its ACK.
+    for (const Case& c : {Case{"K88-A", K88_A, false, 2}, Case{"K85-A", K85_A, true, 2}, Case{"K85-T", K85_T, false, 2},
+                          Case{"K88-A", K88_A, true, 16}}) {
+        SCOPED_TRACE(std::string(c.code) + (c.old ? " old, " : " new, ") + std::to_string(c.nodes) + " rows");
+        SimOptions options = SimOptions{}.withModel(c.code).with({"--modbus-nodes", std::to_string(c.nodes)});
         if (c.old) options = options.old();
         startSim(options);
         const std::string file = path(std::string(c.code) + ".cfg");

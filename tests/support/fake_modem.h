@@ -158,6 +158,7 @@ public:
     Bytes accessSequence;        ///< the probe it answers; empty: answers no probe
     int probeAnswersFrom = 0;    ///< 0-based attempt from which it answers ACK CR
     Bytes configReply;           ///< whole reply to READ_CONFIG_OLD (first byte at once, the rest after ACK)
+    int restPerByteUs = 0;       ///< the rest of the reply paced as a line would (521 at 19200 baud); 0: at once
     std::deque<Bytes> nextConfigReplies;  ///< replies to the next reads, one each, before configReply again
     int configReads = 0;
     Bytes writeAnswer = {wire::ACK};
@@ -190,7 +191,7 @@ public:
             return;
         }
         if (written == Bytes{wire::ACK}) {
-            if (restPending_ && replying_.size() > 1) line.send(std::span(replying_).subspan(1), 20);
+            if (restPending_ && replying_.size() > 1) line.send(std::span(replying_).subspan(1), 20, restPerByteUs);
             restPending_ = false;
             return;
         }

@@ -536,13 +536,20 @@ void SimulatedModem::processOld(SimClock::time_point now) {
         if (rx_.front() == wire::ACK) {
             rx_.erase(rx_.begin());
             if (oldReplyRest_) {
-                // The program's ACK after the first byte: the rest of the configuration follows.
-                Bytes rest = std::move(*oldReplyRest_);
+                // The program's ACK after the first byte: the rest of the
+                // configuration follows, in pieces at the pace of the line, so
+                // that a long reply arrives bit by bit as on a real line.
+                constexpr std::size_t kPiece = 16;
+                const Bytes rest = std::move(*oldReplyRest_);
                 oldReplyRest_.reset();
-                auto at = now;
-                if (settings_.wireTime) at += std::chrono::microseconds((1 + rest.size()) * 10 * 1000000 / rxBaud_);
-                if (!out_.empty() && at < out_.back().at) at = out_.back().at;
-                if (!rest.empty()) out_.push_back({at, std::move(rest)});
+                for (std::size_t from = 0; from < rest.size(); from += kPiece) {
+                    const std::size_t to = std::min(rest.size(), from + kPiece);
+                    auto at = now;
+                    if (settings_.wireTime) at += std::chrono::microseconds((1 + to) * 10 * 1000000 / rxBaud_);
+                    if (!out_.empty() && at < out_.back().at) at = out_.back().at;
+                    out_.push_back({at, Bytes(rest.begin() + static_cast<std::ptrdiff_t>(from),
+                                              rest.begin() + static_cast<std::ptrdiff_t>(to))});
+                }
             }
             continue;
         }
