@@ -15,7 +15,12 @@ pickle.load(open(sys.argv[1],'rb'))" FILE`, with the peak resident memory of
 each above that of the same program reading a one-radio project.
 
     bench/pickle_vs_python.py --bench build-bench/bench/ondaris-bench-files \\
-        [--cli build-bench/cli/ondaris-cli] [--json OUT]
+        [--cli build-bench/cli/ondaris-cli] [--window-usage build-bench/bench/ondaris-window-usage] [--json OUT]
+
+With --window-usage (needs a display: run under xvfb-run), the window itself
+opens py1000 through File > Open (read, decode, fill the project pane, show the
+first radio; goal under 150 ms) and saves it from the pane through File > Save
+(goal: under 2 x python's dump + fsync + replace of the same document).
 
 A ratio above 1 means we are faster. Wall times depend on the machine's load;
 CPU times much less.
@@ -134,10 +139,23 @@ def processes(cli, path, small):
     }
 
 
+def window_files(exe, path):
+    """The window's own File > Open and File > Save of a project: {name: value} in ms."""
+    result = subprocess.run([exe, "--project", path, "--repetitions", str(REPETITIONS)], check=True,
+                            capture_output=True, text=True)
+    figures = {}
+    for line in result.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 2:
+            figures[parts[0]] = float(parts[1])
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bench", required=True, help="path of ondaris-bench-files")
     parser.add_argument("--cli", help="path of ondaris-cli: also time whole processes")
+    parser.add_argument("--window-usage", help="path of ondaris-window-usage: also time the window's open and save")
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
 
@@ -208,6 +226,7 @@ def main():
         python["BM_ProjectDecode"] = python["BM_PickleDecode"]
 
         whole = processes(args.cli, files["py3000"], small) if args.cli else None
+        window = window_files(args.window_usage, files["py1000"]) if args.window_usage else None
         # The reader alone, each file in a process of its own: the peak resident
         # memory that decoding added, against the file's size.
         reader_memory = {}
@@ -266,6 +285,24 @@ def main():
         print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %6.2fx   %-8s %s" % (
             label, row["ours_ms"], row["python_ms"], row["ratio"], row["ours_cpu_ms"], row["python_cpu_ms"],
             row["cpu_ratio"], ">= 2x", verdict(row["ratio"], 2.0)))
+    if window:
+        # Python has no window: its side of the save is the same document dumped,
+        # flushed and renamed (durable, as ours), the open has a goal of its own.
+        save_python = python["BM_ProjectSave"][0]
+        for name, label, goal_text, met in (
+                ("window_open_project_first", "window: open py1000, first (builds the pane)", "< 150 ms",
+                 window.get("window_open_project_first", float("inf")) < 150.0),
+                ("window_open_project", "window: open py1000 again, median", "< 150 ms",
+                 window.get("window_open_project", float("inf")) < 150.0),
+                ("window_save_project", "window: save py1000 from the pane, median", "< 2x py",
+                 window.get("window_save_project", float("inf")) < 2.0 * save_python)):
+            mine = window.get(name, float("nan"))
+            theirs = save_python if name == "window_save_project" else float("nan")
+            rows.append({"name": name, "operation": label, "ours_ms": mine, "python_ms": theirs,
+                         "ratio": theirs / mine if mine else float("nan"), "goal": goal_text})
+            print("%-48s %9.2f %9.2f %6.2fx   %9s %9s %7s   %-8s %s" % (
+                label, mine, theirs, theirs / mine if mine else float("nan"), "", "", "", goal_text,
+                "met" if met else "NOT met"))
     print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
         "peak memory above baseline", "ours MiB", "py MiB", "", "ours", "py", "", "goal", ""))
     for name in ("py1000", "py3000"):
@@ -282,7 +319,7 @@ def main():
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,
-                       "processes": whole, "reader_memory": reader_memory, "context": context, "python": sys.version.split()[0],
+                       "processes": whole, "window": window, "reader_memory": reader_memory, "context": context, "python": sys.version.split()[0],
                        "load": os.getloadavg()}, f, indent=2)
     return 0
 

@@ -3,6 +3,7 @@
 #   1. project files, ours against python3's C pickle (ratio > 1: we are faster; goal >= 2): 1,000
 #      radios, and 3,000 radios with 5 routing rows each made by python3; whole processes
 #      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
+#      the window's File > Open (goal < 150 ms) and File > Save (goal < 2 x python's durable dump);
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
 #   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test,
 #      and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
@@ -34,8 +35,14 @@ echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg),
 
 echo
 echo "== 1. project files: ours against python3's C pickle (ratio = python / ours)"
-python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" --cli "$BUILD/cli/ondaris-cli" \
-    --json "$BUILD/files.json"
+if [ "$GUI" = ON ]; then
+    # The window's own File > Open and File > Save of the 1,000-radio project too.
+    xvfb-run -a python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" \
+        --cli "$BUILD/cli/ondaris-cli" --window-usage "$BUILD/bench/ondaris-window-usage" --json "$BUILD/files.json"
+else
+    python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" \
+        --cli "$BUILD/cli/ondaris-cli" --json "$BUILD/files.json"
+fi
 
 echo
 echo "== 2. modem operations against the simulated modem (ratio = median / floor, target <= 1.15)"

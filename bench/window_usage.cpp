@@ -8,6 +8,14 @@
 // drive it (model drop-down, Connect, Option > Link Test, Start Test).
 //
 //   xvfb-run -a ondaris-window-usage [--idle-seconds N] [--link-test-seconds N]
+//   xvfb-run -a ondaris-window-usage --project FILE [--repetitions N]
+//
+// With --project, only the window's File > Open and File > Save of that project
+// file are timed, each as a user gives them (the file dialog answered with the
+// path): Open reads, decodes, fills the project pane and shows the first radio in
+// the editor, repainted; Save encodes the pane's radios and replaces a file
+// atomically (flushed to the disk, then renamed). The first Open is reported on
+// its own (it builds the pane), then the median of N more of each.
 //
 // Prints one "name value unit" line per figure.
 #include <sys/resource.h>
@@ -19,6 +27,7 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +36,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_base/BaseApp.h"
 #include "app_base/app_const.h"
@@ -124,14 +134,60 @@ private:
     wxTimer timer_;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// File > Open and File > Save of `project` through the window, timed; false
+/// when the window did not open the project.
+bool timeProjectFiles(ondaris::mainFrameGui* window, const std::filesystem::path& project,
+                      const std::filesystem::path& scratch, int repetitions) {
+    std::filesystem::path answer;
+    window->chooseFilePath = [&](const ondaris::mainFrameGui::FileQuestion&) {
+        return wxString::FromUTF8(answer.string());
+    };
+    const auto report = [](const char* name, double value, const char* unit) {
+        std::printf("%s %.3f %s\n", name, value, unit);
+        std::fflush(stdout);
+    };
+    const auto timed = [&](int menuId, const std::filesystem::path& path) {
+        answer = path;
+        const auto start = SteadyClock::now();
+        sendMenu(window, menuId);
+        // What the user sees is part of the step: the pane and the editor drawn.
+        window->Update();
+        return secondsSince(start) * 1000.0;
+    };
+    report("window_open_project_first", timed(window->openConfiguration->GetId(), project), "ms");
+    if (!window->projectIsOpen()) {
+        std::fprintf(stderr, "the window did not open %s\n", project.c_str());
+        return false;
+    }
+    std::vector<double> opens, saves;
+    for (int i = 0; i < repetitions; ++i) {
+        opens.push_back(timed(window->openConfiguration->GetId(), project));
+        saves.push_back(timed(window->saveConfiguration->GetId(), scratch));
+    }
+    report("window_open_project", median(opens), "ms");
+    report("window_save_project", median(saves), "ms");
+    std::error_code error;
+    report("window_saved_bytes", static_cast<double>(std::filesystem::file_size(scratch, error)), "bytes");
+    report("peak_resident", peakResidentMiB(), "MiB");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int idleSeconds = 10, linkTestSeconds = 20;
+    int idleSeconds = 10, linkTestSeconds = 20, repetitions = 7;
+    std::filesystem::path project;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--idle-seconds") idleSeconds = std::atoi(argv[++i]);
         else if (arg == "--link-test-seconds") linkTestSeconds = std::atoi(argv[++i]);
+        else if (arg == "--project") project = std::filesystem::absolute(argv[++i]);
+        else if (arg == "--repetitions") repetitions = std::max(1, std::atoi(argv[++i]));
     }
     char directory[] = "/tmp/ondaris-window-usage-XXXXXX";
     if (!::mkdtemp(directory)) return 2;
@@ -148,6 +204,20 @@ int main(int argc, char** argv) {
 
     auto* window = new ondaris::mainFrameGui(nullptr);
     window->Show();
+
+    if (!project.empty()) {
+        bool opened = false;
+        window->CallAfter([&] {
+            opened = timeProjectFiles(window, project, std::filesystem::path(directory) / "saved.cfg", repetitions);
+            window->Close(true);
+        });
+        wxTheApp->OnRun();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+        std::error_code error;
+        std::filesystem::remove_all(directory, error);
+        return opened ? 0 : 1;
+    }
 
     ondaris::bench::Simulator modem({"--model", "K88-A", "--firmware", "new"});
     CpuStretch stretch;
