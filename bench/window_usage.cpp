@@ -155,7 +155,9 @@ bool timeProjectFiles(ondaris::mainFrameGui* window, const std::filesystem::path
         answer = path;
         const auto start = SteadyClock::now();
         sendMenu(window, menuId);
-        // What the user sees is part of the step: the pane and the editor drawn.
+        // What the user sees is part of the step: what the controls leave for
+        // idle time (the tree lays out its items then) and the window drawn.
+        wxTheApp->ProcessIdle();
         window->Update();
         return secondsSince(start) * 1000.0;
     };

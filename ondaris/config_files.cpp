@@ -3,6 +3,7 @@
 // whole project. A save replaces the file only once the new one is completely
 // on disk; an open changes nothing in the window until the whole file has been
 // read, decoded and found usable.
+#include <wx/wupdlock.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -156,6 +157,11 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     const auto* opening = std::get_if<ProjectDocument>(&opened.document);
     const bool editorReplaced = opening == nullptr || !opening->radios.empty();
     if (!mayDiscardUnsavedWork(editorReplaced ? WorkAtStake::editorAndProject : WorkAtStake::project)) return;
+
+    // The pane, the model, the mode pages and the values all change below; the
+    // window is drawn once when they are done, not after each step (a project
+    // of a thousand radios took twice as long with every step drawn).
+    const wxWindowUpdateLocker drawnOnceDone(this);
 
     if (opening != nullptr) {
         Project_LoadDataFromDict(withListModels(*opening));
