@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
+#include "comunication/connected_modem.h"
 #include "comunication/write_proof.h"
 #include "files/atomic_file.h"
 #include "files/config_checks.h"
@@ -206,22 +207,19 @@ int runCounter(const Options& options) {
     if (!session.connectChecked()) return kFailure;
     commands& link = session.link();
 
-    // New firmware reads the counter alone; old firmware sends it with the configuration.
     const auto readCounter = [&]() -> std::optional<std::uint32_t> {
-        const CounterReading reading = link.GetCounterValue();
-        if (reading.ok()) return reading.value;
-        if (reading.status == CounterReading::Status::failed) {
-            printError(options, "error while reading the counter: the modem gave no valid answer");
-            return std::nullopt;
+        const CounterReadBack reading = readCounterBack(link, [&session] { return session.readConfiguration(); });
+        switch (reading.problem) {
+            case CounterReadBack::Problem::none: return reading.value;
+            case CounterReadBack::Problem::noAnswer:
+                printError(options, "error while reading the counter: the modem gave no valid answer");
+                break;
+            case CounterReadBack::Problem::configurationUnreadable: break;  // the session has said why
+            case CounterReadBack::Problem::noCounter:
+                printError(options, "the configuration read holds no counter");
+                break;
         }
-        const auto parameters = session.readConfiguration();
-        if (!parameters) return std::nullopt;
-        const std::int64_t counter = parameters->intOr("counter", -1);
-        if (counter < 0 || counter > 0xFFFFFFFFLL) {
-            printError(options, "the configuration read holds no counter");
-            return std::nullopt;
-        }
-        return static_cast<std::uint32_t>(counter);
+        return std::nullopt;
     };
 
     if (options.counterValue) {

@@ -43,6 +43,25 @@ std::optional<ParameterSet> readConfigurationWithRetry(commands& link) {
     return link.GetConfiguration();
 }
 
+CounterReadBack readCounterBack(commands& link,
+                                const std::function<std::optional<ParameterSet>()>& readConfiguration) {
+    CounterReadBack result;
+    const CounterReading reading = link.GetCounterValue();
+    if (reading.ok()) return {CounterReadBack::Problem::none, reading.value};
+    if (reading.status == CounterReading::Status::failed) return result;
+    const auto parameters = readConfiguration();
+    if (!parameters) {
+        result.problem = CounterReadBack::Problem::configurationUnreadable;
+        return result;
+    }
+    const std::int64_t counter = parameters->intOr("counter", -1);
+    if (counter < 0 || counter > 0xFFFFFFFFLL) {
+        result.problem = CounterReadBack::Problem::noCounter;
+        return result;
+    }
+    return {CounterReadBack::Problem::none, static_cast<std::uint32_t>(counter)};
+}
+
 bool configurationFitsModel(const ParameterSet& read, int model, bool newFirmware) {
     const std::int64_t length = read.intOr("lenDataConf", 0);
     if (isUhfModel(model)) return read.intOr("bandInUse", 0) != -1 && (newFirmware || length >= LEN_CONF_UHF);

@@ -5,6 +5,8 @@
 // word the answers in their own way.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +38,24 @@ bool modelFamilyMismatch(int model, int radioType);
 /// GetConfiguration, tried once more 100 ms after a failure. Nothing when both
 /// reads failed.
 std::optional<ParameterSet> readConfigurationWithRetry(commands& link);
+
+/// The pulse counter as the modem holds it now.
+struct CounterReadBack {
+    enum class Problem {
+        none,
+        noAnswer,                 ///< new firmware gave no valid answer to the counter read
+        configurationUnreadable,  ///< old firmware: the configuration that carries it was not read
+        noCounter,                ///< old firmware: the configuration read holds no counter
+    };
+    Problem problem = Problem::noAnswer;
+    std::uint32_t value = 0;
+    bool ok() const { return problem == Problem::none; }
+};
+
+/// Reads the counter back after a change: new firmware reports it alone, old
+/// firmware only inside its configuration, which `readConfiguration` reads
+/// (each caller reads and checks a configuration its own way).
+CounterReadBack readCounterBack(commands& link, const std::function<std::optional<ParameterSet>()>& readConfiguration);
 
 /// False when a configuration read from the modem cannot belong to `model`: a
 /// UHF-family model whose block holds no band (bandInUse -1) or, on old

@@ -111,6 +111,18 @@ wxWindow* controlOfKey(mainFrameGui& w, std::string_view key) {
     return nullptr;
 }
 
+wxString pageOfKey(mainFrameGui& w, std::string_view key) {
+    const wxWindow* control = controlOfKey(w, key);
+    if (control == nullptr) return wxString();
+    for (std::size_t page = 0; page < w.settingsBook->GetPageCount(); ++page) {
+        const wxWindow* holder = w.settingsBook->GetPage(page);
+        for (const wxWindow* parent = control; parent; parent = parent->GetParent())
+            if (parent == holder) return w.settingsBook->GetPageText(page);
+    }
+    if (const auto mode = modeThatShows(w, control)) return modePageTitle(*mode);
+    return wxString();
+}
+
 namespace {
 
 /// What the user is told about a value of `key` that the modem cannot store.

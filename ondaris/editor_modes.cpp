@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "comunication/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
@@ -11,13 +12,6 @@
 
 namespace ondaris {
 
-namespace {
-
-constexpr int kRoutingColumns = 11;
-/// What "Add Node" puts in a new row: node 1, target 2, system code 1, no repeaters.
-constexpr const char* kNewNodeCells[kRoutingColumns] = {"1", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0"};
-
-/// Page title of a mode that has a page of its own (translated).
 wxString modePageTitle(int mode) {
     switch (mode) {
         case mirror: return _("Mirror");
@@ -26,6 +20,12 @@ wxString modePageTitle(int mode) {
         default: return wxString();
     }
 }
+
+namespace {
+
+constexpr int kRoutingColumns = 11;
+/// What "Add Node" puts in a new row: node 1, target 2, system code 1, no repeaters.
+constexpr const char* kNewNodeCells[kRoutingColumns] = {"1", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0"};
 
 /// The node-record fields in the grid's column order (Node, Target, System Code, Repeater 1-8).
 std::int64_t& fieldOfColumn(NodeRecord& record, int column) {
@@ -273,6 +273,7 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
                      this);
         return;
     }
+    if (refuseWrongModelForLink()) return;
     const auto number = editor::parseWholeNumber(counterBoxValue->GetValue().utf8_string());
     if (!number || *number < 0 || *number > 4294967295) {
         wxMessageBox(wxString::Format(_("\"%s\" must hold a whole number from 0 to %s."), _("Counter"), "4294967295"),
@@ -283,14 +284,26 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     wxMessageDialog ask(this, _("Are you sure you want to change the value?"), _("Are you sure?"),
                         wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES) return;
+    const auto wanted = static_cast<std::uint32_t>(*number);
     bool changed = false;
+    CounterReadBack stored;
     {
         const ModemBusy busy(*this, ModemActivity::editorExchange);
-        changed = comunicationModule->SetCounterValue(static_cast<std::uint32_t>(*number));
+        changed = comunicationModule->SetCounterValue(wanted);
+        // A confirmed change is not yet a stored one: the counter is read back.
+        if (changed)
+            stored = readCounterBack(*comunicationModule, [this] { return readConfigurationWithRetry(*comunicationModule); });
     }
     if (!changed)
         wxMessageBox(_("The counter was not changed: the modem did not answer."), _("An error occurred"),
                      wxOK | wxICON_ERROR, this);
+    else if (!stored.ok())
+        wxMessageBox(_("The counter was written, but the modem could not be read back to verify it."),
+                     _("An error occurred"), wxOK | wxICON_ERROR, this);
+    else if (stored.value != wanted)
+        wxMessageBox(wxString::Format(_("The counter was written as %s, but the modem holds %s."),
+                                      wxString::Format("%u", wanted), wxString::Format("%u", stored.value)),
+                     _("An error occurred"), wxOK | wxICON_ERROR, this);
 }
 
 }  // namespace ondaris

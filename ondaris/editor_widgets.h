@@ -63,6 +63,14 @@ wxString aesKeyRefusal();
 /// panels); nullptr for a key no control shows.
 wxWindow* controlOfKey(mainFrameGui& w, std::string_view key);
 
+/// Page title of a mode that has a page of its own (translated); empty for Radiomodem.
+wxString modePageTitle(int mode);
+
+/// The page that shows `key` in the editor as it is now, named as its tab is
+/// ("Basic", "Advanced", "ModBus"...); for a field of a mode page that is not in
+/// the notebook, the title that mode's page has. Empty when no control shows the key.
+wxString pageOfKey(mainFrameGui& w, std::string_view key);
+
 /// A key and the control that shows it. How the two convert follows from the
 /// control: a text field holds a whole number, a check box a flag, a choice or
 /// radio box an index, an Hours radio button (with its Minutes partner) a

@@ -29,6 +29,8 @@ namespace {
 constexpr int kToolTipDisplayMs = 12000;
 /// The status timer removes an operation's suffix from status field 0 after this long.
 constexpr int kStatusSuffixMs = 5000;
+/// Settings key of Option > "Compare before writing".
+constexpr const char* kCompareBeforeWriteKey = "CompareBeforeWrite";
 
 /// A whole decimal number, or nothing for text that is not exactly one.
 std::optional<long> parseInteger(const wxString& text) {
@@ -127,11 +129,22 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
 
     // 10. Tool tips.
     wxToolTip::SetAutoPop(kToolTipDisplayMs);
+
+    // 11. Whether Write compares first, as last chosen.
+    compareBeforeWrite->Check(compareBeforeWriteOn());
 }
 
 mainFrameGui::~mainFrameGui() {
     timerVisualizzazioneOperazione.Stop();
     linkTest_timer.Stop();
+}
+
+bool mainFrameGui::compareBeforeWriteOn() const {
+    return gestioneParametri->GetParameter(kCompareBeforeWriteKey) != "0";
+}
+
+void mainFrameGui::Menu_OnCompareBeforeWrite(wxCommandEvent& /*event*/) {
+    gestioneParametri->SetParameter(kCompareBeforeWriteKey, compareBeforeWrite->IsChecked() ? "1" : "0");
 }
 
 void mainFrameGui::InitRadioModemMenuList() {

@@ -144,6 +144,12 @@ public:
     void Menu_OnFindModem(wxCommandEvent& event) override;
     /// What Menu_OnFindModem does with the modem chosen in the dialog.
     void useFoundModem(const PortDiscovery& found);
+    /// Option > "Compare before writing": the mark is stored at once (settings
+    /// key `CompareBeforeWrite`, "1" or "0").
+    void Menu_OnCompareBeforeWrite(wxCommandEvent& event) override;
+    /// Whether Write first reads the modem and shows what would change; on
+    /// while the setting was never stored.
+    bool compareBeforeWriteOn() const;
     void SelectRadioModem(wxCommandEvent& event) override;
     void SelectEnglish(wxCommandEvent& event) override;
     void SelectItalian(wxCommandEvent& event) override;
@@ -178,8 +184,15 @@ public:
     /// False when nothing was read (the user has been told why) or another
     /// exchange runs.
     bool ReadConfiguration(wxCommandEvent& event, bool fromLinkTest);
+    /// Write Configuration: refused for a link of another model; with "Compare
+    /// before writing" on, the modem is read first and the user sees what would
+    /// change; after the write the modem is read back and compared with what was sent.
     void WriteConfiguration(wxCommandEvent& event) override;
     void OnSetDefault(wxCommandEvent& event) override;
+    /// A configuration is laid out for the model the link was connected with, so
+    /// Write and the counter's "Change" refuse when the editor shows another
+    /// model: the user is told both. True when refused (nothing is sent then).
+    bool refuseWrongModelForLink();
 
     void OnCanalizationChoice(wxCommandEvent& event) override;
     void OnMainFrequencyChoice(wxCommandEvent& event) override;

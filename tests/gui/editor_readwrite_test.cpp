@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "comunication/protocol.h"
+#include "ondaris/write_compare_dialog.h"
 #include "tests/gui/editor_test_support.h"
 #include "tools/modem-sim/sim_state.h"
 
@@ -77,8 +78,38 @@ protected:
 
     wxString status() const { return window->statusBar->GetStatusText(0); }
 
+    /// Option > "Compare before writing" set to `on` through its menu item.
+    void compareBeforeWriting(bool on) {
+        if (window->compareBeforeWrite->IsChecked() != on) chooseMenu(window, window->compareBeforeWrite->GetId());
+        ASSERT_EQ(window->compareBeforeWrite->IsChecked(), on);
+    }
+
     std::unique_ptr<ModemSimulator> modem_;
     std::string state_;
+};
+
+/// The compare dialog: its lines are kept and it is answered with `answer`
+/// (wxID_OK is "Write"). Cancel must be its default button.
+class AnswerCompare : public wxExpectModalBase<writeCompareDialog, AnswerCompare> {
+public:
+    AnswerCompare(int answer, std::vector<WriteChangeLine>* lines = nullptr, std::size_t* values = nullptr)
+        : answer_(answer), lines_(lines), values_(values) {}
+
+protected:
+    int OnInvoked(writeCompareDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Compare before writing");
+        EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_CANCEL)) << "Cancel is the default";
+        EXPECT_EQ(dialog->changeList->GetItemCount(), static_cast<int>(dialog->lines().size()));
+        if (lines_) *lines_ = dialog->lines();
+        if (values_) *values_ = dialog->valueCount();
+        return answer_;
+    }
+    wxString GetDefaultDescription() const override { return "the compare-before-writing dialog"; }
+
+private:
+    int answer_;
+    std::vector<WriteChangeLine>* lines_;
+    std::size_t* values_;
 };
 
 class ReadWriteEveryModel : public ModemEditorTest, public ::testing::WithParamInterface<ModemCase> {};
@@ -119,7 +150,8 @@ TEST_P(ReadWriteEveryModel, ReadEditWriteAndReadBack) {
     if (isUhfModel(modemCase.model)) click(window->UHF_plusCH1_Button);
 
     const auto written = collect();
-    click(window->writeConfButton);
+    // What differs from the factory memory is shown first, then written on "Write" and read back.
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
     EXPECT_EQ(status(), "Connected - Writing Done");
 
     // The block in the modem is the block of the collected set.
@@ -206,6 +238,7 @@ TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
         return;
     }
+    compareBeforeWriting(false);  // the write itself is what fails here
     wxTEST_DIALOG(click(window->writeConfButton),
                   ExpectMessage("An error occurred", "Error while writing the configuration, retry."));
     EXPECT_EQ(status(), "Connected - ERROR");
@@ -231,6 +264,7 @@ TEST_F(ModemEditorTest, UhfBandByteZeroIsAnotherModel) {
         return;
     }
     // A write puts the whole memory into the state file; then the band byte is spoilt.
+    compareBeforeWriting(false);
     click(window->writeConfButton);
     stopModem();
     auto image = memory();
@@ -294,6 +328,153 @@ TEST_F(ModemEditorTest, ReadForTheLinkTestEndsOnItsPage) {
     ASSERT_NE(selected, wxNOT_FOUND);
     EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(selected)), "Link Test");
 }
+
+// ------------------------------------------------------- proof of a write
+
+struct FirmwareCase {
+    const char* firmware;
+};
+
+std::string firmwareName(const ::testing::TestParamInfo<FirmwareCase>& info) { return info.param.firmware; }
+
+class WriteProof : public ModemEditorTest, public ::testing::WithParamInterface<FirmwareCase> {};
+
+// Connected as a K85-A, the editor shows a K88-A (as after opening a K88-A
+// file): the set would be laid out for the wrong block, so neither Write nor
+// the counter's Change sends anything.
+TEST_P(WriteProof, AnotherModelThanTheLinkIsRefused) {
+    struct RefusedCase {
+        int linkModel;
+        const char* linkCode;
+        int shownModel;
+        const char* shownCode;
+        wxButton* mainFrame::*button;
+    };
+    const std::vector<RefusedCase> cases = {
+        {K85_A, "K85-A", K88_A, "K88-A", &mainFrame::writeConfButton},
+        {K85_T, "K85-T", K88_T, "K88-T", &mainFrame::writeConfButton},
+        {K85_T, "K85-T", K88_T, "K88-T", &mainFrame::m_button20},  // the counter's "Change"
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.linkCode) + " shown as " + c.shownCode);
+        if (window->comunicationModule->ConnectionIsOpen()) click(window->connectButton);
+        if (!connect(c.linkModel, c.linkCode, GetParam().firmware)) {
+            if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+            return;
+        }
+        click(window->readConfButton);
+        const auto before = sim::loadState(state_);
+        ASSERT_TRUE(before.has_value());
+        chooseModel(c.shownModel);
+        ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen()) << "the model choice keeps the connection";
+        if (c.button == &mainFrame::m_button20) {
+            choose(window->modeSelection, kModBus);
+            type(window->counterBoxValue, "12");
+        }
+        wxTEST_DIALOG(click(window->*c.button),
+                      ExpectMessage("An error occurred",
+                                    wxString::Format("The configuration shown is for %s, but the modem was connected "
+                                                     "as %s. Connect again with the right model.",
+                                                     c.shownCode, c.linkCode)));
+        EXPECT_EQ(sim::loadState(state_), before) << "the modem's memory was not changed";
+        EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+    }
+}
+
+// Two fields and one routing row edited: the dialog lists exactly those. Cancel
+// sends nothing; Write writes them and the read-back finds them.
+TEST_P(WriteProof, CompareListsExactlyTheEdits) {
+    if (!connect(K85_A, "K85-A", GetParam().firmware, {"--modbus-nodes", "2"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    ASSERT_TRUE(window->compareBeforeWrite->IsChecked()) << "on unless turned off";
+    click(window->readConfButton);
+    ASSERT_EQ(window->routingTable->GetNumberRows(), 2);
+    // The factory memory holds values that this model's editor does not set
+    // (they are written as the encoder's defaults), so the first write changes
+    // those; after it, the modem holds exactly what the editor shows.
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    ASSERT_EQ(status(), "Connected - Writing Done");
+    click(window->readConfButton);
+    // Nothing edited: the modem already holds it, and nothing is written.
+    const auto baseline = sim::loadState(state_);
+    ASSERT_TRUE(baseline.has_value());
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("Information", "The modem already holds this configuration."));
+    EXPECT_EQ(status(), "Connected");
+    EXPECT_EQ(sim::loadState(state_), baseline);
+
+    const wxString address = window->radioAddress->GetValue();
+    const wxString newAddress = address == "17" ? "18" : "17";
+    const int baud = window->DTE_baudRate->GetSelection();
+    const int newBaud = baud == 5 ? 6 : 5;
+    const wxString node = window->routingTable->GetCellValue(1, 0);
+    const wxString target = window->routingTable->GetCellValue(1, 1);
+    const wxString newTarget = target == "40" ? "41" : "40";
+    type(window->radioAddress, newAddress);
+    choose(window->DTE_baudRate, newBaud);
+    window->routingTable->SetCellValue(1, 1, newTarget);
+
+    const std::vector<WriteChangeLine> expectedValues = {
+        {"Radio Address", "Advanced", address, newAddress},
+        {"Baud rate", "Basic", window->DTE_baudRate->GetString(static_cast<unsigned>(baud)),
+         window->DTE_baudRate->GetString(static_cast<unsigned>(newBaud))},
+    };
+    const auto before = sim::loadState(state_);
+    ASSERT_TRUE(before.has_value());
+    std::vector<WriteChangeLine> lines;
+    std::size_t values = 0;
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_CANCEL, &lines, &values));
+    EXPECT_EQ(sim::loadState(state_), before) << "Cancel writes nothing";
+    EXPECT_EQ(status(), "Connected");
+    ASSERT_EQ(values, expectedValues.size());
+    ASSERT_EQ(lines.size(), expectedValues.size() + 1) << "the two values and one routing row";
+    for (std::size_t i = 0; i < values; ++i) {
+        EXPECT_EQ(lines[i].field, expectedValues[i].field) << i;
+        EXPECT_EQ(lines[i].page, expectedValues[i].page) << i;
+        EXPECT_EQ(lines[i].modemValue, expectedValues[i].modemValue) << i;
+        EXPECT_EQ(lines[i].newValue, expectedValues[i].newValue) << i;
+    }
+    const WriteChangeLine& row = lines.back();
+    EXPECT_NE(row.field.Find(node), wxNOT_FOUND) << row.field;
+    EXPECT_NE(row.modemValue.Find(target), wxNOT_FOUND) << row.modemValue;
+    EXPECT_NE(row.newValue.Find(newTarget), wxNOT_FOUND) << row.newValue;
+
+    const auto written = collect();
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    EXPECT_EQ(status(), "Connected - Writing Done") << "written and read back";
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+    const auto image = memory();
+    EXPECT_EQ(image.internalEeprom[7], std::stoi(newAddress.utf8_string()));
+    EXPECT_NE(sim::loadState(state_), before);
+    // Now the modem holds it: a second Write finds nothing to do.
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("Information", "The modem already holds this configuration."));
+    EXPECT_EQ(collect(), written);
+}
+
+// The comparison cannot read the modem: nothing is written, and the user learns
+// how to write without comparing.
+TEST_F(ModemEditorTest, CompareThatCannotReadWritesNothing) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    type(window->systemCode, "77");
+    const auto before = sim::loadState(state_);
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("An error occurred",
+                                "Error while reading the configuration, retry.\nNothing was written. To write without "
+                                "comparing first, turn off \"Compare before writing\" in the Option menu."));
+    EXPECT_EQ(status(), "Connected - ERROR");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
+    EXPECT_EQ(sim::loadState(state_), before) << "nothing was written";
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, WriteProof, ::testing::Values(FirmwareCase{"new"}, FirmwareCase{"old"}),
+                         firmwareName);
 
 }  // namespace
 }  // namespace ondaris::testing

@@ -77,10 +77,12 @@ void click(wxButton* button) {
 void chooseMenu(mainFrameGui* window, int id) {
     wxMenuItem* item = window->GetMenuBar()->FindItem(id);
     ASSERT_NE(item, nullptr) << "no menu item " << id;
-    if (item->IsCheckable()) item->Check(true);
+    // As a click does: a radio item becomes the marked one, a check item changes its mark.
+    if (item->IsRadio()) item->Check(true);
+    else if (item->IsCheckable()) item->Check(!item->IsChecked());
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(window);
-    if (item->IsCheckable()) event.SetInt(1);
+    if (item->IsCheckable()) event.SetInt(item->IsChecked() ? 1 : 0);
     window->ProcessWindowEvent(event);
     pump();
 }

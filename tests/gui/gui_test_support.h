@@ -36,7 +36,7 @@ std::map<std::string, std::string> readSettings();
 
 /// A button click as the toolkit delivers it.
 void click(wxButton* button);
-/// A menu command of the main window.
+/// A menu command of the main window, as a click gives it (a check item changes its mark).
 void chooseMenu(mainFrameGui* window, int id);
 /// The model drop-down set to `text` and its selection event sent.
 void chooseModelInDropDown(mainFrameGui* window, const wxString& text);

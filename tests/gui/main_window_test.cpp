@@ -136,6 +136,26 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelChoiceTest,
                          [](const auto& info) { return std::string(displayCode(info.param.model).substr(0, 3)) +
                                                        std::string(displayCode(info.param.model).substr(4)); });
 
+// Option > "Compare before writing" is on until the user turns it off; the
+// choice is kept in the settings file for the next window.
+TEST_F(MainWindowTest, CompareBeforeWritingIsKept) {
+    ASSERT_TRUE(window->compareBeforeWrite->IsCheckable());
+    EXPECT_EQ(window->compareBeforeWrite->GetItemLabelText(), "Compare before writing");
+    EXPECT_TRUE(window->compareBeforeWrite->IsChecked());
+    EXPECT_TRUE(window->compareBeforeWriteOn());
+
+    chooseMenu(window, window->compareBeforeWrite->GetId());
+    EXPECT_FALSE(window->compareBeforeWriteOn());
+    EXPECT_EQ(readSettings()["CompareBeforeWrite"], "0");
+    auto* next = new mainFrameGui(nullptr);
+    EXPECT_FALSE(next->compareBeforeWrite->IsChecked());
+
+    chooseMenu(next, next->compareBeforeWrite->GetId());
+    EXPECT_EQ(readSettings()["CompareBeforeWrite"], "1");
+    EXPECT_TRUE(next->compareBeforeWriteOn());
+    next->Destroy();
+}
+
 TEST_F(MainWindowTest, ModelFromTheMenuLeavesTheDropDownAlone) {
     chooseMenu(window, K88_B);
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_B);
@@ -405,6 +425,8 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         {"write",
          [](mainFrameGui* w, const wxString& lost) {
              click(w->setDefaults);
+             // The write itself meets the lost port, not the comparison's read before it.
+             if (w->compareBeforeWrite->IsChecked()) chooseMenu(w, w->compareBeforeWrite->GetId());
              wxTEST_DIALOG(click(w->writeConfButton),
                            ExpectMessage("An error occurred", "Error while writing the configuration, retry."),
                            ExpectMessage("An error occurred", lost));
