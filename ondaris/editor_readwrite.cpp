@@ -2,6 +2,7 @@
 // exchanges with the modem, with their status texts. A write is proved: it is
 // refused for a link of another model, may first show what it would change,
 // and is read back afterwards.
+#include <wx/grid.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -17,45 +18,63 @@ namespace ondaris {
 
 namespace {
 
-wxString modelCodeText(int model) { return wxString::FromUTF8(std::string(displayCode(model))); }
+/// A value text of the shared formatter in the window's language.
+wxString shownText(const ValueText& text) {
+    const wxString value = wxString::FromUTF8(text.text);
+    return text.translatable ? wxGetTranslation(value) : value;
+}
 
-/// A value as the editor shows it, in the window's language. A key the set
-/// lacks is shown as the value the encoder writes for it.
-wxString shownValue(const ParameterSet& set, const std::string& key) {
-    const Value* value = set.find(key);
-    Value fallback;
-    if (value == nullptr) {
-        const schema::Parameter* parameter = schema::find(key);
-        if (parameter == nullptr || !parameter->encoderFallback.present()) return _("(none)");
-        fallback = schema::literalValue(parameter->encoderFallback);
-        value = &fallback;
-    }
-    if (value->isBool()) return value->truthy() ? _("On") : _("Off");
-    if (value->isInt()) return wxString::Format("%lld", static_cast<long long>(*value->toInt()));
-    if (value->isReal()) return wxString::Format("%.5f", *value->toReal());
-    if (value->isText()) return wxString::FromUTF8(value->text());
-    return wxString();
+/// The value of `key` that `set` puts into the modem: its own, or for a key the
+/// set lacks the one the encoder writes (kept in `fallback`); null when neither.
+const Value* valueInModem(const ParameterSet& set, const std::string& key, Value& fallback) {
+    if (const Value* value = set.find(key)) return value;
+    const schema::Parameter* parameter = schema::find(key);
+    if (parameter == nullptr || !parameter->encoderFallback.present()) return nullptr;
+    fallback = schema::literalValue(parameter->encoderFallback);
+    return &fallback;
 }
 
 /// One line per differing key: its label and page in the editor as it is now,
-/// the value of `modem` and the value of `editor`.
+/// the value of `modem` and the value of `editor`, as the editor shows values.
 std::vector<WriteChangeLine> changeLines(mainFrameGui& w, const std::vector<std::string>& keys,
                                          const ParameterSet& modem, const ParameterSet& editor) {
+    const int model = static_cast<int>(w.radioModel.internalModelNumber);
     std::vector<WriteChangeLine> lines;
     for (const std::string& key : keys) {
         if (key == "modBus_routingTable") continue;  // row by row, after the values
         const schema::Parameter* parameter = schema::find(key);
         const wxString field = parameter && !parameter->label.empty() ? labelText(parameter->label)
                                                                       : wxString::FromUTF8(key);
-        lines.push_back({field, pageOfKey(w, key), shownValue(modem, key), shownValue(editor, key)});
+        Value modemFallback, editorFallback;
+        const auto [before, after] = valueTexts(key, valueInModem(modem, key, modemFallback),
+                                                valueInModem(editor, key, editorFallback), model);
+        lines.push_back({field, pageOfKey(w, key), shownText(before), shownText(after)});
     }
     return lines;
 }
 
-/// The routing rows that `editor` adds, removes or changes against `modem`.
-std::vector<WriteChangeLine> routingChangeLines(mainFrameGui& /*w*/, const ParameterSet& /*modem*/,
-                                                const ParameterSet& /*editor*/) {
-    return {};
+/// A routing row as the grid names its columns: "Target 2, System Code 1, Repeaters 0 0 0 0 0 0 0 0".
+wxString routingRowShown(const mainFrameGui& w, const std::optional<NodeRecord>& row) {
+    if (!row) return wxGetTranslation(kValueNone);
+    wxString repeaters;
+    for (const std::int64_t digipeater : row->digipeater) repeaters += wxString::Format(" %lld", static_cast<long long>(digipeater));
+    return wxString::Format("%s %lld, %s %lld, %s%s", w.routingTable->GetColLabelValue(1),
+                            static_cast<long long>(row->idTarget), w.routingTable->GetColLabelValue(2),
+                            static_cast<long long>(row->systemId), _("Repeaters"), repeaters);
+}
+
+/// The routing rows that `editor` adds, removes or changes against `modem`,
+/// in the order the modem stores them. Only a set in ModBus mode carries rows
+/// to write; for any other the rows in the modem are not its concern.
+std::vector<WriteChangeLine> routingChangeLines(const mainFrameGui& w, const ParameterSet& modem,
+                                                const ParameterSet& editor) {
+    std::vector<WriteChangeLine> lines;
+    const Value* table = editor.find("modBus_routingTable");
+    if (table == nullptr || !table->isRoutingTable()) return lines;
+    for (const RoutingRowDifference& row : compareRoutingRows(modem, editor))
+        lines.push_back({wxString::Format(_("Routing table, node %lld"), static_cast<long long>(row.idNodo)),
+                         modePageTitle(modBus), routingRowShown(w, row.first), routingRowShown(w, row.second)});
+    return lines;
 }
 
 /// A line of the read-back report: "Field (Page): sent X, stored Y".
@@ -116,13 +135,12 @@ bool mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
 }
 
 bool mainFrameGui::refuseWrongModelForLink() {
-    const auto linkModel = comunicationModule->modelRadio();
-    if (!linkModel) return false;
-    const auto wrong = checkModelForLink(radioModel.internalModelNumber, *linkModel);
+    if (!comunicationModule->ConnectionIsOpen()) return false;
+    const auto wrong = checkModelForLink(static_cast<int>(radioModel.internalModelNumber), *comunicationModule);
     if (!wrong) return false;
-    wxMessageBox(wxString::Format(wxGetTranslation(kWrongModelForLinkMessage), modelCodeText(wrong->configurationModel),
-                                  modelCodeText(wrong->linkModel)),
-                 _("An error occurred"), wxOK | wxICON_ERROR, this);
+    const wxString format = wxGetTranslation(wrongModelForLinkFormat(*wrong));
+    wxMessageBox(wxString::FromUTF8(wrongModelForLinkText(*wrong, format.utf8_string())), _("An error occurred"),
+                 wxOK | wxICON_ERROR, this);
     return true;
 }
 
@@ -165,36 +183,43 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
         }
     }
 
-    setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
-    if (!comunicationModule->SetConfiguration(*configuration)) {
-        setStatusSuffix(_(" - ERROR"), failureStatusColour());
-        wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
-                     this);
-        return;
-    }
-
     // Written is not yet stored: the modem is read back and compared with what was sent.
-    const auto stored = readConfigurationWithRetry(*comunicationModule);
-    const auto comparison = stored ? compareConfigurations(*configuration, *stored, context) : ConfigurationComparison{};
-    if (!stored || !comparison.ok()) {
-        setStatusSuffix(_(" - ERROR"), failureStatusColour());
-        wxMessageBox(_("The configuration was written, but the modem could not be read back to verify it."),
-                     _("An error occurred"), wxOK | wxICON_ERROR, this);
-        return;
+    setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
+    const WriteProof proof = writeAndProve(*comunicationModule, *configuration, context.model);
+    switch (proof.outcome) {
+        case WriteProof::Outcome::verified:
+        case WriteProof::Outcome::written:
+            setStatusSuffix(_(" - Writing Done"), successStatusColour());
+            timerVisualizzazioneOperazione.StartOnce(5000);
+            rememberEditorState();
+            return;
+        case WriteProof::Outcome::refused:
+            // The guard above has already refused this; the device side agrees.
+            setStatusSuffix(wxString(), normalStatusColour());
+            refuseWrongModelForLink();
+            return;
+        case WriteProof::Outcome::writeFailed:
+        case WriteProof::Outcome::stopped:
+            setStatusSuffix(_(" - ERROR"), failureStatusColour());
+            wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"),
+                         wxOK | wxICON_ERROR, this);
+            return;
+        case WriteProof::Outcome::readBackFailed:
+            setStatusSuffix(_(" - ERROR"), failureStatusColour());
+            wxMessageBox(wxGetTranslation(kReadBackFailedMessage), _("An error occurred"), wxOK | wxICON_ERROR, this);
+            return;
+        case WriteProof::Outcome::differs: {
+            setStatusSuffix(_(" - ERROR"), failureStatusColour());
+            const ParameterSet stored = proof.stored.value_or(ParameterSet{});
+            wxString text = _("The modem does not hold the configuration that was written. These values differ:");
+            for (const WriteChangeLine& line : changeLines(*this, proof.differingKeys, stored, proof.sent))
+                text += "\n" + differenceText(line);
+            for (const WriteChangeLine& line : routingChangeLines(*this, stored, proof.sent))
+                text += "\n" + differenceText(line);
+            wxMessageBox(text, _("An error occurred"), wxOK | wxICON_ERROR, this);
+            return;
+        }
     }
-    if (!comparison.equal()) {
-        setStatusSuffix(_(" - ERROR"), failureStatusColour());
-        wxString text = _("The modem does not hold the configuration that was written. These values differ:");
-        for (const WriteChangeLine& line : changeLines(*this, comparison.differingKeys, *stored, *configuration))
-            text += "\n" + differenceText(line);
-        for (const WriteChangeLine& line : routingChangeLines(*this, *stored, *configuration))
-            text += "\n" + differenceText(line);
-        wxMessageBox(text, _("An error occurred"), wxOK | wxICON_ERROR, this);
-        return;
-    }
-    setStatusSuffix(_(" - Writing Done"), successStatusColour());
-    timerVisualizzazioneOperazione.StartOnce(5000);
-    rememberEditorState();
 }
 
 void mainFrameGui::OnSetDefault(wxCommandEvent& event) {

@@ -226,5 +226,32 @@ TEST_F(ModesTest, ACounterTheModemDidNotTakeIsReported) {
                   ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));
 }
 
+// The change is acknowledged but the modem stores another counter: the read-back
+// (alone on new firmware, with the configuration on old firmware) says so.
+TEST_F(ModesTest, ACounterStoredWronglyIsReported) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    struct CounterCase {
+        const char* firmware;
+        const char* fault;
+    };
+    for (const CounterCase& c : {CounterCase{"new", "store-wrong:WRITE_INT_EEPROM:1"},
+                                 CounterCase{"old", "store-wrong:OLD_COUNTER"}}) {
+        SCOPED_TRACE(c.firmware);
+        if (window->comunicationModule->ConnectionIsOpen()) click(window->connectButton);
+        ModemSimulator modem("K85-T", c.firmware, {"--no-wire-time", "--fault", c.fault});
+        ASSERT_TRUE(modem.running());
+        chooseModel(K85_T);
+        storeSerialSettings(modem.link(), "115200", "1", std::string(c.firmware) == "old" ? "0" : "1");
+        wxTEST_DIALOG(click(window->connectButton),
+                      ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
+        ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        mode(kModBus);
+        type(window->counterBoxValue, "12");
+        wxTEST_DIALOG(click(window->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
+                      ExpectMessage("An error occurred", "The counter was written as 12, but the modem holds 13."));
+        click(window->connectButton);
+    }
+}
+
 }  // namespace
 }  // namespace ondaris::testing

@@ -437,9 +437,10 @@ TEST_P(WriteProof, CompareListsExactlyTheEdits) {
         EXPECT_EQ(lines[i].newValue, expectedValues[i].newValue) << i;
     }
     const WriteChangeLine& row = lines.back();
-    EXPECT_NE(row.field.Find(node), wxNOT_FOUND) << row.field;
-    EXPECT_NE(row.modemValue.Find(target), wxNOT_FOUND) << row.modemValue;
-    EXPECT_NE(row.newValue.Find(newTarget), wxNOT_FOUND) << row.newValue;
+    EXPECT_EQ(row.field, "Routing table, node " + node);
+    EXPECT_EQ(row.page, "ModBus");
+    EXPECT_TRUE(row.modemValue.StartsWith("Target " + target + ", System Code ")) << row.modemValue;
+    EXPECT_TRUE(row.newValue.StartsWith("Target " + newTarget + ", System Code ")) << row.newValue;
 
     const auto written = collect();
     wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
@@ -471,6 +472,59 @@ TEST_F(ModemEditorTest, CompareThatCannotReadWritesNothing) {
     EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
     EXPECT_EQ(sim::loadState(state_), before) << "nothing was written";
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+}
+
+// The modem acknowledges every write but stores one byte wrongly: the read-back
+// names the field (or the routing row) with what was sent and what is stored.
+TEST_F(ModemEditorTest, AWriteStoredWronglyIsNamed) {
+    struct WrongCase {
+        const char* firmware;
+        std::vector<std::string> options;
+        const char* expected;  ///< a line of the report
+    };
+    const std::vector<WrongCase> cases = {
+        {"new", {"--fault", "store-wrong:WRITE_INT_EEPROM:1"}, "\nRadio Address (Advanced): sent 5, stored 6"},
+        {"old", {"--fault", "store-wrong:OLD_WRITE"}, "\nRadio Address (Advanced): sent 5, stored 6"},
+        // The system code of the second row, in the external memory.
+        {"new", {"--modbus-nodes", "2", "--fault", "store-wrong:WRITE_I2C:1:2"}, "\nRouting table, node "},
+    };
+    for (const WrongCase& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        if (window->comunicationModule->ConnectionIsOpen()) click(window->connectButton);
+        if (!connect(K85_A, "K85-A", c.firmware, c.options)) {
+            if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+            return;
+        }
+        click(window->readConfButton);
+        type(window->radioAddress, "5");
+        wxString message;
+        wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK),
+                      CaptureMessage("An error occurred", &message));
+        EXPECT_TRUE(message.StartsWith(
+            "The modem does not hold the configuration that was written. These values differ:"))
+            << message;
+        EXPECT_NE(message.Find(c.expected), wxNOT_FOUND) << message;
+        EXPECT_EQ(message.Freq('\n'), 1) << "one field differs: " << message;
+        EXPECT_EQ(status(), "Connected - ERROR");
+        EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
+        EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+    }
+}
+
+// The write goes through, but the modem does not answer the read-back.
+TEST_F(ModemEditorTest, AWriteThatCannotBeReadBackIsNotDone) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    compareBeforeWriting(false);  // the two dropped reads are the read-back's
+    type(window->systemCode, "77");
+    wxTEST_DIALOG(click(window->writeConfButton),
+                  ExpectMessage("An error occurred",
+                                "The configuration was written, but the modem could not be read back to verify it."));
+    EXPECT_EQ(status(), "Connected - ERROR");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
+    EXPECT_EQ(memory().internalEeprom[6], 77) << "written all the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, WriteProof, ::testing::Values(FirmwareCase{"new"}, FirmwareCase{"old"}),
