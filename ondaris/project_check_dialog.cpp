@@ -38,7 +38,11 @@ wxString summaryText(const std::vector<project::ProjectFinding>& findings) {
 
 wxString findingMessage(const project::ProjectFinding& finding) {
     const wxString format = wxGetTranslation(wxString::FromUTF8(project::findingText(finding.rule).format));
-    return wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments));
+    // Mode names and channel spacings inside the arguments are catalogue texts too.
+    const auto translate = [](const std::string& english) {
+        return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
+    };
+    return wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments, translate));
 }
 
 projectCheckDialog::projectCheckDialog(wxWindow* parent, const wxString& projectName,

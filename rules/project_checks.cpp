@@ -162,7 +162,7 @@ public:
 
 private:
     void add(FindingRule rule, std::vector<std::string> radios, std::vector<std::string> keys,
-             std::vector<std::string> arguments) {
+             std::vector<FindingArgument> arguments) {
         ProjectFinding finding;
         finding.rule = rule;
         finding.severity = findingText(rule).severity;
@@ -238,9 +238,11 @@ private:
         return *active & ((std::int64_t{1} << count) - 1);
     }
 
-    static std::string spacingText(bool uhf, std::int64_t canalization) {
-        if (uhf && canalization >= 0 && canalization < std::ssize(kUhfSpacings)) return kUhfSpacings[canalization];
-        if (!uhf && canalization >= 0 && canalization < std::ssize(kVhfSpacings)) return kVhfSpacings[canalization];
+    static FindingArgument spacingText(bool uhf, std::int64_t canalization) {
+        if (uhf && canalization >= 0 && canalization < std::ssize(kUhfSpacings))
+            return FindingArgument::fromCatalogue(kUhfSpacings[canalization]);
+        if (!uhf && canalization >= 0 && canalization < std::ssize(kVhfSpacings))
+            return FindingArgument::fromCatalogue(kVhfSpacings[canalization]);
         return std::to_string(canalization);
     }
 
@@ -402,17 +404,22 @@ private:
     void mixedModes() {
         for (const auto& [system, members] : systems()) {
             std::set<std::int64_t> modes;
-            std::vector<std::string> names, described;
+            std::vector<std::string> names;
+            // "'a' Radiomodem, 'b' ModBus": the mode names in the reader's language.
+            FindingArgument described;
             for (const auto* radio : members) {
                 const auto mode = radio->whole("deviceMode");
                 if (!mode) continue;
                 modes.insert(*mode);
                 names.push_back(radio->name());
-                const char* modeName = operatingModeName(*mode);
-                described.push_back(radio->quoted() + " " + (modeName ? std::string(modeName) : std::to_string(*mode)));
+                described.append((described.pieces.empty() ? "" : ", ") + radio->quoted() + " ");
+                if (const char* modeName = operatingModeName(*mode))
+                    described.appendCatalogue(modeName);
+                else
+                    described.append(std::to_string(*mode));
             }
             if (modes.size() > 1)
-                add(FindingRule::mixedModes, names, {"deviceMode"}, {std::to_string(system), joined(described)});
+                add(FindingRule::mixedModes, names, {"deviceMode"}, {std::to_string(system), std::move(described)});
         }
     }
 
@@ -426,14 +433,32 @@ private:
 
 const FindingText& findingText(FindingRule rule) { return kFindingTexts[static_cast<std::size_t>(rule)]; }
 
-std::string fillPlaces(std::string_view format, const std::vector<std::string>& arguments) {
+FindingArgument FindingArgument::fromCatalogue(const char* english) {
+    FindingArgument argument;
+    argument.appendCatalogue(english);
+    return argument;
+}
+
+FindingArgument& FindingArgument::append(std::string text) {
+    pieces.push_back({std::move(text), false});
+    return *this;
+}
+
+FindingArgument& FindingArgument::appendCatalogue(const char* english) {
+    pieces.push_back({english, true});
+    return *this;
+}
+
+std::string fillPlaces(std::string_view format, const std::vector<FindingArgument>& arguments,
+                       const TranslateText& translate) {
     std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '{' && i + 2 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
             format[i + 2] == '}') {
             const auto index = static_cast<std::size_t>(format[i + 1] - '1');
             if (index < arguments.size()) {
-                text += arguments[index];
+                for (const auto& piece : arguments[index].pieces)
+                    text += piece.catalogue && translate ? translate(piece.text) : piece.text;
                 i += 2;
                 continue;
             }

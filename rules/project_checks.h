@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,20 +52,54 @@ extern const FindingText kFindingTexts[13];
 
 const FindingText& findingText(FindingRule rule);
 
+/// A piece of the text that fills a place of a finding's message: shown as it
+/// is (radio names, numbers, keys), or a text of the translation catalogue (an
+/// operating mode, a channel spacing) that a window shows in its own language.
+struct ArgumentPiece {
+    std::string text;
+    bool catalogue = false;  ///< text is an English catalogue text, marked N_() where it is made
+
+    bool operator==(const ArgumentPiece&) const = default;
+};
+
+/// The text that fills one place of a finding's message, in pieces. Most are a
+/// single plain piece, hence the converting constructors.
+struct FindingArgument {
+    std::vector<ArgumentPiece> pieces;
+
+    FindingArgument() = default;
+    FindingArgument(std::string text) : pieces{{std::move(text), false}} {}
+    FindingArgument(const char* text) : FindingArgument(std::string(text)) {}
+
+    /// A text of the catalogue, as a whole argument.
+    static FindingArgument fromCatalogue(const char* english);
+    FindingArgument& append(std::string text);
+    FindingArgument& appendCatalogue(const char* english);
+
+    bool operator==(const FindingArgument&) const = default;
+};
+
+/// How a caller shows a catalogue text in its language (given the English text).
+using TranslateText = std::function<std::string(const std::string& english)>;
+
 /// One thing wrong with the project as a network.
 struct ProjectFinding {
     FindingRule rule;
     Severity severity = Severity::error;
     std::vector<std::string> radios;     ///< the radios concerned, by name, in project order
     std::vector<std::string> keys;       ///< parameter keys ("modBus_routingTable row N" for a routing row)
-    std::vector<std::string> arguments;  ///< the texts that fill the places of the rule's format
-    std::string message;                 ///< the English message, filled
+    std::vector<FindingArgument> arguments;  ///< the texts that fill the places of the rule's format
+    std::string message;                    ///< the English message, filled
 
     bool operator==(const ProjectFinding&) const = default;
 };
 
-/// Fills the places {1}..{9} of format with arguments (a place with no argument stays as written).
-std::string fillPlaces(std::string_view format, const std::vector<std::string>& arguments);
+/// Fills the places {1}..{9} of format with arguments (a place with no argument
+/// stays as written). The catalogue pieces of the arguments go through translate,
+/// so that a translated format gets translated mode names too; without it they
+/// stay English.
+std::string fillPlaces(std::string_view format, const std::vector<FindingArgument>& arguments,
+                       const TranslateText& translate = {});
 
 /// "error" or "warning".
 const char* severityName(Severity severity);

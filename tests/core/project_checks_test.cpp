@@ -219,6 +219,33 @@ TEST(ProjectChecks, MessagesNameTheRadiosAndValues) {
     }
 }
 
+TEST(ProjectChecks, ModeNamesAndSpacingsInTheArgumentsAreCatalogueTexts) {
+    // A window fills its translated format with the arguments and translates
+    // their catalogue pieces; names and numbers must stay as they are, even a
+    // radio named like a mode.
+    const auto marked = [](const std::string& english) { return "<" + english + ">"; };
+    const struct {
+        std::vector<RadioSpec> radios;
+        std::string filled;
+    } cases[] = {
+        {{uhf("ModBus", 1, 2), uhf("b", 2, 1, {{"deviceMode", 1}}), uhf("c", 3, 1, {{"deviceMode", 7}})},
+         "radios of system code 5 are in different operating modes: 'ModBus' <Radiomodem>, 'b' <Low Energy>, 'c' 7"},
+        {{vhf("a", 1, 2), vhf("b", 2, 1, {{"canalization", 2}})},
+         "radios 'a' and 'b' of system code 5 cannot hear each other: 'a' uses the channel spacing "
+         "<12.5KHz - 4800bps>, 'b' <50KHz - 19200bps>"},
+        {{uhf("Mirror", 1, 9), uhf("b", 2, 1)},
+         "targetAddress of radio 'Mirror' is 9, but no radio of system code 5 in the project has that address; it "
+         "may be outside the project"},
+    };
+    for (const auto& c : cases) {
+        const auto findings = checkProject(makeProject(c.radios));
+        ASSERT_EQ(findings.size(), 1u);
+        const char* format = findingText(findings[0].rule).format;
+        EXPECT_EQ(fillPlaces(format, findings[0].arguments, marked), c.filled);
+        EXPECT_EQ(fillPlaces(format, findings[0].arguments), findings[0].message);
+    }
+}
+
 TEST(ProjectChecks, TextTableHasOneRowPerRuleWithDistinctIds) {
     std::set<std::string> ids;
     for (std::size_t i = 0; i < std::size(kFindingTexts); ++i) {
