@@ -1,7 +1,4 @@
 // graph: the project as a picture, DOT text or drawn through Graphviz's library.
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -17,16 +14,6 @@ namespace ondaris::cli {
 
 namespace {
 
-/// "dot", "svg" or "png" of a file name's extension (any case); empty for another.
-std::string pictureFormat(const std::string& file) {
-    std::string extension = std::filesystem::path(file).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* format : {"dot", "svg", "png"})
-        if (extension == std::string(".") + format) return format;
-    return {};
-}
-
 int runGraph(const Options& options) {
     const std::string& path = options.arguments.at(0);
     if (!options.output) {
@@ -34,7 +21,7 @@ int runGraph(const Options& options) {
         return kUsage;
     }
     const std::string& out = *options.output;
-    const std::string format = pictureFormat(out);
+    const std::string format = project::pictureFormat(out);
     if (format.empty()) {
         printError(options, "-o " + out + ": the file name must end in .dot, .svg or .png");
         return kUsage;
@@ -43,16 +30,12 @@ int runGraph(const Options& options) {
     if (!project) return kFailure;
 
     const auto findings = project::checkProject(*project);
-    std::string bytes = project::projectDot(*project, findings);
-    if (format != "dot") {
-        auto picture = project::renderDot(bytes, format);
-        if (!picture) {
-            printError(options, "cannot draw the project: " + picture.error);
-            return kFailure;
-        }
-        bytes = std::move(*picture);
+    const auto bytes = project::pictureBytes(project::projectDot(*project, findings), format);
+    if (!bytes) {
+        printError(options, "cannot draw the project: " + bytes.error);
+        return kFailure;
     }
-    if (auto written = writeFileAtomically(out, bytes); !written) {
+    if (auto written = writeFileAtomically(out, *bytes); !written) {
         printError(options, "cannot save current data in file '" + out + "': " + written.error);
         return kFailure;
     }

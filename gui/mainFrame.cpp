@@ -136,6 +136,8 @@ void mainFrame::buildMenus() {
     saveConfiguration = fileMenu->Append(ID_SAVE_CONFIGURATION, _("Save Configuration") + "\tCTRL+S");
     checkProject = fileMenu->Append(wxID_ANY, _("Check Project"));
     checkProject->Enable(false);
+    networkView = fileMenu->Append(wxID_ANY, _("Network View"));
+    networkView->Enable(false);
     fileMenu->AppendSeparator();
     exit = fileMenu->Append(ID_EXIT, _("Exit") + "\tCTRL+X");
     menuBar->Append(fileMenu, _("File"));
@@ -222,8 +224,13 @@ void mainFrame::buildProjectPane(wxWindow* parent, wxSizer* sizer) {
     m_button27 = new wxButton(projectButtonPanel, wxID_ANY, _("Remove radio"));
     buttons->Add(m_button26, 0, wxEXPAND | wxBOTTOM, layout::kGap);
     buttons->Add(m_button27, 0, wxEXPAND | wxBOTTOM, layout::kGap);
+    // The two views of the project as a network side by side.
+    auto* network = new wxBoxSizer(wxHORIZONTAL);
     checkProjectButton = new wxButton(projectButtonPanel, wxID_ANY, _("Check Project"));
-    buttons->Add(checkProjectButton, 0, wxEXPAND);
+    networkViewButton = new wxButton(projectButtonPanel, wxID_ANY, _("Network View"));
+    network->Add(checkProjectButton, 1, wxEXPAND | wxRIGHT, layout::kGap);
+    network->Add(networkViewButton, 1, wxEXPAND);
+    buttons->Add(network, 0, wxEXPAND);
     projectButtonPanel->SetSizer(buttons);
     pane->Add(projectButtonPanel, 0, wxEXPAND);
 
@@ -294,6 +301,8 @@ void mainFrame::bindFrameEvents() {
     m_button27->Bind(wxEVT_BUTTON, &mainFrame::Project_OnRemoveRadio, this);
     checkProjectButton->Bind(wxEVT_BUTTON, &mainFrame::Project_OnCheck, this);
     Bind(wxEVT_MENU, &mainFrame::Project_OnCheck, this, checkProject->GetId());
+    networkViewButton->Bind(wxEVT_BUTTON, &mainFrame::Project_OnNetworkView, this);
+    Bind(wxEVT_MENU, &mainFrame::Project_OnNetworkView, this, networkView->GetId());
 }
 
 }  // namespace ondaris

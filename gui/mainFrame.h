@@ -146,6 +146,7 @@ public:
     wxMenuItem* openConfiguration = nullptr;
     wxMenuItem* saveConfiguration = nullptr;
     wxMenuItem* checkProject = nullptr;  ///< "Check Project", enabled while a project is open
+    wxMenuItem* networkView = nullptr;   ///< "Network View", enabled while a project is open
     wxMenuItem* exit = nullptr;
     wxMenuItem* serialConfiguration = nullptr;
     wxMenuItem* findModem = nullptr;  ///< "Find Modem..."
@@ -166,6 +167,7 @@ public:
     wxButton* m_button26 = nullptr;        ///< "Update Radio Value"
     wxButton* m_button27 = nullptr;        ///< "Remove radio"
     wxButton* checkProjectButton = nullptr;  ///< "Check Project"
+    wxButton* networkViewButton = nullptr;   ///< "Network View", beside "Check Project"
 
     wxButton* connectButton = nullptr;       ///< "Connect" / "Disconnect"
     wxButton* readConfButton = nullptr;      ///< disabled as built
@@ -426,6 +428,7 @@ protected:
     virtual void Project_OnUpdate(wxCommandEvent& event) { event.Skip(); }
     virtual void Project_OnRemoveRadio(wxCommandEvent& event) { event.Skip(); }
     virtual void Project_OnCheck(wxCommandEvent& event) { event.Skip(); }
+    virtual void Project_OnNetworkView(wxCommandEvent& event) { event.Skip(); }
 
     // --------------------------------------------------- channels (Basic/Advanced)
     virtual void OnCanalizationChoice(wxCommandEvent& event) { event.Skip(); }

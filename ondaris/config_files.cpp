@@ -22,8 +22,6 @@ namespace {
 
 const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
 
-std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
-
 /// The model record of a radio read from a file: the model list's own text and
 /// number for the entry its name gives, so the window never holds a name and a
 /// number that disagree.
@@ -80,6 +78,8 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
 }
 
 }  // namespace
+
+std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
 
 wxString mainFrameGui::askFilePath(const wxString& title, const wxString& wildcard, bool save) {
     if (chooseFilePath) return chooseFilePath(FileQuestion{title, wildcard, save});

@@ -60,8 +60,6 @@ wxString statisticsLine(const LinkTestStatistics& stats) {
     return line;
 }
 
-std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
-
 int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
     for (size_t page = 0; page < book->GetPageCount(); ++page)
         if (book->GetPageText(page) == title) return static_cast<int>(page);

@@ -22,6 +22,7 @@
 #include <wx/treebase.h>
 #include <wx/weakref.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,13 @@
 #include "gui/mainFrame.h"
 #include "comunication/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
+#include "ondaris/network_view_dialog.h"
 #include "ondaris/project_check_dialog.h"
 
 namespace ondaris {
+
+/// A path a file dialog gave, in the file system's encoding.
+std::filesystem::path toPath(const wxString& path);
 
 /// What the window is doing with the modem. Exchanges never overlap: while the
 /// window is not idle, a handler that would start another exchange does nothing
@@ -287,6 +292,12 @@ public:
     void Project_ShowFinding(const project::ProjectFinding& finding);
     /// The dialog of the last "Check Project" while it exists.
     wxWeakRef<projectCheckDialog> projectCheckWindow;
+    /// "Network View" (pane button and File menu): the project as it is in the
+    /// pane, drawn as ondaris-cli graph draws it (radios of the checker's findings
+    /// outlined red), in a dialog beside the window (a second view replaces the first).
+    void Project_OnNetworkView(wxCommandEvent& event) override;
+    /// The dialog of the last "Network View" while it exists.
+    wxWeakRef<networkViewDialog> networkViewWindow;
     /// The project as a file holds it: its name and its radios in pane order.
     ProjectDocument Project_SaveDataToDict() const;
     /// Rebuilds the pane from a project and shows it.
@@ -327,6 +338,9 @@ private:
     bool Project_NameTaken(const wxString& name, const wxTreeItemId& except = wxTreeItemId()) const;
     /// Shows the pane (the window grows by its width the first time).
     void Project_ShowPane();
+    /// The network view's "Save...": asks for a file and writes the picture of
+    /// `dot` in the format its extension names (.png, .svg or .dot).
+    void Project_SaveNetworkPicture(const std::string& dot);
     /// Sets the model drop-down to the entry named without regard to case and
     /// runs the model choice; false when no entry has that name.
     bool selectModelByName(const wxString& modelName);

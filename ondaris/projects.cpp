@@ -10,6 +10,8 @@
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 #include "ondaris/project_check_dialog.h"
+#include "rules/graph_render.h"
+#include "rules/project_graph.h"
 
 namespace ondaris {
 
@@ -78,6 +80,7 @@ void mainFrameGui::Project_ShowPane() {
     projectManager->Show();
     projectButtonPanel->Show();
     checkProject->Enable(true);
+    networkView->Enable(true);
     Layout();
 }
 
@@ -220,8 +223,11 @@ void mainFrameGui::Project_Hide() {
         projectButtonPanel->Hide();
     }
     checkProject->Enable(false);
-    // Findings of a project that is gone would select nothing.
+    networkView->Enable(false);
+    // Findings of a project that is gone would select nothing, and its picture
+    // would show radios that are no longer there.
     if (projectCheckWindow) projectCheckWindow->Destroy();
+    if (networkViewWindow) networkViewWindow->Destroy();
     projectManager->DeleteAllItems();
     projectRoot = wxTreeItemId();
     Layout();
@@ -255,6 +261,46 @@ void mainFrameGui::Project_ShowFinding(const project::ProjectFinding& finding) {
         if (wxWindow* control = controlOfKey(*this, key)) selectPageOf(*this, control);
         return;
     }
+}
+
+// ---- Drawing the project as a network --------------------------------------------
+
+void mainFrameGui::Project_OnNetworkView(wxCommandEvent& /*event*/) {
+    if (!projectIsOpen()) return;
+    const ProjectDocument document = Project_SaveDataToDict();
+    const std::string dot = project::projectDot(document, project::checkProject(document));
+    const auto png = project::renderDot(dot, "png");
+    const wxBitmap bitmap = png ? bitmapOfPng(*png) : wxBitmap();
+    if (!bitmap.IsOk()) {
+        const wxString why = png ? wxString("Graphviz gave no PNG picture") : wxString::FromUTF8(png.error);
+        wxMessageBox(_("The network of the project cannot be drawn.") + "\n" + why, _("An error occurred"),
+                     wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (networkViewWindow) networkViewWindow->Destroy();
+    networkViewWindow = new networkViewDialog(this, projectManager->GetItemText(projectRoot), bitmap,
+                                              [this, dot] { Project_SaveNetworkPicture(dot); });
+    networkViewWindow->Show();
+}
+
+void mainFrameGui::Project_SaveNetworkPicture(const std::string& dot) {
+    const wxString path = askFilePath(
+        _("Save network picture"),
+        _("PNG pictures (*.png)|*.png|SVG pictures (*.svg)|*.svg|Graphviz DOT text (*.dot)|*.dot"), true);
+    if (path.empty()) return;
+    const std::string format = project::pictureFormat(toPath(path));
+    if (format.empty()) {
+        wxMessageBox(_("The file name must end in .png, .svg or .dot."), _("An error occurred"), wxOK | wxICON_ERROR,
+                     this);
+        return;
+    }
+    const auto bytes = project::pictureBytes(dot, format);
+    if (!bytes) {
+        logSaveFailure(path, bytes.error);
+        return;
+    }
+    if (const auto written = writeFileAtomically(toPath(path), *bytes); !written)
+        logSaveFailure(path, written.error, written.kind);
 }
 
 bool mainFrameGui::selectModelByName(const wxString& modelName) {

@@ -17,8 +17,6 @@ namespace {
 
 const char* const kCsvWildcard = "csv files (*.csv)|*.csv";
 
-std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
-
 // The file is in the platform's 8-bit text encoding. Characters it cannot hold
 // (a cell can hold any text) are written in UTF-8 rather than lost.
 std::string toFileText(const wxString& text) {

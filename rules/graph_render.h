@@ -4,6 +4,7 @@
 // pictures links Graphviz.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,13 @@ namespace ondaris::project {
 /// bytes, or Graphviz's reason, one line, when the text or the format is refused.
 /// One call at a time: Graphviz keeps one context for the process.
 Result<std::string> renderDot(std::string_view dot, std::string_view format);
+
+/// The picture format a file name asks for by its extension, in any case:
+/// "dot" (the DOT text itself), "svg" or "png"; empty for any other name.
+std::string pictureFormat(const std::filesystem::path& file);
+
+/// The bytes of a picture file in one of pictureFormat's formats: the DOT text
+/// as it is for "dot", otherwise renderDot's drawing.
+Result<std::string> pictureBytes(std::string_view dot, std::string_view format);
 
 }  // namespace ondaris::project

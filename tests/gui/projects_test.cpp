@@ -46,6 +46,23 @@ protected:
         pump();
     }
 
+    /// A K88-A radio of system code 7 (its model's defaults otherwise) for a project file.
+    static ProjectRadio plantRadio(const std::string& name, int address, int target, int mode = 3) {
+        ParameterSet parameters = defaultParameters(K88_A);
+        parameters.set("systemCode", 7);
+        parameters.set("deviceAddress", address);
+        parameters.set("targetAddress", target);
+        parameters.set("deviceMode", mode);
+        return {name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
+    }
+    /// Opens the project through File > "Open Configuration".
+    void openProject(const ProjectDocument& project) {
+        const std::string file = path("project.cfg");
+        writeBytes(file, *encodeProjectFile(project));
+        open(file);
+        ASSERT_TRUE(window->projectIsOpen());
+    }
+
     static inline const wxString kK85A = "K85-A [ RM - 169 MHz ]";
     static inline const wxString kK88B = "K88-B [ RD - 868 MHz ]";
 };
@@ -351,6 +368,74 @@ TEST_F(ProjectTest, CheckOfAProjectWithoutProblemsSaysSo) {
     ASSERT_TRUE(window->projectCheckWindow);
     EXPECT_EQ(window->projectCheckWindow->findingList->GetItemCount(), 0);
     EXPECT_EQ(window->projectCheckWindow->summary->GetLabel(), "No problems found.");
+}
+
+TEST_F(ProjectTest, CheckProjectInItalianNamesTheOperatingModesInItalian) {
+    if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    chooseMenu(window, ID_ITALIANO);
+    pump();
+    const auto windows = liveMainWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    window = windows[0];
+    chooseModel(K88_A);
+    openProject({"Impianto", {plantRadio("pompa", 1, 2, 1), plantRadio("rele", 2, 1, 3)}});
+
+    click(window->checkProjectButton);
+    ASSERT_TRUE(window->projectCheckWindow);
+    const projectCheckDialog* dialog = window->projectCheckWindow.get();
+    ASSERT_EQ(dialog->findings().size(), 1u);
+    ASSERT_EQ(dialog->findings()[0].rule, project::FindingRule::mixedModes);
+    EXPECT_EQ(dialog->findingList->GetItemText(0, 1).utf8_string(),
+              "le radio del codice di sistema 7 sono in modalità operative diverse: 'pompa' Basso consumo, "
+              "'rele' Radiomodem");
+}
+
+TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFileName) {
+    chooseModel(K88_A);
+    EXPECT_FALSE(window->networkView->IsEnabled()) << "no project to draw yet";
+    // Three radios of one system code, each sending to the next.
+    openProject({"Plant", {plantRadio("radio 1", 1, 2), plantRadio("radio 2", 2, 3), plantRadio("radio 3", 3, 1)}});
+    ASSERT_TRUE(window->networkView->IsEnabled());
+
+    click(window->networkViewButton);
+    ASSERT_TRUE(window->networkViewWindow);
+    networkViewDialog* view = window->networkViewWindow.get();
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_EQ(view->GetTitle(), "Network View: Plant");
+    const wxBitmap shown = view->picture->GetBitmap();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_GT(shown.GetWidth(), 0);
+    EXPECT_GT(shown.GetHeight(), 0);
+
+    // "Save...": the picture that is shown, in the format the extension names (any case).
+    answerPath(path("plant.png"));
+    click(view->saveButton);
+    ASSERT_EQ(questions.size(), 2u) << "the project's file, then the picture's";
+    EXPECT_TRUE(questions[1].save);
+    const std::string png = readBytes(path("plant.png"));
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const wxBitmap saved = bitmapOfPng(png);
+    ASSERT_TRUE(saved.IsOk());
+    EXPECT_EQ(saved.GetSize(), shown.GetSize());
+    answerPath(path("plant.SVG"));
+    click(view->saveButton);
+    EXPECT_NE(readBytes(path("plant.SVG")).find("<svg"), std::string::npos);
+    answerPath(path("plant.dot"));
+    click(view->saveButton);
+    EXPECT_EQ(readBytes(path("plant.dot")).rfind("digraph \"Plant\" {", 0), 0u);
+    answerPath(path("plant.txt"));
+    wxTEST_DIALOG(click(view->saveButton),
+                  ExpectMessage("An error occurred", "The file name must end in .png, .svg or .dot."));
+    EXPECT_FALSE(std::filesystem::exists(path("plant.txt")));
+    EXPECT_TRUE(takeErrors().empty());
+
+    // File > "Network View" draws again; closing the project takes the view with it.
+    chooseMenu(window, window->networkView->GetId());
+    ASSERT_TRUE(window->networkViewWindow);
+    window->Project_Hide();
+    EXPECT_FALSE(window->networkView->IsEnabled());
+    pump();
+    EXPECT_FALSE(window->networkViewWindow);
 }
 
 }  // namespace
