@@ -194,6 +194,9 @@ public:
 
     /// The encoder's block (52 or 72 bytes) for a parameter set.
     EncodeResult DictToString(const ParameterSet& dizionarioParametri) const;
+    /// The routing rows a configuration write sends: the set's table in ModBus
+    /// mode, none in any other mode (the modem keeps no rows then).
+    static RoutingTable writtenRoutingRows(const ParameterSet& dizionarioParametri);
     /// Decodes into `parametriDict` and gives a copy of it; nothing (and the set
     /// untouched) when the block is too short.
     std::optional<ParameterSet> StringToDict(std::span<const std::uint8_t> data, std::optional<int> modbusNodes);

@@ -38,6 +38,10 @@ NodeRecord nodeFromBytes(std::uint8_t idNodo, std::span<const std::uint8_t> data
 
 }  // namespace
 
+RoutingTable commands::writtenRoutingRows(const ParameterSet& dizionarioParametri) {
+    return isModBus(dizionarioParametri) ? routingTableOf(dizionarioParametri) : RoutingTable{};
+}
+
 RoutingTable commands::routingTableOf(const ParameterSet& dizionarioParametri) {
     const Value* value = dizionarioParametri.find("modBus_routingTable");
     if (!value || !value->isRoutingTable()) return {};
@@ -97,8 +101,7 @@ bool commands::SetConfiguration(const ParameterSet& dizionarioParametri, const S
     // Check everything that could make a write half-succeed before sending anything.
     const auto block = DictToString(dizionarioParametri);
     if (!block.ok()) return false;
-    const bool modBus = isModBus(dizionarioParametri);
-    const RoutingTable table = modBus ? routingTableOf(dizionarioParametri) : RoutingTable{};
+    const RoutingTable table = writtenRoutingRows(dizionarioParametri);
     if (!routingTableStorable(table)) return false;
 
     // The write stops at the first exchange that goes unanswered: a modem that

@@ -20,7 +20,6 @@ constexpr auto kReplyMargin = std::chrono::milliseconds(30);
 /// The longest configuration reply: header, 868 MHz block and its sum, 255
 /// routing entries of 11 bytes, closing bytes. A longer announced length is noise.
 constexpr std::size_t kLongestOldReply = kOldReplyHeaderSize + 72 + 2 + 255 * 11 + kOldReplyTrailerSize;
-constexpr int kModeModBus = 2;
 
 }  // namespace
 
@@ -97,8 +96,7 @@ bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
     if (!portUsable()) return false;
     const auto block = DictToString(dizionarioParametri);
     if (!block.ok()) return false;
-    const bool modBus = dizionarioParametri.intOr("deviceMode", -1) == kModeModBus;
-    const RoutingTable table = modBus ? routingTableOf(dizionarioParametri) : RoutingTable{};
+    const RoutingTable table = writtenRoutingRows(dizionarioParametri);
     if (!routingTableStorable(table)) return false;
 
     Bytes payload = block.block;
@@ -107,10 +105,8 @@ bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
     for (const auto byte : block.block) sum += byte;
     payload.push_back(static_cast<std::uint8_t>(sum & 0xFF));
     payload.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
-    if (modBus) {
-        const Bytes entries = RoutingTableToString(table);
-        payload.insert(payload.end(), entries.begin(), entries.end());
-    }
+    const Bytes entries = RoutingTableToString(table);  // none outside ModBus mode
+    payload.insert(payload.end(), entries.begin(), entries.end());
 
     if (!serialDevice_->write(buildOldWriteFrame(payload))) {
         notePortFailure();

@@ -2,23 +2,6 @@
 
 namespace ondaris {
 
-namespace {
-
-void appendText(std::string& out, std::string_view text, char delimiter) {
-    if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-}  // namespace
-
 char decimalPointForDelimiter(char delimiter) { return delimiter == ';' ? ',' : '.'; }
 
 std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimiter, std::string_view lineEnd) {
@@ -36,7 +19,7 @@ std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimit
         out += delimiter;
         out += std::to_string(tick.number);
         out += delimiter;
-        appendText(out, tick.textSent, delimiter);
+        appendCsvField(out, tick.textSent, delimiter);
         out += delimiter;
         out += tick.answered ? "yes" : "no";
         out += delimiter;
@@ -46,7 +29,7 @@ std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimit
         out += delimiter;
         if (tick.answered && tick.remoteRssi16) out += tenthsText(rssiTenths(*tick.remoteRssi16), point);
         out += delimiter;
-        if (tick.answered) appendText(out, tick.replyText, delimiter);
+        if (tick.answered) appendCsvField(out, tick.replyText, delimiter);
         out += lineEnd;
     }
     return out;

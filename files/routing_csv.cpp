@@ -52,6 +52,19 @@ std::int64_t cellField(const NodeRecord& node, std::size_t column) {
 
 }  // namespace
 
+void appendCsvField(std::string& line, std::string_view text, char delimiter) {
+    if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (const char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
 std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimiter, std::string_view lineEnd) {
     std::string out;
     for (const auto name : kRoutingCsvHeader) {

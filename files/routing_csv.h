@@ -31,6 +31,10 @@ inline constexpr std::string_view kTextLineEnd = "\r\n";
 inline constexpr std::string_view kTextLineEnd = "\n";
 #endif
 
+/// Appends one field of a delimited line: as it is, or, when it holds the
+/// delimiter, a quote or a line break, quoted with its quotes doubled.
+void appendCsvField(std::string& line, std::string_view text, char delimiter);
+
 /// The whole file text for the grid: header line, then each row's cells exactly
 /// as they are (an empty cell gives an empty field).
 std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimiter,

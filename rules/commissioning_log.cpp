@@ -1,0 +1,87 @@
+#include "rules/commissioning_log.h"
+
+#include "comunication/codec.h"
+#include "comunication/sha256.h"
+#include "files/bounded_file.h"
+#include "files/routing_csv.h"
+
+namespace ondaris::commissioning {
+
+namespace {
+
+constexpr char kDelimiter = ',';
+
+}  // namespace
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::verified: return "verified";
+    case Outcome::differs: return "differs";
+    case Outcome::failed: break;
+    }
+    return "failed";
+}
+
+std::string headerLine() {
+    std::string line;
+    for (const auto column : kLogColumns) {
+        if (!line.empty()) line += kDelimiter;
+        line += column;
+    }
+    return line + std::string(kTextLineEnd);
+}
+
+std::string logLine(const Entry& entry) {
+    std::string differing;
+    for (const auto& key : entry.differing) differing += (differing.empty() ? "" : " ") + key;
+    // The time is cut to whole seconds: the log records when, not how fast.
+    std::string time = isoLocalTime(entry.time);
+    if (const auto point = time.find('.'); point != std::string::npos) time.erase(point, 4);
+    const std::string_view fields[] = {time,
+                                       entry.project,
+                                       entry.radio,
+                                       entry.model,
+                                       entry.port,
+                                       entry.bootloaderVersion,
+                                       entry.firmwareVersion,
+                                       outcomeName(entry.outcome),
+                                       differing,
+                                       entry.sha256};
+    std::string line;
+    bool first = true;
+    for (const auto field : fields) {
+        if (!first) line += kDelimiter;
+        appendCsvField(line, field, kDelimiter);
+        first = false;
+    }
+    return line + std::string(kTextLineEnd);
+}
+
+std::filesystem::path defaultLogPath(const std::filesystem::path& project) {
+    std::filesystem::path log = project;
+    log.replace_filename(project.stem().string() + ".commissioning.csv");
+    return log;
+}
+
+FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry) {
+    std::string text;
+    std::error_code error;
+    if (std::filesystem::exists(log, error)) {
+        auto old = readFileBounded(log, kMaxLogBytes);
+        if (!old) return FileWriteResult::failure(old.error);
+        text = std::move(*old);
+    }
+    if (text.empty()) text = headerLine();
+    // A line added by hand without its line end must not swallow ours.
+    if (text.back() != '\n') text += kTextLineEnd;
+    text += logLine(entry);
+    return writeFileAtomically(log, text);
+}
+
+std::string writtenSha256(const commands& link, const ParameterSet& sent) {
+    const EncodeResult block = link.DictToString(sent);
+    if (!block.ok()) return {};
+    return Sha256().update(block.block).update(RoutingTableToString(commands::writtenRoutingRows(sent))).finishHex();
+}
+
+}  // namespace ondaris::commissioning

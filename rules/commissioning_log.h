@@ -1,0 +1,75 @@
+// The commissioning log: one CSV line for each time a radio of a project is
+// written to a modem, so that a plant commissioned radio by radio keeps a
+// record of which modem got which configuration, with which firmware, and
+// whether the modem was proved to hold it. ondaris-cli apply and the window's
+// "Write to Modem" append the same line to the same file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comunication/commands.h"
+#include "comunication/link_test_session.h"
+#include "comunication/parameters.h"
+#include "files/atomic_file.h"
+
+namespace ondaris::commissioning {
+
+/// How a write ended: the modem was read back and holds what was sent; it was
+/// read back and holds something else; or the write or the read-back failed.
+enum class Outcome { verified, differs, failed };
+
+/// "verified", "differs" or "failed", as the log spells it.
+const char* outcomeName(Outcome outcome);
+
+/// The columns of the log, in order; the first line of a new log names them.
+inline constexpr std::string_view kLogColumns[] = {"time",       "project",  "radio",  "model",     "port",
+                                                   "bootloader", "firmware", "result", "differing", "sha256"};
+
+/// One line of the log.
+struct Entry {
+    LocalTimestamp time;
+    std::string project;                 ///< the project's name
+    std::string radio;                   ///< the radio's name in the project
+    std::string model;                   ///< model code, "K88-A"
+    std::string port;                    ///< the serial port the modem was on
+    std::string bootloaderVersion;       ///< empty when the modem did not report one (old firmware)
+    std::string firmwareVersion;         ///< empty when the modem did not report one (old firmware)
+    Outcome outcome = Outcome::failed;
+    std::vector<std::string> differing;  ///< parameter keys the modem holds otherwise (differs only)
+    std::string sha256;                  ///< writtenSha256 of what was sent; empty when nothing could be encoded
+};
+
+/// The header line, with its line end.
+std::string headerLine();
+
+/// One entry as a line with its line end: fields separated by ',' whatever the
+/// locale (the file is read by scripts as much as by spreadsheets), quoted when
+/// they hold a comma, a quote or a line break; time in ISO 8601 local time with
+/// its offset; the differing keys separated by blanks.
+std::string logLine(const Entry& entry);
+
+/// The log beside a project when none is named: "plant.cfg" gives
+/// "plant.commissioning.csv" in the same folder.
+std::filesystem::path defaultLogPath(const std::filesystem::path& project);
+
+/// The largest log that is still extended (a log is read whole to be extended).
+inline constexpr std::uintmax_t kMaxLogBytes = 64u * 1024 * 1024;
+
+/// Adds the entry at the end of the log; a log that does not exist yet (or is
+/// empty) starts with the header line. The file is replaced whole, so a failure
+/// (a full disk) leaves the log as it was, never with half a line. A target that
+/// is not a regular file is refused.
+FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry);
+
+/// The fingerprint of what a write sends: the SHA-256, in hex, of the
+/// configuration block as the link encodes it followed by the routing rows the
+/// write sends (none outside ModBus mode) in the order the modem stores them,
+/// 11 bytes each (idNodo, systemId, digipeater1..8, idTarget). Empty when the
+/// set cannot be encoded.
+std::string writtenSha256(const commands& link, const ParameterSet& sent);
+
+}  // namespace ondaris::commissioning

@@ -1,0 +1,76 @@
+// The commissioning log: its line (fields, quoting, time), the header of a new
+// log, lines added after what is there, and the default name beside a project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "rules/commissioning_log.h"
+
+namespace ondaris::commissioning {
+namespace {
+
+Entry sample() {
+    Entry entry;
+    // 2026-12-15 10:30:05.250 UTC, shown at +01:00.
+    entry.time = {std::chrono::system_clock::time_point(std::chrono::milliseconds(1797330605250)), 60};
+    entry.project = "Plant";
+    entry.radio = "Pump \"3\", north";
+    entry.model = "K88-A";
+    entry.port = "/dev/ttyUSB0";
+    entry.bootloaderVersion = "1.3";
+    entry.firmwareVersion = "2.1.0";
+    entry.outcome = Outcome::differs;
+    entry.differing = {"deviceAddress", "modBus_routingTable"};
+    entry.sha256 = std::string(64, 'a');
+    return entry;
+}
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
+    EXPECT_EQ(logLine(sample()), "2026-12-15T11:30:05+01:00,Plant,\"Pump \"\"3\"\", north\",K88-A,/dev/ttyUSB0,1.3,"
+                                 "2.1.0,differs,deviceAddress modBus_routingTable," +
+                                     std::string(64, 'a') + "\n");
+    Entry failed = sample();
+    failed.outcome = Outcome::failed;
+    failed.bootloaderVersion.clear();
+    failed.firmwareVersion.clear();
+    failed.differing.clear();
+    failed.radio = "tank";
+    EXPECT_EQ(logLine(failed), "2026-12-15T11:30:05+01:00,Plant,tank,K88-A,/dev/ttyUSB0,,,failed,," +
+                                   std::string(64, 'a') + "\n");
+}
+
+TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ondaris-log-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto project = folder / "plant.cfg";
+    const auto log = defaultLogPath(project);
+    EXPECT_EQ(log, folder / "plant.commissioning.csv");
+
+    ASSERT_TRUE(appendEntry(log, sample()));
+    ASSERT_TRUE(appendEntry(log, sample()));
+    EXPECT_EQ(readAll(log), headerLine() + logLine(sample()) + logLine(sample()));
+    EXPECT_EQ(headerLine(), "time,project,radio,model,port,bootloader,firmware,result,differing,sha256\n");
+
+    // A line added by hand without its line end keeps its own line.
+    const auto edited = folder / "edited.csv";
+    std::ofstream(edited) << "time,note";
+    ASSERT_TRUE(appendEntry(edited, sample()));
+    EXPECT_EQ(readAll(edited), "time,note\n" + logLine(sample()));
+
+    // A folder in the log's place is refused and left as it is.
+    EXPECT_FALSE(appendEntry(folder, sample()));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ondaris::commissioning
