@@ -38,6 +38,8 @@ struct Options {
     std::optional<std::string> output;
     // write, diff
     std::optional<std::string> radio;
+    // apply
+    std::optional<std::string> logFile;  ///< --log LOG.csv: the commissioning log
     bool noVerify = false;  ///< skip the read-back after the write
     // diff
     std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
@@ -162,6 +164,7 @@ void printNotice(const Options& options, std::string_view message);
 
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
-    kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand;
+    kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand,
+    kApplyCommand;
 
 }  // namespace ondaris::cli

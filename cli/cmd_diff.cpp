@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/differences.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
@@ -50,72 +51,77 @@ const char* changeName(RoutingRowDifference::Kind kind) {
 
 /// Prints the differences of `second` from `first` and gives the exit status.
 int report(const Options& options, const Side& first, const Side& second, CodecContext context) {
-    const ConfigurationComparison comparison = compareConfigurations(first.parameters, second.parameters, context);
-    if (!comparison.ok()) {
+    const DifferenceReport differences =
+        describeDifferences(first.parameters, first.model, second.parameters, second.model, context);
+    if (!differences.ok()) {
         // Each side was checked when it was read; only a file's own value can stop the encoder.
-        printError(options, "cannot compare: the value of '" + comparison.unencodableKey + "' cannot be stored");
+        printError(options, "cannot compare: the value of '" + differences.unencodableKey + "' cannot be stored");
         return kTrouble;
+    }
+    if (options.json) {
+        printJson(differences.json);
+    } else {
+        // Values from a file may hold anything: each line is escaped on its own.
+        for (const auto& line : differences.lines) std::cout << escapeControls(line) << "\n";
+        std::cout << std::flush;
+    }
+    return differences.lines.empty() ? kIdentical : kDifferent;
+}
+
+}  // namespace
+
+DifferenceReport describeDifferences(const ParameterSet& firstSet, int firstModel, const ParameterSet& secondSet,
+                                     int secondModel, CodecContext context) {
+    DifferenceReport report;
+    const ConfigurationComparison comparison = compareConfigurations(firstSet, secondSet, context);
+    if (!comparison.ok()) {
+        report.unencodableKey = comparison.unencodableKey;
+        return report;
     }
     std::vector<std::string> keys;
     for (const auto& key : comparison.differingKeys)
         if (key != "modBus_routingTable") keys.push_back(key);
-    const auto rows = compareRoutingRows(first.parameters, second.parameters);
-    const bool otherModel = first.model != second.model;
+    const auto rows = compareRoutingRows(firstSet, secondSet);
 
-    if (options.json) {
-        Json differences = Json::array();
-        if (otherModel) {
-            Json model = Json::object();
-            model["key"] = "model";
-            model["label"] = "Model";
-            model["from"] = std::string(displayCode(first.model));
-            model["to"] = std::string(displayCode(second.model));
-            differences.push_back(model);
-        }
-        for (const auto& key : keys) {
-            const auto [from, to] = valueTexts(key, first.parameters.find(key), second.parameters.find(key), context.model);
-            Json difference = Json::object();
-            difference["key"] = key;
-            difference["label"] = keyLabel(key);
-            difference["from"] = from.text;
-            difference["to"] = to.text;
-            differences.push_back(difference);
-        }
-        for (const auto& row : rows) {
-            Json difference = Json::object();
-            difference["key"] = "modBus_routingTable";
-            difference["label"] = keyLabel("modBus_routingTable");
-            difference["idNodo"] = row.idNodo;
-            difference["change"] = changeName(row.kind);
-            difference["from"] = rowJson(row.first);
-            difference["to"] = rowJson(row.second);
-            differences.push_back(difference);
-        }
-        printJson(differences);
-    } else {
-        // Values from a file may hold anything: each line is escaped on its own.
-        const auto print = [](const std::string& line) { std::cout << escapeControls(line) << "\n"; };
-        if (otherModel)
-            print("Model: " + std::string(displayCode(first.model)) + " -> " + std::string(displayCode(second.model)));
-        for (const auto& key : keys) {
-            const auto [from, to] = valueTexts(key, first.parameters.find(key), second.parameters.find(key), context.model);
-            print(keyLabel(key) + " (" + key + "): " + from.text + " -> " + to.text);
-        }
-        const std::string table = keyLabel("modBus_routingTable");
-        for (const auto& row : rows) {
-            std::string line = table + ", idNodo " + std::to_string(row.idNodo) + ", " + changeName(row.kind) + ": ";
-            if (row.kind == RoutingRowDifference::Kind::changed)
-                line += routingRowText(*row.first) + " -> " + routingRowText(*row.second);
-            else
-                line += routingRowText(row.first ? *row.first : *row.second);
-            print(line);
-        }
-        std::cout << std::flush;
+    if (firstModel != secondModel) {
+        Json model = Json::object();
+        model["key"] = "model";
+        model["label"] = "Model";
+        model["from"] = std::string(displayCode(firstModel));
+        model["to"] = std::string(displayCode(secondModel));
+        report.json.push_back(model);
+        report.lines.push_back("Model: " + std::string(displayCode(firstModel)) + " -> " +
+                               std::string(displayCode(secondModel)));
     }
-    return otherModel || !keys.empty() || !rows.empty() ? kDifferent : kIdentical;
+    for (const auto& key : keys) {
+        const auto [from, to] = valueTexts(key, firstSet.find(key), secondSet.find(key), context.model);
+        Json difference = Json::object();
+        difference["key"] = key;
+        difference["label"] = keyLabel(key);
+        difference["from"] = from.text;
+        difference["to"] = to.text;
+        report.json.push_back(difference);
+        report.lines.push_back(keyLabel(key) + " (" + key + "): " + from.text + " -> " + to.text);
+    }
+    const std::string table = keyLabel("modBus_routingTable");
+    for (const auto& row : rows) {
+        Json difference = Json::object();
+        difference["key"] = "modBus_routingTable";
+        difference["label"] = table;
+        difference["idNodo"] = row.idNodo;
+        difference["change"] = changeName(row.kind);
+        difference["from"] = rowJson(row.first);
+        difference["to"] = rowJson(row.second);
+        report.json.push_back(difference);
+        std::string line = table + ", idNodo " + std::to_string(row.idNodo) + ", " + changeName(row.kind) + ": ";
+        if (row.kind == RoutingRowDifference::Kind::changed)
+            line += routingRowText(*row.first) + " -> " + routingRowText(*row.second);
+        else
+            line += routingRowText(row.first ? *row.first : *row.second);
+        report.lines.push_back(line);
+    }
+    return report;
 }
-
-}  // namespace
 
 int runDiff(const Options& options) {
     const std::string& pathA = options.arguments.at(0);

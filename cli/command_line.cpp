@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 13> kSubcommands = {
-    &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand,
+constexpr std::array<const Subcommand*, 14> kSubcommands = {
+    &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
     &kGraphCommand,
 };

@@ -14,6 +14,7 @@ _ondaris_cli_words() {
         read) echo "$device -o --output" ;;
         write) echo "$device --radio --no-verify" ;;
         diff) echo "$device --radio --radio-b" ;;
+        apply) echo "$device --radio --log" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
@@ -21,8 +22,8 @@ _ondaris_cli_words() {
         check) echo "--model --json -h --help" ;;
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
         graph) echo "-o --output --json -h --help" ;;
-        help) echo "ports discover info read write diff counter flash linktest show check project graph" ;;
-        *) echo "ports discover info read write diff counter flash linktest show check project graph help -h --help --version" ;;
+        help) echo "ports discover info read write diff apply counter flash linktest show check project graph" ;;
+        *) echo "ports discover info read write diff apply counter flash linktest show check project graph help -h --help --version" ;;
     esac
 }
 
@@ -79,7 +80,7 @@ _ondaris_cli() {
                 _ondaris_cli_files cfg "$cur"
             fi
             return ;;
-        --csv | --plan)
+        --csv | --plan | --log)
             _ondaris_cli_files csv "$cur"
             return ;;
         --radio | --radio-b | --name | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
@@ -93,7 +94,7 @@ _ondaris_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --port | --model | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
-                --system-code | --target | --digipeaters | --text | --csv | --template | --plan | --name)
+                --system-code | --target | --digipeaters | --text | --csv | --template | --plan | --name | --log)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
             -* | "=") ;;
@@ -109,7 +110,7 @@ _ondaris_cli() {
     case $subcommand in
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
-        write | show | check | graph) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
+        write | apply | show | check | graph) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
         diff) ((positional <= 1)) && _ondaris_cli_files cfg "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)

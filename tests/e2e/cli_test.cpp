@@ -13,12 +13,14 @@
 #include <functional>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "comunication/protocol.h"
+#include "comunication/sha256.h"
 #include "device_link_helpers.h"
 #include "tests/support/intel_hex_records.h"
 #include "files/atomic_file.h"
@@ -227,8 +229,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
 
 TEST_F(CliTest, EverySubcommandHasItsHelp) {
     for (const char* sub :
-         {"ports", "info", "read", "write", "diff", "counter", "flash", "linktest", "show", "check", "project",
-          "graph"}) {
+         {"ports", "info", "read", "write", "diff", "apply", "counter", "flash", "linktest", "show", "check",
+          "project", "graph"}) {
         SCOPED_TRACE(sub);
         // Help wins even over an incomplete command line.
         const CliRun result = run({sub, "--help"});
@@ -879,6 +881,75 @@ TEST_F(CliTest, CtrlCDuringAWriteStopsBetweenExchangesAndSaysSo) {
     int rowsWritten = 0;
     for (int row = 0; row < 255; ++row) rowsWritten += memory.internalEeprom[256 + row] == row;
     EXPECT_LT(rowsWritten, 255);
+}
+
+// ---- apply ---------------------------------------------------------------------
+
+// apply commissions one radio of a project: what the write changes, the write
+// proved by its read-back, and one line in the commissioning log beside the
+// project (after the header of a new log). A modem that stores wrongly gives
+// exit 1 and a second line, "differs" with the field, in the same log.
+TEST_F(CliTest, ApplyWritesVerifiesAndLogsTheRadio) {
+    ProjectDocument project{"Plant", {}};
+    for (const auto& [name, address] : {std::pair{"pump", 16}, std::pair{"tank", 17}}) {
+        ParameterSet parameters = defaultParameters(K88_A);
+        parameters.set("systemCode", 7);
+        parameters.set("deviceAddress", address);
+        project.radios.push_back({name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A});
+    }
+    const auto bytes = encodeProjectFile(project);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes));
+    const std::string log = path("plant.commissioning.csv");
+    const auto logLines = [&log] {
+        std::vector<std::vector<std::string>> lines;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+            if (!line.empty() && line.back() == ',') fields.emplace_back();
+            lines.push_back(fields);
+        }
+        return lines;
+    };
+
+    startSim(SimOptions{}.withModel("K88-A"));
+    const std::string before = std::to_string(sim.memory().internalEeprom[7]);
+    const CliRun apply = run(device("apply", "K88-A", {path("plant.cfg"), "--radio", "tank"}));
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    // What the write changes comes first, the modem's value before the radio's.
+    EXPECT_NE(apply.out.find("Radio Address (deviceAddress): " + before + " -> 17\n"), std::string::npos) << apply.out;
+    const std::string done = "Radio 'tank' written to the modem on " + sim.link() + " and verified; logged in '" + log + "'\n";
+    EXPECT_GE(apply.out.size(), done.size());
+    EXPECT_EQ(apply.out.substr(apply.out.size() - std::min(apply.out.size(), done.size())), done);
+    const auto memory = sim.memory();
+    EXPECT_EQ(memory.internalEeprom[7], 17);
+    // The fingerprint is that of the block the modem now holds (no routing rows outside ModBus mode).
+    const std::string stored(memory.internalEeprom.begin() + wire::ADDRESS_CONFIGURATION_BLOCK,
+                             memory.internalEeprom.begin() + wire::ADDRESS_CONFIGURATION_BLOCK + 72);
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"time", "project", "radio", "model", "port", "bootloader",
+                                                  "firmware", "result", "differing", "sha256"}));
+    ASSERT_EQ(lines[1].size(), 10u);
+    EXPECT_TRUE(std::regex_match(lines[1][0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << lines[1][0];
+    EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 1, lines[1].end()),
+              (std::vector<std::string>{"Plant", "tank", "K88-A", sim.link(), "1.3", appVersionOf(memory), "verified",
+                                        "", sha256Hex(stored)}));
+    EXPECT_TRUE(sim.stop());
+
+    startSim(SimOptions{}.withModel("K88-A").with({"--fault", "store-wrong:WRITE_INT_EEPROM:1"}));
+    const CliRun differs = run(device("apply", "K88-A", {path("plant.cfg"), "--radio", "tank"}));
+    EXPECT_EQ(differs.status, 1);
+    expectOneErrorLine(differs, "the modem does not hold what was written (1 field differs: deviceAddress)");
+    EXPECT_EQ(sim.memory().internalEeprom[7], 18);
+    lines = logLines();
+    ASSERT_EQ(lines.size(), 3u) << "one header, then a line per attempt";
+    ASSERT_EQ(lines[2].size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(lines[2].begin() + 7, lines[2].end()),
+              (std::vector<std::string>{"differs", "deviceAddress", sha256Hex(stored)}));
 }
 
 // ---- counter -------------------------------------------------------------------

@@ -1,0 +1,193 @@
+// apply: one radio of a project commissioned on the modem at hand. What the
+// write changes is shown first, the write is proved by reading it back, and a
+// line goes to the project's commissioning log whatever the outcome, so the
+// log tells which modem got which configuration and whether it holds it.
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "cli/differences.h"
+#include "cli/interrupt.h"
+#include "cli/output.h"
+#include "cli/project_files.h"
+#include "cli/session.h"
+#include "comunication/connected_modem.h"
+#include "comunication/write_proof.h"
+#include "files/config_checks.h"
+#include "listaModelli/listaModelli.h"
+#include "rules/commissioning_log.h"
+
+namespace ondaris::cli {
+
+namespace {
+
+using commissioning::Outcome;
+
+int runApply(const Options& options) {
+    const std::string& path = options.arguments.at(0);
+    if (!options.radio) {
+        printError(options, "apply needs --radio NAME: the radio of the project to write");
+        return kUsage;
+    }
+    const auto project = openProject(options, path);
+    if (!project) return kFailure;
+    const ProjectRadio* radio = findRadio(options, path, *project, *options.radio);
+    if (!radio) return kFailure;
+    if (radio->model != *options.model) {
+        printError(options, "radio '" + radio->name + "' is a " + modelText(radio->model) + ", but --model is " +
+                                std::string(displayCode(*options.model)) + "; nothing was sent");
+        return kFailure;
+    }
+    const auto problems = checkConfigurationValues(radio->configurazione, radio->model);
+    if (!problems.empty()) {
+        for (const auto& problem : problems) printError(options, path + ": " + describeProblem(problem));
+        printError(options, std::to_string(problems.size()) + (problems.size() == 1 ? " bad value" : " bad values") +
+                                " in radio '" + radio->name + "'; nothing was sent");
+        return kFailure;
+    }
+    const std::filesystem::path log =
+        options.logFile ? std::filesystem::path(*options.logFile) : commissioning::defaultLogPath(path);
+
+    commissioning::Entry entry;
+    entry.project = project->projectName;
+    entry.radio = radio->name;
+    entry.model = std::string(displayCode(radio->model));
+    entry.port = *options.port;
+    // Every attempt that reached for the modem gets its line, a failed one too.
+    const auto finish = [&](Outcome outcome, int status) -> int {
+        entry.outcome = outcome;
+        entry.time = LocalTimestamp::now();
+        if (const auto written = commissioning::appendEntry(log, entry); !written) {
+            printError(options, "cannot add to the commissioning log '" + log.string() + "': " + written.error);
+            return kFailure;
+        }
+        return status;
+    };
+
+    DeviceSession session(options);
+    if (!session.connectChecked()) return finish(Outcome::failed, kFailure);
+    const RadioInformationRecord versions = session.radioInformation();
+    entry.bootloaderVersion = versions.bootloaderVer.value_or("");
+    entry.firmwareVersion = versions.firmwareVer.value_or("");
+    entry.sha256 = commissioning::writtenSha256(session.link(), radio->configurazione);
+    const CodecContext context{session.model(), !session.newFirmware()};
+
+    // What the write changes: the modem's configuration against the radio's.
+    Json changes = nullptr;
+    if (const auto before = readConfigurationWithRetry(session.link())) {
+        const DifferenceReport differences =
+            describeDifferences(*before, session.model(), radio->configurazione, radio->model, context);
+        changes = differences.json;
+        if (!options.json) {
+            for (const auto& line : differences.lines) std::cout << escapeControls(line) << "\n";
+            if (differences.lines.empty()) std::cout << "The modem already holds this configuration.\n";
+            std::cout << std::flush;
+        }
+    } else {
+        printNotice(options, "the modem's configuration could not be read before the write; writing it all the same");
+    }
+
+    // Ctrl-C ends the write between two exchanges.
+    const InterruptScope interrupt;
+    const WriteProof proof = writeAndProve(session.link(), radio->configurazione, radio->model, true,
+                                           [] { return InterruptScope::requested(); });
+    using Proof = WriteProof::Outcome;
+    session.disconnect();
+    switch (proof.outcome) {
+    case Proof::refused:
+        printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
+        return finish(Outcome::failed, kFailure);
+    case Proof::stopped:
+        printError(options, "interrupted: the configuration was written in part");
+        return finish(Outcome::failed, kInterrupted);
+    case Proof::writeFailed:
+        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        return finish(Outcome::failed, kFailure);
+    case Proof::readBackFailed:
+        printError(options, kReadBackFailedMessage);
+        return finish(Outcome::failed, kFailure);
+    case Proof::differs:
+        entry.differing = proof.differingKeys;
+        printError(options, "the modem does not hold what was written (" +
+                                std::to_string(proof.differingKeys.size()) +
+                                (proof.differingKeys.size() == 1 ? " field differs: " : " fields differ: ") +
+                                [&] {
+                                    std::string keys;
+                                    for (const auto& key : proof.differingKeys) keys += (keys.empty() ? "" : ", ") + key;
+                                    return keys;
+                                }() +
+                                "); 'ondaris-cli diff' shows the values");
+        return finish(Outcome::differs, kFailure);
+    case Proof::verified:
+    case Proof::written: break;
+    }
+    const int status = finish(Outcome::verified, kSuccess);
+    if (status != kSuccess) return status;
+    if (options.json) {
+        Json json = Json::object();
+        json["result"] = "verified";
+        json["project"] = project->projectName;
+        json["radio"] = radio->name;
+        json["model"] = entry.model;
+        json["port"] = entry.port;
+        json["bootloader"] = versions.bootloaderVer ? Json(*versions.bootloaderVer) : Json(nullptr);
+        json["firmware"] = versions.firmwareVer ? Json(*versions.firmwareVer) : Json(nullptr);
+        json["sha256"] = entry.sha256;
+        json["changes"] = changes;
+        json["log"] = log.string();
+        printJson(json);
+    } else {
+        std::cout << escapeControls("Radio '" + radio->name + "' written to the modem on " + entry.port +
+                                    " and verified; logged in '" + log.string() + "'")
+                  << std::endl;
+    }
+    return kSuccess;
+}
+
+void addApplyOptions(OptionSetup& setup) {
+    // The same option as write's --radio.
+    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        options.radio = value;
+        return std::nullopt;
+    });
+    setup.value("--log", [](Options& options, const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return "--log needs a file name";
+        options.logFile = value;
+        return std::nullopt;
+    });
+}
+
+}  // namespace
+
+const Subcommand kApplyCommand{
+    .name = "apply",
+    .synopsis = "apply PROJECT.cfg --radio NAME",
+    .summary = "commission a project's radio: write, verify, log",
+    .argument = "PROJECT.cfg",
+    .device = true,
+    .help = R"(Usage: ondaris-cli apply PROJECT.cfg --radio NAME --port P --model CODE [--log LOG.csv] [common options]
+
+Commissions one radio of a project on the connected modem: lists what the
+write changes (as 'ondaris-cli diff' does, the modem's values before the
+radio's), writes the radio's configuration, reads it back and compares, and
+adds one line to the commissioning log: time, project, radio, model, port,
+bootloader and firmware versions, result (verified, differs or failed), the
+fields the modem holds otherwise, and the SHA-256 of the configuration block
+and routing rows written. A failed attempt is logged too. --model must be the
+radio's model.
+  --radio NAME   the radio of the project to write
+  --log LOG.csv  the commissioning log (default: PROJECT.commissioning.csv
+                 beside the project); a new log starts with a header line
+
+Example: ondaris-cli apply plant.cfg --radio 'Pump 3' --port /dev/ttyUSB0 --model K88-A
+)",
+    .addOptions = addApplyOptions,
+    .run = runApply,
+    .exitHelp = R"(Exit status: 0 the modem holds the radio's configuration (verified) and the
+log has its line, 1 anything else (the modem holds something else, a failed
+write or read-back, a file or log that cannot be used), 2 a wrong command line,
+130 stopped by Ctrl-C.
+)",
+};
+
+}  // namespace ondaris::cli
