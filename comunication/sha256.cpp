@@ -54,6 +54,9 @@ void Sha256::compress(const std::uint8_t* chunk) {
 }
 
 Sha256& Sha256::update(std::span<const std::uint8_t> bytes) {
+    // An empty span may carry no pointer at all (an empty vector's data()),
+    // and memcpy must not be handed one even for no bytes.
+    if (bytes.empty()) return *this;
     length_ += bytes.size();
     std::size_t at = 0;
     if (buffered_ > 0) {

@@ -2,7 +2,10 @@
 // at every position, so that the buffering between pieces is covered.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "comunication/sha256.h"
 
@@ -41,6 +44,16 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
             ASSERT_EQ(hash.finishHex(), whole) << "split at " << first << " and " << first + middle;
         }
     }
+}
+
+TEST(Sha256, AnEmptyPieceWithoutStorageChangesNothing) {
+    // An empty vector's data() is null: the routing rows of a set without any.
+    const std::vector<std::uint8_t> none;
+    Sha256 hash;
+    hash.update(std::string_view("ab"));
+    hash.update(std::span<const std::uint8_t>(none.data(), none.size()));
+    hash.update(std::string_view("c"));
+    EXPECT_EQ(hash.finishHex(), sha256Hex("abc"));
 }
 
 }  // namespace
