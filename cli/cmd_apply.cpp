@@ -48,11 +48,7 @@ int runApply(const Options& options) {
     const std::filesystem::path log =
         options.logFile ? std::filesystem::path(*options.logFile) : commissioning::defaultLogPath(path);
 
-    commissioning::Entry entry;
-    entry.project = project->projectName;
-    entry.radio = radio->name;
-    entry.model = std::string(displayCode(radio->model));
-    entry.port = *options.port;
+    commissioning::Entry entry = commissioning::entryFor(project->projectName, *radio, *options.port);
     // Every attempt that reached for the modem gets its line, a failed one too.
     const auto finish = [&](Outcome outcome, int status) -> int {
         entry.outcome = outcome;
@@ -67,9 +63,7 @@ int runApply(const Options& options) {
     DeviceSession session(options);
     if (!session.connectChecked()) return finish(Outcome::failed, kFailure);
     const RadioInformationRecord versions = session.radioInformation();
-    entry.bootloaderVersion = versions.bootloaderVer.value_or("");
-    entry.firmwareVersion = versions.firmwareVer.value_or("");
-    entry.sha256 = commissioning::writtenSha256(session.link(), radio->configurazione);
+    commissioning::addModem(entry, session.link(), versions, radio->configurazione);
     const CodecContext context{session.model(), !session.newFirmware()};
 
     // What the write changes: the modem's configuration against the radio's.
@@ -93,6 +87,7 @@ int runApply(const Options& options) {
                                            [] { return InterruptScope::requested(); });
     using Proof = WriteProof::Outcome;
     session.disconnect();
+    commissioning::addProof(entry, proof);
     switch (proof.outcome) {
     case Proof::refused:
         printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
@@ -107,7 +102,6 @@ int runApply(const Options& options) {
         printError(options, kReadBackFailedMessage);
         return finish(Outcome::failed, kFailure);
     case Proof::differs:
-        entry.differing = proof.differingKeys;
         printError(options, "the modem does not hold what was written (" +
                                 std::to_string(proof.differingKeys.size()) +
                                 (proof.differingKeys.size() == 1 ? " field differs: " : " fields differ: ") +
@@ -118,10 +112,10 @@ int runApply(const Options& options) {
                                 }() +
                                 "); 'ondaris-cli diff' shows the values");
         return finish(Outcome::differs, kFailure);
-    case Proof::verified:
-    case Proof::written: break;
+    case Proof::written:  // not asked for: a write that is not read back proves nothing
+    case Proof::verified: break;
     }
-    const int status = finish(Outcome::verified, kSuccess);
+    const int status = finish(entry.outcome, entry.outcome == Outcome::verified ? kSuccess : kFailure);
     if (status != kSuccess) return status;
     if (options.json) {
         Json json = Json::object();

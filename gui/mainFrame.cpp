@@ -230,7 +230,11 @@ void mainFrame::buildProjectPane(wxWindow* parent, wxSizer* sizer) {
     networkViewButton = new wxButton(projectButtonPanel, wxID_ANY, _("Network View"));
     network->Add(checkProjectButton, 1, wxEXPAND | wxRIGHT, layout::kGap);
     network->Add(networkViewButton, 1, wxEXPAND);
-    buttons->Add(network, 0, wxEXPAND);
+    buttons->Add(network, 0, wxEXPAND | wxBOTTOM, layout::kGap);
+    // The chosen radio to the connected modem, for commissioning a plant radio by radio.
+    writeToModemButton = new wxButton(projectButtonPanel, wxID_ANY, _("Write to Modem"));
+    writeToModemButton->Disable();
+    buttons->Add(writeToModemButton, 0, wxEXPAND);
     projectButtonPanel->SetSizer(buttons);
     pane->Add(projectButtonPanel, 0, wxEXPAND);
 
@@ -303,6 +307,7 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::Project_OnCheck, this, checkProject->GetId());
     networkViewButton->Bind(wxEVT_BUTTON, &mainFrame::Project_OnNetworkView, this);
     Bind(wxEVT_MENU, &mainFrame::Project_OnNetworkView, this, networkView->GetId());
+    writeToModemButton->Bind(wxEVT_BUTTON, &mainFrame::Project_OnWriteToModem, this);
 }
 
 }  // namespace ondaris

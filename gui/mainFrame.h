@@ -168,6 +168,7 @@ public:
     wxButton* m_button27 = nullptr;        ///< "Remove radio"
     wxButton* checkProjectButton = nullptr;  ///< "Check Project"
     wxButton* networkViewButton = nullptr;   ///< "Network View", beside "Check Project"
+    wxButton* writeToModemButton = nullptr;  ///< "Write to Modem", disabled as built
 
     wxButton* connectButton = nullptr;       ///< "Connect" / "Disconnect"
     wxButton* readConfButton = nullptr;      ///< disabled as built
@@ -429,6 +430,7 @@ protected:
     virtual void Project_OnRemoveRadio(wxCommandEvent& event) { event.Skip(); }
     virtual void Project_OnCheck(wxCommandEvent& event) { event.Skip(); }
     virtual void Project_OnNetworkView(wxCommandEvent& event) { event.Skip(); }
+    virtual void Project_OnWriteToModem(wxCommandEvent& event) { event.Skip(); }
 
     // --------------------------------------------------- channels (Basic/Advanced)
     virtual void OnCanalizationChoice(wxCommandEvent& event) { event.Skip(); }

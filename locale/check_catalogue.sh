@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a text marked for translation (_("..."), N_("...") or wxTRANSLATE("...")) in
+# Fails when a text marked for translation (_("..."), N_("..."), wxTRANSLATE("...") or
+# wxGETTEXT_IN_CONTEXT("context", "...")) in
 # the given source folders has no Italian entry, an empty one or a fuzzy one.
 #   check_catalogue.sh XGETTEXT PO SOURCE_ROOT FOLDER...
 set -euo pipefail
@@ -11,6 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$root"
 find "$@" \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort >"$work/files"
 "$xgettext" --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=wxTRANSLATE --keyword=wxPLURAL:1,2 \
+  --keyword=wxGETTEXT_IN_CONTEXT:1c,2 \
   --files-from="$work/files" --output="$work/marked.pot"
 
 if [ ! -s "$work/marked.pot" ]; then

@@ -119,9 +119,10 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         logSaveFailure(path, written.error, written.kind);
         return;
     }
-    if (projectIsOpen())
+    if (projectIsOpen()) {
+        projectPath_ = toPath(path);
         rememberProjectState();
-    else
+    } else
         rememberEditorState();
 }
 
@@ -165,6 +166,7 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
 
     if (opening != nullptr) {
         Project_LoadDataFromDict(withListModels(*opening));
+        projectPath_ = toPath(path);
         Project_SelectFirst(event);
         rememberProjectState();
         if (editorReplaced) rememberEditorState();

@@ -35,10 +35,9 @@ const Value* valueInModem(const ParameterSet& set, const std::string& key, Value
 }
 
 /// One line per differing key: its label and page in the editor as it is now,
-/// the value of `modem` and the value of `editor`, as the editor shows values.
+/// the value of `modem` and the value of `editor`, as the editor of `model` shows values.
 std::vector<WriteChangeLine> changeLines(mainFrameGui& w, const std::vector<std::string>& keys,
-                                         const ParameterSet& modem, const ParameterSet& editor) {
-    const int model = static_cast<int>(w.radioModel.internalModelNumber);
+                                         const ParameterSet& modem, const ParameterSet& editor, int model) {
     std::vector<WriteChangeLine> lines;
     for (const std::string& key : keys) {
         if (key == "modBus_routingTable") continue;  // row by row, after the values
@@ -135,13 +134,21 @@ bool mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
 }
 
 bool mainFrameGui::refuseWrongModelForLink() {
+    return refuseWrongModelForLink(static_cast<int>(radioModel.internalModelNumber));
+}
+
+bool mainFrameGui::refuseWrongModelForLink(int model) {
     if (!comunicationModule->ConnectionIsOpen()) return false;
-    const auto wrong = checkModelForLink(static_cast<int>(radioModel.internalModelNumber), *comunicationModule);
+    const auto wrong = checkModelForLink(model, *comunicationModule);
     if (!wrong) return false;
-    const wxString format = wxGetTranslation(wrongModelForLinkFormat(*wrong));
-    wxMessageBox(wxString::FromUTF8(wrongModelForLinkText(*wrong, format.utf8_string())), _("An error occurred"),
-                 wxOK | wxICON_ERROR, this);
+    showWrongModelForLink(*wrong);
     return true;
+}
+
+void mainFrameGui::showWrongModelForLink(const WrongModelForLink& wrong) {
+    const wxString format = wxGetTranslation(wrongModelForLinkFormat(wrong));
+    wxMessageBox(wxString::FromUTF8(wrongModelForLinkText(wrong, format.utf8_string())), _("An error occurred"),
+                 wxOK | wxICON_ERROR, this);
 }
 
 void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
@@ -175,7 +182,7 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
             rememberEditorState();
             return;
         }
-        writeCompareDialog ask(this, changeLines(*this, comparison.differingKeys, *modem, *configuration),
+        writeCompareDialog ask(this, changeLines(*this, comparison.differingKeys, *modem, *configuration, context.model),
                                routingChangeLines(*this, *modem, *configuration));
         if (ask.ShowModal() != wxID_OK) {
             setStatusSuffix(wxString(), normalStatusColour());
@@ -186,40 +193,45 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
     // Written is not yet stored: the modem is read back and compared with what was sent.
     setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
     const WriteProof proof = writeAndProve(*comunicationModule, *configuration, context.model);
+    if (showWriteProof(proof)) rememberEditorState();
+}
+
+bool mainFrameGui::showWriteProof(const WriteProof& proof) {
     switch (proof.outcome) {
         case WriteProof::Outcome::verified:
         case WriteProof::Outcome::written:
             setStatusSuffix(_(" - Writing Done"), successStatusColour());
             timerVisualizzazioneOperazione.StartOnce(5000);
-            rememberEditorState();
-            return;
+            return true;
         case WriteProof::Outcome::refused:
-            // The guard above has already refused this; the device side agrees.
+            // The callers' guard has already refused this; the device side agrees.
             setStatusSuffix(wxString(), normalStatusColour());
-            refuseWrongModelForLink();
-            return;
+            if (proof.wrongModel) showWrongModelForLink(*proof.wrongModel);
+            return false;
         case WriteProof::Outcome::writeFailed:
         case WriteProof::Outcome::stopped:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
             wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"),
                          wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         case WriteProof::Outcome::readBackFailed:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
             wxMessageBox(wxGetTranslation(kReadBackFailedMessage), _("An error occurred"), wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         case WriteProof::Outcome::differs: {
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
             const ParameterSet stored = proof.stored.value_or(ParameterSet{});
             wxString text = _("The modem does not hold the configuration that was written. These values differ:");
-            for (const WriteChangeLine& line : changeLines(*this, proof.differingKeys, stored, proof.sent))
+            for (const WriteChangeLine& line :
+                 changeLines(*this, proof.differingKeys, stored, proof.sent, proof.context.model))
                 text += "\n" + differenceText(line);
             for (const WriteChangeLine& line : routingChangeLines(*this, stored, proof.sent))
                 text += "\n" + differenceText(line);
             wxMessageBox(text, _("An error occurred"), wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 void mainFrameGui::OnSetDefault(wxCommandEvent& event) {

@@ -138,6 +138,7 @@ private:
                  {static_cast<const wxObject*>(window_.connectButton), static_cast<const wxObject*>(window_.readConfButton),
                   static_cast<const wxObject*>(window_.writeConfButton), static_cast<const wxObject*>(window_.m_button20),
                   static_cast<const wxObject*>(window_.updateFirmwareButton),
+                  static_cast<const wxObject*>(window_.writeToModemButton),
                   static_cast<const wxObject*>(window_.linkTest_startTestButton)})
                 if (button == exchange) return true;
             return false;

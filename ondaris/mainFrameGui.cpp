@@ -437,6 +437,7 @@ void mainFrameGui::connectToRadio() {
             }
         }
     }
+    Project_UpdateWriteButton();
     linkTest_firsRunning = true;
 }
 
@@ -449,6 +450,7 @@ void mainFrameGui::disconnectFromRadio() {
     comunicationModule->CloseConnection();
 
     setConnectButtonLabel(false);
+    Project_UpdateWriteButton();
     SetTitle(modelTitle(radioModel.modelName));
     readConfButton->Disable();
     writeConfButton->Disable();

@@ -41,6 +41,9 @@
 
 namespace ondaris {
 
+struct WriteProof;
+struct WrongModelForLink;
+
 /// A path a file dialog gave, in the file system's encoding.
 std::filesystem::path toPath(const wxString& path);
 
@@ -198,6 +201,8 @@ public:
     /// Write and the counter's "Change" refuse when the editor shows another
     /// model: the user is told both. True when refused (nothing is sent then).
     bool refuseWrongModelForLink();
+    /// The same for a configuration of `model` (a project radio's).
+    bool refuseWrongModelForLink(int model);
 
     void OnCanalizationChoice(wxCommandEvent& event) override;
     void OnMainFrequencyChoice(wxCommandEvent& event) override;
@@ -251,6 +256,12 @@ private:
     /// Binds what the layout leaves to the behaviour (the routing grid's cell
     /// check); the constructor runs it once.
     void editorBindEvents();
+    /// The user told that a configuration of one model may not go over this link.
+    void showWrongModelForLink(const WrongModelForLink& wrong);
+    /// What a proved write came to, as a write shows it: " - Writing Done", or
+    /// " - ERROR" with a message (for a read-back that differs, the fields with
+    /// the values sent and stored). True when the write is done.
+    bool showWriteProof(const WriteProof& proof);
 
 public:
 
@@ -298,6 +309,16 @@ public:
     void Project_OnNetworkView(wxCommandEvent& event) override;
     /// The dialog of the last "Network View" while it exists.
     wxWeakRef<networkViewDialog> networkViewWindow;
+    /// "Write to Modem": the radio chosen in the pane, as the pane holds it, is
+    /// written to the connected modem and proved by its read-back as Write
+    /// Configuration does, and the attempt gets its line in the commissioning
+    /// log beside the project file (as ondaris-cli apply writes it). Refused,
+    /// with nothing sent, while not connected, without a chosen radio, for a
+    /// radio of another model than the link's, for values a modem cannot take,
+    /// and for a project that was never saved (its log has nowhere to go).
+    void Project_OnWriteToModem(wxCommandEvent& event) override;
+    /// The project's file, once it was opened from or saved to one; empty otherwise.
+    const std::filesystem::path& projectPath() const { return projectPath_; }
     /// The project as a file holds it: its name and its radios in pane order.
     ProjectDocument Project_SaveDataToDict() const;
     /// Rebuilds the pane from a project and shows it.
@@ -338,6 +359,10 @@ private:
     bool Project_NameTaken(const wxString& name, const wxTreeItemId& except = wxTreeItemId()) const;
     /// Shows the pane (the window grows by its width the first time).
     void Project_ShowPane();
+    /// "Write to Modem" enabled while connected with a radio of the pane chosen.
+    void Project_UpdateWriteButton();
+    /// See projectPath().
+    std::filesystem::path projectPath_;
     /// The network view's "Save...": asks for a file and writes the picture of
     /// `dot` in the format its extension names (.png, .svg or .dot).
     void Project_SaveNetworkPicture(const std::string& dot);

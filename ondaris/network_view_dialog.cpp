@@ -36,7 +36,8 @@ networkViewDialog::networkViewDialog(wxWindow* parent, const wxString& projectNa
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     saveButton = new wxButton(this, wxID_SAVE, _("Save..."));
-    auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
+    // The verb: "Close" alone is the relays' state, which Italian words differently.
+    auto* close = new wxButton(this, wxID_CLOSE, wxGETTEXT_IN_CONTEXT("button", "Close"));
     buttons->Add(saveButton, 0, wxRIGHT, 8);
     buttons->Add(close, 0);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);

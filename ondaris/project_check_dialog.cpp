@@ -36,13 +36,14 @@ wxString summaryText(const std::vector<project::ProjectFinding>& findings) {
 
 }  // namespace
 
+std::string windowLanguageText(const std::string& english) {
+    return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
+}
+
 wxString findingMessage(const project::ProjectFinding& finding) {
     const wxString format = wxGetTranslation(wxString::FromUTF8(project::findingText(finding.rule).format));
     // Mode names and channel spacings inside the arguments are catalogue texts too.
-    const auto translate = [](const std::string& english) {
-        return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
-    };
-    return wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments, translate));
+    return wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments, windowLanguageText));
 }
 
 projectCheckDialog::projectCheckDialog(wxWindow* parent, const wxString& projectName,
@@ -70,7 +71,8 @@ projectCheckDialog::projectCheckDialog(wxWindow* parent, const wxString& project
     }
     sizer->Add(findingList, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
-    auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
+    // The verb: "Close" alone is the relays' state, which Italian words differently.
+    auto* close = new wxButton(this, wxID_CLOSE, wxGETTEXT_IN_CONTEXT("button", "Close"));
     sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizer(sizer);
     SetEscapeId(wxID_CLOSE);

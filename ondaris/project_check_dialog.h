@@ -10,11 +10,16 @@
 #include <wx/stattext.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "rules/project_checks.h"
 
 namespace ondaris {
+
+/// A catalogue text of the rules below the window (a mode name, a word of the
+/// network picture) in the language of the window: the hook their texts take.
+std::string windowLanguageText(const std::string& english);
 
 /// The finding's message in the language of the window (the rule's text
 /// translated, its places filled with the finding's arguments).

@@ -5,11 +5,14 @@
 #include <wx/msgdlg.h>
 #include <wx/treectrl.h>
 
+#include "comunication/write_proof.h"
+#include "files/config_checks.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/MyDialog.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"
 #include "ondaris/project_check_dialog.h"
+#include "rules/commissioning_log.h"
 #include "rules/graph_render.h"
 #include "rules/project_graph.h"
 
@@ -81,7 +84,13 @@ void mainFrameGui::Project_ShowPane() {
     projectButtonPanel->Show();
     checkProject->Enable(true);
     networkView->Enable(true);
+    Project_UpdateWriteButton();
     Layout();
+}
+
+void mainFrameGui::Project_UpdateWriteButton() {
+    writeToModemButton->Enable(projectIsOpen() && isConnected() &&
+                               entryOf(projectManager, projectManager->GetSelection()) != nullptr);
 }
 
 // ---- Adding, choosing, updating, removing, renaming -----------------------------
@@ -95,6 +104,7 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
     if (!projectIsOpen()) {
         const wxString projectName = askName(_("Project name"), _("Project Name"), "RadioProject");
         projectRoot = projectManager->AddRoot(projectName);
+        projectPath_.clear();  // a new project has no file until it is saved
     }
     const auto count = radioItems(projectManager, projectRoot).size();
     const wxString preset =
@@ -131,6 +141,7 @@ void mainFrameGui::Project_OnEndLabelEdit(wxTreeEvent& event) {
 }
 
 void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
+    Project_UpdateWriteButton();
     const RadioEntry* entry = entryOf(projectManager, event.GetItem());
     if (entry == nullptr) return;  // the project item carries no radio
     if (!filesMayChangeEditor()) return;
@@ -173,6 +184,7 @@ void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
     const wxTreeItemId item = projectManager->GetSelection();
     if (!item.IsOk() || item == projectRoot || entryOf(projectManager, item) == nullptr) return;
     projectManager->Delete(item);
+    Project_UpdateWriteButton();
 }
 
 // ---- The project as a file holds it ----------------------------------------------
@@ -230,6 +242,8 @@ void mainFrameGui::Project_Hide() {
     if (networkViewWindow) networkViewWindow->Destroy();
     projectManager->DeleteAllItems();
     projectRoot = wxTreeItemId();
+    projectPath_.clear();
+    Project_UpdateWriteButton();
     Layout();
 }
 
@@ -263,12 +277,65 @@ void mainFrameGui::Project_ShowFinding(const project::ProjectFinding& finding) {
     }
 }
 
+// ---- Commissioning: a radio of the project to the connected modem ---------------
+
+void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
+    if (modemBusy() || !projectIsOpen()) return;
+    const auto refuse = [this](const wxString& message) {
+        wxMessageBox(message, _("An error occurred"), wxOK | wxICON_ERROR, this);
+    };
+    if (!isConnected() || !comunicationModule->ConnectionIsOpen()) {
+        refuse(_("Connect to a modem first: \"Write to Modem\" writes the chosen radio to the connected modem."));
+        return;
+    }
+    const std::optional<ProjectRadio> radio = Project_RadioOf(projectManager->GetSelection());
+    if (!radio) {
+        refuse(_("Choose the radio of the project to write to the modem."));
+        return;
+    }
+    // The log goes beside the project file, as ondaris-cli apply keeps it; a
+    // project that only lives in the window has no place for it yet.
+    if (projectPath_.empty()) {
+        refuse(_("Save the project first: its commissioning log is kept beside the project file. Nothing was sent."));
+        return;
+    }
+    if (refuseWrongModelForLink(radio->model)) return;
+    // A radio from a file may hold what no editor field would have let through.
+    if (const auto problems = checkConfigurationValues(radio->configurazione, radio->model); !problems.empty()) {
+        wxString text = wxString::Format(_("Radio \"%s\" holds values that cannot go to a modem. Nothing was sent."),
+                                         wxString::FromUTF8(radio->name));
+        for (const auto& problem : problems) text += "\n" + wxString::FromUTF8(describeProblem(problem));
+        refuse(text);
+        return;
+    }
+
+    const ModemBusy busy(*this, ModemActivity::editorExchange);
+    timerVisualizzazioneOperazione.Stop();
+    setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
+    commissioning::Entry entry =
+        commissioning::entryFor(projectManager->GetItemText(projectRoot).utf8_string(), *radio,
+                                comunicationModule->GetSerialName().value_or(std::string()));
+    commissioning::addModem(entry, *comunicationModule, radioInformation, radio->configurazione);
+    const WriteProof proof = writeAndProve(*comunicationModule, radio->configurazione, radio->model);
+    commissioning::addProof(entry, proof);
+    // Every attempt gets its line, a failed one too, before the user is told.
+    entry.time = LocalTimestamp::now();
+    const std::filesystem::path log = commissioning::defaultLogPath(projectPath_);
+    const FileWriteResult logged = commissioning::appendEntry(log, entry);
+    showWriteProof(proof);
+    if (!logged)
+        refuse(wxString::Format(_("The attempt could not be added to the commissioning log '%s'."),
+                                wxString(log.string())) +
+               "\n" + wxString::FromUTF8(logged.error));
+}
+
 // ---- Drawing the project as a network --------------------------------------------
 
 void mainFrameGui::Project_OnNetworkView(wxCommandEvent& /*event*/) {
     if (!projectIsOpen()) return;
     const ProjectDocument document = Project_SaveDataToDict();
-    const std::string dot = project::projectDot(document, project::checkProject(document));
+    // The picture's words in the window's language, as the findings' are.
+    const std::string dot = project::projectDot(document, project::checkProject(document), windowLanguageText);
     const auto png = project::renderDot(dot, "png");
     const wxBitmap bitmap = png ? bitmapOfPng(*png) : wxBitmap();
     if (!bitmap.IsOk()) {

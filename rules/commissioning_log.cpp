@@ -4,6 +4,7 @@
 #include "comunication/sha256.h"
 #include "files/bounded_file.h"
 #include "files/routing_csv.h"
+#include "listaModelli/listaModelli.h"
 
 namespace ondaris::commissioning {
 
@@ -82,6 +83,38 @@ std::string writtenSha256(const commands& link, const ParameterSet& sent) {
     const EncodeResult block = link.DictToString(sent);
     if (!block.ok()) return {};
     return Sha256().update(block.block).update(RoutingTableToString(commands::writtenRoutingRows(sent))).finishHex();
+}
+
+Entry entryFor(std::string project, const ProjectRadio& radio, std::string port) {
+    Entry entry;
+    entry.project = std::move(project);
+    entry.radio = radio.name;
+    entry.model = std::string(displayCode(radio.model));
+    entry.port = std::move(port);
+    return entry;
+}
+
+void addModem(Entry& entry, const commands& link, const RadioInformationRecord& versions, const ParameterSet& sent) {
+    entry.bootloaderVersion = versions.bootloaderVer.value_or("");
+    entry.firmwareVersion = versions.firmwareVer.value_or("");
+    entry.sha256 = writtenSha256(link, sent);
+}
+
+void addProof(Entry& entry, const WriteProof& proof) {
+    entry.differing.clear();
+    switch (proof.outcome) {
+    case WriteProof::Outcome::verified: entry.outcome = Outcome::verified; return;
+    case WriteProof::Outcome::differs:
+        entry.outcome = Outcome::differs;
+        entry.differing = proof.differingKeys;
+        return;
+    case WriteProof::Outcome::readBackFailed:
+    case WriteProof::Outcome::writeFailed:
+    case WriteProof::Outcome::stopped:
+    case WriteProof::Outcome::refused:
+    case WriteProof::Outcome::written: break;
+    }
+    entry.outcome = Outcome::failed;
 }
 
 }  // namespace ondaris::commissioning

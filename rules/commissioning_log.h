@@ -14,7 +14,9 @@
 #include "comunication/commands.h"
 #include "comunication/link_test_session.h"
 #include "comunication/parameters.h"
+#include "comunication/write_proof.h"
 #include "files/atomic_file.h"
+#include "files/config_document.h"
 
 namespace ondaris::commissioning {
 
@@ -71,5 +73,23 @@ FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry
 /// 11 bytes each (idNodo, systemId, digipeater1..8, idTarget). Empty when the
 /// set cannot be encoded.
 std::string writtenSha256(const commands& link, const ParameterSet& sent);
+
+// An attempt's line is filled in as the attempt goes, so that one that stops
+// early still has what was known by then. ondaris-cli apply and the window's
+// "Write to Modem" build it with these three, in this order.
+
+/// The line of an attempt to write `radio` of the project named `project` to
+/// the modem on `port`, before the modem has answered: the result is failed
+/// until a write says otherwise. The time is set when the line is appended.
+Entry entryFor(std::string project, const ProjectRadio& radio, std::string port);
+
+/// What a connected modem adds: the versions it reported (none from old
+/// firmware) and the fingerprint of `sent` as this link will send it.
+void addModem(Entry& entry, const commands& link, const RadioInformationRecord& versions, const ParameterSet& sent);
+
+/// What the write came to: verified only when the read-back found what was
+/// sent (a write that was not read back proves nothing, and counts as failed),
+/// differs with the keys the modem holds otherwise, failed for anything else.
+void addProof(Entry& entry, const WriteProof& proof);
 
 }  // namespace ondaris::commissioning

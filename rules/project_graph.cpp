@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "comunication/parameter_schema.h"
 #include "comunication/parameters.h"
 
 namespace ondaris::project {
@@ -53,7 +54,9 @@ struct GraphRadio {
 
 class DotWriter {
 public:
-    DotWriter(const ProjectDocument& project, const std::vector<ProjectFinding>& findings) {
+    DotWriter(const ProjectDocument& project, const std::vector<ProjectFinding>& findings,
+              const TranslateText& translate)
+        : translate_(translate) {
         std::set<std::string> flagged;
         for (const auto& finding : findings) flagged.insert(finding.radios.begin(), finding.radios.end());
         std::map<int, ParameterSet> defaults;
@@ -102,7 +105,7 @@ public:
                 path.push_back(node(record.systemId, record.idTarget));
                 for (std::size_t i = 0; i + 1 < path.size(); ++i) {
                     edges += "  " + path[i] + " -> " + path[i + 1] + " [color=blue, fontcolor=blue";
-                    if (i + 2 == path.size()) edges += ", label=" + label({"node " + std::to_string(record.idNodo)});
+                    if (i + 2 == path.size()) edges += ", label=" + label({shown(N_("node {1}"), record.idNodo)});
                     edges += "];\n";
                 }
             }
@@ -116,34 +119,41 @@ public:
         dot += "  edge [fontname=\"Helvetica\"];\n";
         for (const auto system : systems_) {
             dot += "  subgraph cluster_" + systemId(system) + " {\n";
-            dot += "    label=" + quoted("system code " + std::to_string(system)) + ";\n";
+            dot += "    label=" + quoted(shown(N_("system code {1}"), system)) + ";\n";
             for (std::size_t i = 0; i < radios_.size(); ++i) {
                 const auto& radio = radios_[i];
                 if (radio.system != system) continue;
                 const char* mode = operatingModeName(radio.mode);
                 dot += "    r" + std::to_string(i) + " [label=" +
-                       label({radio.radio->name, "address " + std::to_string(radio.address),
-                              mode ? std::string(mode) : "mode " + std::to_string(radio.mode)});
+                       label({radio.radio->name, shown(N_("address {1}"), radio.address),
+                              mode ? shown(mode) : shown(N_("mode {1}"), radio.mode)});
                 if (radio.flagged) dot += ", color=red, penwidth=2";
                 dot += "];\n";
             }
             for (const auto& [key, id] : outside_)
                 if (key.first == system)
                     dot += "    " + id + " [shape=ellipse, style=dashed, label=" +
-                           label({"address " + std::to_string(key.second), "outside the project"}) + "];\n";
+                           label({shown(N_("address {1}"), key.second), shown(N_("outside the project"))}) + "];\n";
             dot += "  }\n";
         }
         // A path may name a system code no radio has: its addresses stand alone.
         for (const auto& [key, id] : outside_)
             if (std::find(systems_.begin(), systems_.end(), key.first) == systems_.end())
                 dot += "  " + id + " [shape=ellipse, style=dashed, label=" +
-                       label({"address " + std::to_string(key.second),
-                              "system code " + std::to_string(key.first) + ", outside the project"}) +
+                       label({shown(N_("address {1}"), key.second),
+                              shown(N_("system code {1}, outside the project"), key.first)}) +
                        "];\n";
         return dot + edges + "}\n";
     }
 
 private:
+    /// A label's words in the caller's language, the number in place of {1}.
+    std::string shown(const char* english, std::optional<std::int64_t> number = std::nullopt) const {
+        const std::string format = translate_ ? translate_(english) : std::string(english);
+        if (!number) return format;
+        return fillPlaces(format, {FindingArgument(std::to_string(*number))});
+    }
+
     /// A system code as part of a DOT name (a file may hold a negative one).
     static std::string systemId(std::int64_t system) {
         return system < 0 ? "m" + std::to_string(-system) : std::to_string(system);
@@ -158,6 +168,7 @@ private:
         return entry->second;
     }
 
+    const TranslateText& translate_;
     std::vector<GraphRadio> radios_;
     std::vector<std::int64_t> systems_;  ///< in the order of first use
     std::map<std::pair<std::int64_t, std::int64_t>, std::string> nodeOf_;    ///< (system, address) -> first radio
@@ -166,8 +177,9 @@ private:
 
 }  // namespace
 
-std::string projectDot(const ProjectDocument& project, const std::vector<ProjectFinding>& findings) {
-    return DotWriter(project, findings).write(project.projectName);
+std::string projectDot(const ProjectDocument& project, const std::vector<ProjectFinding>& findings,
+                       const TranslateText& translate) {
+    return DotWriter(project, findings, translate).write(project.projectName);
 }
 
 }  // namespace ondaris::project

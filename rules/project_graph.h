@@ -28,6 +28,10 @@ namespace ondaris::project {
 ///   row's digipeaters to its idTarget in the system code systemId, its last edge
 ///   labelled "node idNodo".
 /// A key a radio lacks counts with its model's default, as in the checker.
-std::string projectDot(const ProjectDocument& project, const std::vector<ProjectFinding>& findings);
+/// The words of the labels (and the mode names) are catalogue texts, which go
+/// through `translate` as a finding's do; without it they stay English. Names
+/// of the project and its radios stay as they are.
+std::string projectDot(const ProjectDocument& project, const std::vector<ProjectFinding>& findings,
+                       const TranslateText& translate = {});
 
 }  // namespace ondaris::project

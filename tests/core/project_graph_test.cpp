@@ -83,6 +83,20 @@ TEST(ProjectGraph, DotTextOfAThreeRadioProject) {
               "}\n");
 }
 
+// A window shows the picture in its language: every word of a label goes
+// through the caller's catalogue (here one that brackets what it is given),
+// with the number put in afterwards; names are never looked up.
+TEST(ProjectGraph, LabelWordsGoThroughTheCatalogue) {
+    const std::string dot =
+        projectDot(threeRadios(), {}, [](const std::string& english) { return "[" + english + "]"; });
+    for (const char* label : {"label=\"[system code 7]\"", "label=\"pump\\n[address 1]\\n[Radiomodem]\"",
+                              "label=\"[address 3]\\n[outside the project]\"",
+                              "label=\"[address 1]\\n[system code 9, outside the project]\"", "label=\"[node 4]\"",
+                              "label=\"the \\\"gate\\\"\\n[address 3]\\n[ModBus]\""})
+        EXPECT_NE(dot.find(label), std::string::npos) << label << "\n" << dot;
+    EXPECT_EQ(dot.rfind("digraph \"Plant\" {\n  label=\"Plant\";\n", 0), 0u) << "the project's name stays";
+}
+
 TEST(ProjectGraph, GraphvizDrawsTheTextAsSvgAndPng) {
     const std::string dot = projectDot(threeRadios(), {});
     const auto svg = renderDot(dot, "svg");

@@ -5,9 +5,14 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <memory>
+#include <sstream>
 
+#include "comunication/protocol.h"
+#include "comunication/sha256.h"
 #include "files/config_file_io.h"
 #include "tests/gui/files_test_support.h"
+#include "tools/modem-sim/sim_state.h"
 
 namespace ondaris::testing {
 namespace {
@@ -388,6 +393,22 @@ TEST_F(ProjectTest, CheckProjectInItalianNamesTheOperatingModesInItalian) {
     EXPECT_EQ(dialog->findingList->GetItemText(0, 1).utf8_string(),
               "le radio del codice di sistema 7 sono in modalità operative diverse: 'pompa' Basso consumo, "
               "'rele' Radiomodem");
+    // The dialog's button closes ("Chiudi"); the relays' "Close" is a state ("Chiuso").
+    const auto* close = dynamic_cast<const wxButton*>(dialog->FindWindow(wxID_CLOSE));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetLabel().utf8_string(), "Chiudi");
+    EXPECT_EQ(window->safetyReleStatus1->GetString(1).utf8_string(), "Chiuso");
+    EXPECT_EQ(window->writeToModemButton->GetLabel().utf8_string(), "Scrivi nel modem");
+
+    // The network picture's words are Italian too; the names stay as they are.
+    click(window->networkViewButton);
+    ASSERT_TRUE(window->networkViewWindow);
+    answerPath(path("impianto.dot"));
+    click(window->networkViewWindow->saveButton);
+    const std::string dot = readBytes(path("impianto.dot"));
+    EXPECT_NE(dot.find("label=\"codice di sistema 7\""), std::string::npos) << dot;
+    EXPECT_NE(dot.find("label=\"pompa\\nindirizzo 1\\nBasso consumo\""), std::string::npos) << dot;
+    EXPECT_EQ(dot.find("address"), std::string::npos) << dot;
 }
 
 TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFileName) {
@@ -436,6 +457,134 @@ TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFil
     EXPECT_FALSE(window->networkView->IsEnabled());
     pump();
     EXPECT_FALSE(window->networkViewWindow);
+}
+
+// ---- Write to Modem: commissioning a radio of the project ------------------------
+
+class CommissioningTest : public ProjectTest {
+protected:
+    void TearDown() override {
+        if (window->comunicationModule->ConnectionIsOpen()) window->comunicationModule->CloseConnection();
+        modem_.reset();
+        ProjectTest::TearDown();
+    }
+
+    /// The saved project "Plant" (pump 16 -> 17, tank 17 -> 16) opened, "tank"
+    /// chosen in the pane, and a simulated K88-A with `faults` connected; false
+    /// (with a failure) when that does not work.
+    bool connectWithTankChosen(const std::vector<std::string>& faults) {
+        openProject({"Plant", {plantRadio("pump", 16, 17), plantRadio("tank", 17, 16)}});
+        EXPECT_FALSE(window->writeToModemButton->IsEnabled()) << "not connected";
+        select(radios()[1]);
+        EXPECT_EQ(window->radioAddress->GetValue(), "17") << "tank is in the editor";
+        EXPECT_FALSE(window->writeToModemButton->IsEnabled()) << "still not connected";
+
+        state_ = path("modem.state");
+        std::vector<std::string> options = {"--state", state_};
+        options.insert(options.end(), faults.begin(), faults.end());
+        modem_ = std::make_unique<ModemSimulator>("K88-A", "new", options);
+        if (!modem_->running()) {
+            ADD_FAILURE() << "the simulator did not start";
+            return false;
+        }
+        storeSerialSettings(modem_->link());
+        click(window->connectButton);
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        EXPECT_TRUE(window->writeToModemButton->IsEnabled()) << "connected, a radio chosen";
+        return window->comunicationModule->ConnectionIsOpen();
+    }
+
+    sim::MemoryImage memory() const {
+        auto image = sim::loadState(state_);
+        EXPECT_TRUE(image.has_value()) << "no state file " << state_;
+        return image.value_or(sim::MemoryImage{});
+    }
+    /// The configuration block the modem holds.
+    std::string storedBlock() const {
+        const auto image = memory();
+        if (image.internalEeprom.size() < wire::ADDRESS_CONFIGURATION_BLOCK + 72u) return {};
+        return std::string(image.internalEeprom.begin() + wire::ADDRESS_CONFIGURATION_BLOCK,
+                           image.internalEeprom.begin() + wire::ADDRESS_CONFIGURATION_BLOCK + 72);
+    }
+
+    /// The commissioning log beside the project file, split into fields (none of ours holds a comma).
+    std::vector<std::vector<std::string>> logLines() const {
+        std::vector<std::vector<std::string>> lines;
+        std::ifstream in(path("project.commissioning.csv"));
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+            if (!line.empty() && line.back() == ',') fields.emplace_back();
+            lines.push_back(fields);
+        }
+        return lines;
+    }
+
+    std::unique_ptr<ModemSimulator> modem_;
+    std::string state_;
+};
+
+// The chosen radio goes to the modem, the read-back proves it, and the attempt
+// is the log's first line after the header: the modem's versions, "verified",
+// and the fingerprint of the block the modem now holds.
+TEST_F(CommissioningTest, WriteToModemWritesTheChosenRadioAndLogsItVerified) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    if (!connectWithTankChosen({})) return;
+    ASSERT_NE(memory().internalEeprom[7], 17) << "the factory memory is not the radio already";
+
+    click(window->writeToModemButton);
+    EXPECT_EQ(window->statusBar->GetStatusText(0), "Connected - Writing Done");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+    const auto image = memory();
+    EXPECT_EQ(image.internalEeprom[6], 7) << "system code";
+    EXPECT_EQ(image.internalEeprom[7], 17) << "tank's address";
+    // What a user reads back shows the radio.
+    type(window->radioAddress, "99");
+    click(window->readConfButton);
+    EXPECT_EQ(window->radioAddress->GetValue(), "17");
+    EXPECT_EQ(window->systemCode->GetValue(), "7");
+
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"time", "project", "radio", "model", "port", "bootloader",
+                                                  "firmware", "result", "differing", "sha256"}));
+    ASSERT_EQ(lines[1].size(), 10u);
+    EXPECT_FALSE(lines[1][0].empty());
+    const std::string firmware = std::to_string(image.configFlash[1]) + "." + std::to_string(image.configFlash[0]) +
+                                 "." + std::to_string(image.configFlash[2]);
+    EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 1, lines[1].end()),
+              (std::vector<std::string>{"Plant", "tank", "K88-A", modem_->link(), "1.3", firmware, "verified", "",
+                                        Sha256().update(storedBlock()).finishHex()}));
+}
+
+// The modem acknowledges the write but stores the address one higher: the
+// user sees the field with what was sent and what is stored, and the log says
+// "differs" with the key; its fingerprint is still that of what was sent.
+TEST_F(CommissioningTest, WriteToModemThatIsStoredWronglyShowsTheFieldAndLogsDiffers) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    if (!connectWithTankChosen({"--fault", "store-wrong:WRITE_INT_EEPROM:1"})) return;
+
+    wxString message;
+    wxTEST_DIALOG(click(window->writeToModemButton), CaptureMessage("An error occurred", &message));
+    EXPECT_EQ(message,
+              "The modem does not hold the configuration that was written. These values differ:\n"
+              "Radio Address (Advanced): sent 17, stored 18");
+    EXPECT_EQ(window->statusBar->GetStatusText(0), "Connected - ERROR");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::failureStatusColour());
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+
+    std::string sent = storedBlock();
+    ASSERT_EQ(sent.size(), 72u);
+    ASSERT_EQ(sent[7], 18);
+    sent[7] = 17;
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[1].size(), 10u);
+    EXPECT_EQ(lines[1][2], "tank");
+    EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 7, lines[1].end()),
+              (std::vector<std::string>{"differs", "deviceAddress", Sha256().update(sent).finishHex()}));
 }
 
 }  // namespace
