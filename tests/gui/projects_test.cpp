@@ -479,19 +479,26 @@ protected:
         EXPECT_EQ(window->radioAddress->GetValue(), "17") << "tank is in the editor";
         EXPECT_FALSE(window->writeToModemButton->IsEnabled()) << "still not connected";
 
+        if (!startModem("K88-A", faults)) return false;
+        click(window->connectButton);
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        EXPECT_TRUE(window->writeToModemButton->IsEnabled()) << "connected, a radio chosen";
+        return window->comunicationModule->ConnectionIsOpen();
+    }
+
+    /// A simulated modem of new firmware whose memory is kept in a state file,
+    /// stored as the serial port to connect to.
+    bool startModem(const std::string& code, const std::vector<std::string>& faults = {}) {
         state_ = path("modem.state");
         std::vector<std::string> options = {"--state", state_};
         options.insert(options.end(), faults.begin(), faults.end());
-        modem_ = std::make_unique<ModemSimulator>("K88-A", "new", options);
+        modem_ = std::make_unique<ModemSimulator>(code, "new", options);
         if (!modem_->running()) {
             ADD_FAILURE() << "the simulator did not start";
             return false;
         }
         storeSerialSettings(modem_->link());
-        click(window->connectButton);
-        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
-        EXPECT_TRUE(window->writeToModemButton->IsEnabled()) << "connected, a radio chosen";
-        return window->comunicationModule->ConnectionIsOpen();
+        return true;
     }
 
     sim::MemoryImage memory() const {
@@ -585,6 +592,49 @@ TEST_F(CommissioningTest, WriteToModemThatIsStoredWronglyShowsTheFieldAndLogsDif
     EXPECT_EQ(lines[1][2], "tank");
     EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 7, lines[1].end()),
               (std::vector<std::string>{"differs", "deviceAddress", Sha256().update(sent).finishHex()}));
+}
+
+// Nothing is sent and nothing logged when the chosen radio cannot be
+// commissioned on this connection: a radio of another model than the link's,
+// or a radio of a project that was never saved (its log would have no place).
+TEST_F(CommissioningTest, WriteToModemRefusesWithoutSendingOrLogging) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    // The K88-A radio "tank" chosen, the modem connected as a K85-A.
+    openProject({"Plant", {plantRadio("tank", 17, 16)}});
+    select(radios()[0]);
+    chooseModel(K85_A);
+    if (!startModem("K85-A")) return;
+    click(window->connectButton);
+    ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    ASSERT_EQ(window->projectManager->GetSelection(), radios()[0]);
+    ASSERT_TRUE(window->writeToModemButton->IsEnabled());
+    const auto before = sim::loadState(state_);
+    ASSERT_TRUE(before.has_value());
+    wxTEST_DIALOG(click(window->writeToModemButton),
+                  ExpectMessage("An error occurred",
+                                "The configuration shown is for K88-A, but the modem was connected as K85-A. Connect "
+                                "again with the right model."));
+    EXPECT_EQ(sim::loadState(state_), before);
+
+    // A new project, made in the window and not saved.
+    window->Project_Hide();
+    addRadio("radio 1 -" + kK85A, "north");
+    select(radios()[0]);  // which disconnects
+    click(window->connectButton);
+    ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
+    ASSERT_TRUE(window->writeToModemButton->IsEnabled());
+    wxTEST_DIALOG(click(window->writeToModemButton),
+                  ExpectMessage("An error occurred",
+                                "Save the project first: its commissioning log is kept beside the project file. "
+                                "Nothing was sent."));
+    EXPECT_EQ(sim::loadState(state_), before);
+    EXPECT_EQ(window->statusBar->GetStatusText(0), "Connected");
+    EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+    for (const auto& file : std::filesystem::directory_iterator(path("")))
+        EXPECT_EQ(file.path().string().find("commissioning"), std::string::npos) << file.path();
+    // Disconnected, there is nothing to write to.
+    click(window->connectButton);
+    EXPECT_FALSE(window->writeToModemButton->IsEnabled());
 }
 
 }  // namespace
