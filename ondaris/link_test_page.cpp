@@ -301,6 +301,10 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
         wxMessageBox(_("Did you entered the link test mode as described on manual"), _("Information"),
                      wxOK | wxICON_INFORMATION, this);
 
+    // The reset and the link-test request are an exchange like any other: nothing
+    // else may start meanwhile, and a port that went away under them ends the
+    // connection once the request's own message has been shown.
+    const ModemBusy busy(*this, ModemActivity::linkTestStart);
     const auto enterLinkTestMode = [this] {
         // The choice lists the data-port rates in the order of their index.
         const int index = DTE_baudRate->GetSelection();
@@ -391,9 +395,16 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
         const SerialPort* port = comunicationModule->serialDevice();
         return comunicationModule->ConnectionIsOpen() && port && port->isOpen();
     };
-    const wxString portFailed = _("The serial port is closed or has failed.");
+    // A port that went away is told once: the lost connection, when this tick's
+    // exchange ends, stops the test and says so.
+    const auto stopForThePort = [this] {
+        if (connectionLost())
+            linkTestStop();
+        else
+            linkTestFail(_("The serial port is closed or has failed."));
+    };
     if (!portWorks()) {
-        linkTestFail(portFailed);
+        stopForThePort();
         return;
     }
 
@@ -412,7 +423,7 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
         // The frame counts as sent, so the history keeps it, unanswered.
         linkTestSession_.add(std::move(tick));
         linkTestShowHistory();
-        linkTestFail(portFailed);
+        stopForThePort();
         return;
     }
     if (reply) {

@@ -461,8 +461,10 @@ void mainFrameGui::disconnectFromRadio() {
     linkTest_firsRunning = true;
 }
 
+bool mainFrameGui::connectionLost() const { return isConnected() && comunicationModule->PortGone(); }
+
 void mainFrameGui::noticeLostConnection() {
-    if (!isConnected() || !comunicationModule->PortGone()) return;
+    if (!connectionLost()) return;
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(std::string()));
     // Without the modem a running link test would only report the closed port at every tick.
     if (linkTest_timerRunning) linkTestStop();

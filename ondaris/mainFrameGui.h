@@ -56,6 +56,7 @@ enum class ModemActivity {
     connecting,      ///< the search for a modem
     editorExchange,  ///< Read Configuration, Write Configuration or a counter change
     firmwareUpdate,  ///< the whole window is disabled meanwhile
+    linkTestStart,   ///< the reset and the link-test request of a start
     linkTestTick,    ///< one link-test frame and its reply
 };
 
@@ -491,6 +492,8 @@ private:
     /// while the window still reads connected: the disconnect steps, and the
     /// user is told the connection was lost. Runs when the outermost exchange ends.
     void noticeLostConnection();
+    /// The window reads connected, but the link's port has gone.
+    bool connectionLost() const;
     /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
     void showConnectionFailure();
     /// Status, title and buttons of a connected window.

@@ -357,6 +357,50 @@ TEST_F(LinkTestModemTest, FirstStartEndsWithTheReadsMessageWhenTheConfigurationC
     EXPECT_TRUE(window->linkTest_firsRunning);  // the next start reads again
 }
 
+// The port goes away (the simulator hangs its line up instead of answering, as
+// an adapter pulled out) under the start's reset or under a tick: the window
+// ends the connection as after any other operation, and a tick says so once.
+TEST_F(LinkTestModemTest, APortLostAtTheStartOrDuringATickEndsTheConnection) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    const wxString failed = "An error occurred";
+    const struct {
+        const char* when;
+        const char* answersBefore;  // connection 3, configuration read 2, reset 1
+        std::function<void(const wxString& lost)> run;
+    } cases[] = {
+        {"the reset of the start", "5",
+         [&](const wxString& lost) {
+             wxTEST_DIALOG(click(window->linkTest_startTestButton),
+                           ExpectMessage(failed, "The modem could not be put into link-test mode: the serial port is "
+                                                 "closed or has failed."),
+                           ExpectMessage(failed, lost));
+         }},
+        {"a tick", "6",
+         [&](const wxString& lost) {
+             start(kNewK88);
+             wxTEST_DIALOG(tickOnce(), ExpectMessage(failed, lost));
+             EXPECT_EQ(window->linkTestSession().ticks().size(), 1u) << "the frame went out, unanswered";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(connect(kNewK88, {"--hang-up-after", c.answersBefore}));
+        chooseMenu(window, window->linkTest->GetId());
+        window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
+
+        c.run("The connection to " + modem_->link() + " was lost.");
+
+        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
+        EXPECT_FALSE(window->readConfButton->IsEnabled());
+        EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
+        EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+        EXPECT_FALSE(window->linkTest_timerRunning);
+        EXPECT_FALSE(window->linkTest_timer.IsRunning());
+        EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+    }
+}
+
 TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStartAnExchange) {
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     ASSERT_TRUE(connect(kNewK88));
