@@ -16,16 +16,9 @@ namespace ondaris::cli {
 
 namespace {
 
-/// The file's document, or nothing with the reader's reason printed.
+/// The file's document, or nothing with the reason printed.
 std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
-    const auto bytes = readConfigurationBytes(options, path);
-    if (!bytes) return std::nullopt;
-    PickleReadResult result = decodePickle(*bytes);
-    if (!result) {
-        printError(options, "cannot open file '" + path + "': " + result.error);
-        return std::nullopt;
-    }
-    return std::move(result.value);
+    return openDecoded(options, path, [](std::string_view bytes) { return decodePickle(bytes); });
 }
 
 struct Finding {

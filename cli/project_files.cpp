@@ -15,14 +15,7 @@ std::optional<std::string> readConfigurationBytes(const Options& options, const 
 }
 
 std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
-    const auto bytes = readConfigurationBytes(options, path);
-    if (!bytes) return std::nullopt;
-    auto loaded = decodeConfigurationFile(*bytes);
-    if (!loaded) {
-        printError(options, "cannot open file '" + path + "': " + loaded.error);
-        return std::nullopt;
-    }
-    return std::move(*loaded.value);
+    return openDecoded(options, path, [](std::string_view bytes) { return decodeConfigurationFile(bytes); });
 }
 
 std::optional<ProjectDocument> openProject(const Options& options, const std::string& path) {

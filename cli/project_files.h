@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
@@ -18,6 +20,21 @@ namespace ondaris::cli {
 /// The bytes of a configuration file (read through the bounded reader), or
 /// nothing with "cannot open file '...': reason" printed.
 std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path);
+
+/// The file's bytes made into a value by `decode` (which gives a Result), or
+/// nothing with "cannot open file '...': reason" printed, whichever step failed.
+template <class Decode>
+auto openDecoded(const Options& options, const std::string& path, Decode decode)
+    -> std::optional<std::decay_t<decltype(*decode(std::string_view{}))>> {
+    const auto bytes = readConfigurationBytes(options, path);
+    if (!bytes) return std::nullopt;
+    auto decoded = decode(std::string_view(*bytes));
+    if (!decoded) {
+        printError(options, "cannot open file '" + path + "': " + decoded.error);
+        return std::nullopt;
+    }
+    return std::move(*decoded);
+}
 
 /// The configuration in the file, or nothing with "cannot open file '...': reason" printed.
 std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path);

@@ -15,58 +15,10 @@ namespace ondaris {
 
 namespace {
 
-/// A field that must hold a whole number when collected: the key it feeds (whose
-/// editor limit bounds it) and the label that names it.
-struct CheckedField {
-    wxTextCtrl* field;
-    std::string_view key;
-    schema::Label label;
-};
-
-/// The field of `key` named by the key's own label.
-CheckedField fieldOf(wxTextCtrl* field, std::string_view key) { return {field, key, schema::find(key)->label}; }
-
-std::vector<CheckedField> collectedNumberFields(mainFrameGui& w) {
-    const int model = w.radioModel.internalModelNumber;
-    const bool rtu = isRtuModel(model);
-    const int mode = currentMode(w);
-    std::vector<CheckedField> fields = {
-        fieldOf(w.DTE_TimeDTX, "timeDTX"),   fieldOf(w.systemCode, "systemCode"),
-        fieldOf(w.radioAddress, "deviceAddress"), fieldOf(w.radioTarget, "targetAddress"),
-        fieldOf(w.retryNumberBox, "repetitionNumber"), fieldOf(w.pwSavOff, "pwsavoff"),
-        fieldOf(w.pwSava, "pwsava"),
-    };
-    // Keys with more than one field: the views other than the key's own are named here.
-    if (relayOneOnRtuPage(w))
-        fields.push_back({w.safetyValue1, "safeOutTimer", {{N_("Safety options"), N_("Rele 1"), N_("Time :")}}});
-    else
-        fields.push_back(fieldOf(w.safetyValue, "safeOutTimer"));
-    if (rtu) {
-        fields.push_back(fieldOf(w.safetyValue2, "safeOutTimer2"));
-        fields.push_back(fieldOf(w.safetyValueAnalog, "safeOutTimerAnalog"));
-        fields.push_back(fieldOf(w.analogOut1, "safeAnalogOut1"));
-        fields.push_back(fieldOf(w.analogOut2, "safeAnalogOut2"));
-    }
-    const auto digipeaters = w.digipeaterFields();
-    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
-                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
-    for (std::size_t i = 0; i < digipeaters.size(); ++i) fields.push_back(fieldOf(digipeaters[i], digipeaterKeys[i]));
-    if (mode == modBus) {
-        fields.push_back(fieldOf(w.internalNodeBox, "internalNodeAddress"));
-        fields.push_back({w.externalNodeBootTimeBox, "externalNodeBootTime", {{N_("External node boot time :")}}});
-    } else {
-        fields.push_back(fieldOf(w.cycleUpdateBox, "cycleUpdate"));
-        fields.push_back(fieldOf(w.masterUnitQuantityBox, "unitQuantity"));
-        fields.push_back(fieldOf(w.externalNodeAddress, "addressExternalNode"));
-        fields.push_back(fieldOf(w.startingAddress, "startReadingAddress"));
-        fields.push_back(fieldOf(w.numberReadingAddress, "numberReadingAddress"));
-        if (mode == mirror)
-            fields.push_back(
-                {w.externalBootTime_Mirror, "externalNodeBootTime", {{N_("External sensor boot time : ")}}});
-        else
-            fields.push_back(fieldOf(w.externalNodeBootTime, "externalNodeBootTime"));
-        fields.push_back(fieldOf(w.modBusTimeOut, "modBusTimeOut"));
-    }
+/// The text fields that collecting the editor as it is now reads numbers from.
+std::vector<CollectedNumberField> collectedNumberFields(mainFrameGui& w) {
+    std::vector<CollectedNumberField> fields;
+    (void)w.collectEditor(&fields);
     return fields;
 }
 

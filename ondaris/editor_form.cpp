@@ -147,24 +147,38 @@ private:
     std::vector<KeyBinding> bindings_;
 };
 
+/// Builds the set, and notes every text field it reads a number from: the
+/// checks before a set leaves the window check exactly those.
 class Collector {
 public:
-    explicit Collector(mainFrameGui& w) : bindings_(plainBindings(w)) {}
+    Collector(mainFrameGui& w, std::vector<CollectedNumberField>* numberFields)
+        : bindings_(plainBindings(w)), numberFields_(numberFields) {}
 
     void take(std::initializer_list<std::string_view> keys) {
         for (auto key : keys)
-            for (const auto& binding : bindings_)
-                if (binding.key == key) set.set(key, takeValue(binding));
+            for (const auto& binding : bindings_) {
+                if (binding.key != key) continue;
+                if (auto* text = dynamic_cast<wxTextCtrl*>(binding.control)) note(text, key, schema::find(key)->label);
+                set.set(key, takeValue(binding));
+            }
     }
     void put(std::string_view key, Value value) { set.set(key, std::move(value)); }
-    std::int64_t number(const wxTextCtrl* field) const {
+    /// The number in a field of `key` that is not its plain binding; `label`
+    /// names that field (by default the key's own label).
+    std::int64_t number(std::string_view key, wxTextCtrl* field, const schema::Label* label = nullptr) {
+        note(field, key, label ? *label : schema::find(key)->label);
         return editor::parseWholeNumber(field->GetValue().utf8_string()).value_or(0);
     }
 
     ParameterSet set;
 
 private:
+    void note(wxTextCtrl* field, std::string_view key, const schema::Label& label) {
+        if (numberFields_) numberFields_->push_back({field, key, label});
+    }
+
     std::vector<KeyBinding> bindings_;
+    std::vector<CollectedNumberField>* numberFields_;
 };
 
 double frequencyOf(const wxTextCtrl* field) {
@@ -401,12 +415,13 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
 // ---- Collecting --------------------------------------------------------------
 
-dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event) {
-    (void)event;
+dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& /*event*/) { return collectEditor(nullptr); }
+
+dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField>* numberFields) {
     const int model = radioModel.internalModelNumber;
     const bool rtu = isRtuModel(model);
     const int mode = currentMode(*this);
-    Collector c(*this);
+    Collector c(*this, numberFields);
 
     // A cell being edited counts with what it holds now.
     if (routingTable->IsCellEditControlEnabled()) {
@@ -451,11 +466,12 @@ dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event)
     c.put("AES_KEY", aesCheckBox->GetValue() ? textToBytes(aesKey->GetValue()) : std::string());
 
     if (relayOneOnRtuPage(*this)) {
-        c.put("safeOutTimer", c.number(safetyValue1));
+        static constexpr schema::Label relayOnePage{{N_("Safety options"), N_("Rele 1"), N_("Time :")}};
+        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue1, &relayOnePage));
         c.put("safe_Tbase", safetyHoursRadioBox1->GetValue());
         c.put("safe_polarity", safetyReleStatus1->GetSelection());
     } else {
-        c.put("safeOutTimer", c.number(safetyValue));
+        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue));
         c.put("safe_Tbase", safetyHoursRadioBox->GetValue());
         c.put("safe_polarity", safetyReleStatus->GetSelection());
     }
@@ -473,12 +489,16 @@ dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& event)
     if (mode == modBus) {
         c.put("modBus_routingTable", GetRoutingTableDict());
         c.take({"internalNodeAddress"});
-        c.put("externalNodeBootTime", c.number(externalNodeBootTimeBox));
+        static constexpr schema::Label modBusPage{{N_("External node boot time :")}};
+        c.put("externalNodeBootTime", c.number("externalNodeBootTime", externalNodeBootTimeBox, &modBusPage));
     } else {
         c.take({"cycleUpdate", "cycleUpdateStep", "unitQuantity", "addressExternalNode", "startReadingAddress",
                 "numberReadingAddress"});
-        c.put("externalNodeBootTime", c.number(externalNodeBootTime));
-        if (mode == mirror) c.put("externalNodeBootTime", c.number(externalBootTime_Mirror));
+        // Mirror mode shows the boot time on its own page.
+        static constexpr schema::Label mirrorPage{{N_("External sensor boot time : ")}};
+        c.put("externalNodeBootTime", mode == mirror
+                                          ? c.number("externalNodeBootTime", externalBootTime_Mirror, &mirrorPage)
+                                          : c.number("externalNodeBootTime", externalNodeBootTime));
         c.take({"modBusTimeOut", "lowEnergyEnableRL1"});
         if (mode == mirror)
             c.put("receiveEventFromSlave", masterSlaveBox->GetSelection() == 1 ? mirrorEventReceiveFromSlave->GetValue()

@@ -251,6 +251,18 @@ RoutingTable mainFrameGui::GetRoutingTableDict() const {
 }
 
 void mainFrameGui::editorBindEvents() {
+    // The numeric-field rule on every plain text field whose schema row asks for
+    // it. A field with a follow-up of its own (power save, the safety timers)
+    // applies the rule again in its handler, where it finds nothing left to do.
+    for (const KeyBinding& binding : plainBindings(*this)) {
+        auto* field = dynamic_cast<wxTextCtrl*>(binding.control);
+        const schema::Parameter* row = schema::find(binding.key);
+        if (!field || !row || row->editorRule != schema::EditorRule::numericRule) continue;
+        field->Bind(wxEVT_TEXT, [field, key = binding.key](wxCommandEvent& event) {
+            applyNumericRule(field, key);
+            event.Skip();
+        });
+    }
     // A routing cell is one byte on the modem: anything but a whole number
     // 0-255 is refused while it is typed, and the cell keeps its old value.
     routingTable->Bind(wxEVT_GRID_CELL_CHANGING, [](wxGridEvent& event) {

@@ -42,11 +42,8 @@ std::string textToBytes(const wxString& text) {
 bool hasNewFirmware(const mainFrameGui& w) { return w.radioInformation.bootloaderVer.has_value(); }
 
 // ---- Numeric fields ----------------------------------------------------------
-
-void mainFrameGui::OnTimeDTXChange(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(DTE_TimeDTX, "timeDTX");
-}
+// A plain field whose schema row asks for the numeric rule gets it without a
+// handler of its own (editorBindEvents); these fields have a follow-up too.
 
 void mainFrameGui::OnChangeValuePwSavOff(wxCommandEvent& event) {
     (void)event;
@@ -86,44 +83,9 @@ void mainFrameGui::OnSafetyValueChangeAnalog(wxCommandEvent& event) {
     enableAll({safetyMinutesRadioBoxA, safetyHoursRadioBoxA, analogOut1, analogOut2}, on);
 }
 
-void mainFrameGui::OnAnalogOut1Change(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(analogOut1, "safeAnalogOut1");
-}
-
-void mainFrameGui::OnAnalogOut2Change(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(analogOut2, "safeAnalogOut2");
-}
-
-void mainFrameGui::OnChangeValueCounter(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(counterBoxValue, "counter");
-}
-
-void mainFrameGui::OnNodeAddressChange(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(externalNodeAddress, "addressExternalNode");
-}
-
-void mainFrameGui::OnStartingAddressChange(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(startingAddress, "startReadingAddress");
-}
-
-void mainFrameGui::OnQuantityChange(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(numberReadingAddress, "numberReadingAddress");
-}
-
 void mainFrameGui::OnNodeBootTimeChange(wxCommandEvent& event) {
     (void)event;
     applyNumericRule(externalNodeBootTime, "externalNodeBootTime");
-}
-
-void mainFrameGui::OnModbusTimeoutChange(wxCommandEvent& event) {
-    (void)event;
-    applyNumericRule(modBusTimeOut, "modBusTimeOut");
 }
 
 void mainFrameGui::OnChangeValueByte(wxCommandEvent& event) {

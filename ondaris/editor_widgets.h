@@ -86,6 +86,14 @@ struct KeyBinding {
 /// handled beside this table, in showing and collecting.
 std::vector<KeyBinding> plainBindings(mainFrameGui& w);
 
+/// A text field that collecting the editor reads a whole number from: the key it
+/// feeds (whose editor limit bounds it) and the label that names the field.
+struct CollectedNumberField {
+    wxTextCtrl* field;
+    std::string_view key;
+    schema::Label label;
+};
+
 /// True when the connected modem (or the last one) runs new firmware.
 bool hasNewFirmware(const mainFrameGui& w);
 

@@ -182,7 +182,11 @@ void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
 
     radioModel.internalModelNumber = event.GetId();
     radioModel.modelName = item->GetItemLabelText().utf8_string();
+    takeChosenModel();
+    if (!keptEditor_) rememberEditorState();
+}
 
+void mainFrameGui::takeChosenModel() {
     wxCommandEvent rebuild;
     OnCanalizationChoice(rebuild);
     OnMainFrequencyChoice(rebuild);
@@ -193,7 +197,6 @@ void mainFrameGui::SelectRadioModem(wxCommandEvent& event) {
         ConnectToRadio(disconnect);
     }
     ShowRadioPanel();
-    if (!keptEditor_) rememberEditorState();
 }
 
 void mainFrameGui::ShowRadioPanel() {

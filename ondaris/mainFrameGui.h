@@ -47,6 +47,8 @@ struct WrongModelForLink;
 /// A path a file dialog gave, in the file system's encoding.
 std::filesystem::path toPath(const wxString& path);
 
+struct CollectedNumberField;
+
 /// What the window is doing with the modem. Exchanges never overlap: while the
 /// window is not idle, a handler that would start another exchange does nothing
 /// (a click queued during one of an exchange's repaints must not start a second
@@ -179,6 +181,9 @@ public:
     /// A new parameter set from the controls, holding exactly the keys of the
     /// model and mode at hand, in the order files keep them.
     dizionarioParametri SaveConfigurationToDict(wxCommandEvent& event);
+    /// SaveConfigurationToDict that also notes, when `numberFields` is given,
+    /// every text field it reads a number from, in the order it reads them.
+    dizionarioParametri collectEditor(std::vector<CollectedNumberField>* numberFields);
     /// Whether every value that SaveConfigurationToDict would collect can go to a
     /// modem or a file. On the first that cannot, the user is told which field
     /// it is, its page is selected, and the result is false.
@@ -219,7 +224,6 @@ public:
     void UHF_CheckFrequencyForSameFrequency(double step);
 
     void SerialTypeChange(wxCommandEvent& event) override;
-    void OnTimeDTXChange(wxCommandEvent& event) override;
     void OnDigipeatersButton(wxCommandEvent& event) override;
     void OnRxAddressForTxSelection(wxCommandEvent& event) override;
     void OnAddressFromDTESelection(wxCommandEvent& event) override;
@@ -231,15 +235,8 @@ public:
     void OnSafetyValueChangeRL1(wxCommandEvent& event) override;
     void OnSafetyValueChangeRL2(wxCommandEvent& event) override;
     void OnSafetyValueChangeAnalog(wxCommandEvent& event) override;
-    void OnAnalogOut1Change(wxCommandEvent& event) override;
-    void OnAnalogOut2Change(wxCommandEvent& event) override;
-    void OnChangeValueCounter(wxCommandEvent& event) override;
     void OnLowEnergyEnableChange(wxCommandEvent& event) override;
-    void OnNodeAddressChange(wxCommandEvent& event) override;
-    void OnStartingAddressChange(wxCommandEvent& event) override;
-    void OnQuantityChange(wxCommandEvent& event) override;
     void OnNodeBootTimeChange(wxCommandEvent& event) override;
-    void OnModbusTimeoutChange(wxCommandEvent& event) override;
     void OnChangeValueByte(wxCommandEvent& event) override;
 
     void OnRadioSelectionMode(wxCommandEvent& event) override;
@@ -484,6 +481,9 @@ private:
     };
     ModemActivity modemActivity_ = ModemActivity::idle;
 
+    /// After radioModel changed: the channel lists of its family, a connected
+    /// modem disconnected (by the new model's rules) and the model's panels shown.
+    void takeChosenModel();
     void connectToRadio();
     /// The disconnect steps: reset of a new-firmware RTU modem (unless its port
     /// has gone), the link closed, status, title and buttons of a disconnected window.

@@ -148,17 +148,7 @@ void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
     // Copies: the disconnect and the rules below may run events that change the tree.
     const dizionarioParametri configurazione = entry->configurazione;
     radioModel = entry->modello;
-
-    wxCommandEvent rebuild;
-    OnCanalizationChoice(rebuild);
-    OnMainFrequencyChoice(rebuild);
-    if (comunicationModule->ConnectionIsOpen()) {
-        // The record already names this radio's model, so the disconnect
-        // decides its reset by it.
-        wxCommandEvent disconnect;
-        ConnectToRadio(disconnect);
-    }
-    ShowRadioPanel();
+    takeChosenModel();
     Layout();
     wxCommandEvent show;
     ShowConfigurationFromDict(configurazione, show);

@@ -461,6 +461,30 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
     }
 }
 
+// The checks cover exactly the fields the collection reads: a field of a mode
+// page that the mode at hand does not collect (nor the counter, which goes to
+// the modem on its own) cannot block a write.
+TEST_F(EditorTest, OnlyFieldsThatAreCollectedAreChecked) {
+    chooseModel(K85_T);
+    choose(window->modeSelection, kModBus);
+    type(window->counterBoxValue, "-1");
+    type(window->cycleUpdateBox, "-1");
+    type(window->externalNodeBootTime, "-1");
+    wxCommandEvent none;
+    const auto collected = window->CollectCheckedConfiguration(none);
+    ASSERT_TRUE(collected.has_value());
+    EXPECT_FALSE(collected->contains("counter"));
+    EXPECT_FALSE(collected->contains("cycleUpdate"));
+
+    // In Mirror mode the cycle update time is collected, so it is checked.
+    choose(window->modeSelection, kMirror);
+    type(window->cycleUpdateBox, "-1");
+    wxString message;
+    wxTEST_DIALOG(EXPECT_FALSE(window->CollectCheckedConfiguration(none)),
+                  CaptureMessage("An error occurred", &message));
+    EXPECT_TRUE(message.StartsWith("\"Cycle Update Time\" must hold a whole number from 0 to 255.")) << message;
+}
+
 TEST_F(EditorTest, LeftoverKeyWithAesOffIsCollectedAsNone) {
     // A modem or a file may hold a short key with AES off; the disabled field
     // shows it cut at its first NUL, and nobody can edit it.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,40 @@ protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
         if (level <= wxLOG_Error) errors.push_back(message);
     }
+};
+
+/// A fresh folder for a test's files, and every error the window logs while it
+/// lives. The folder goes and the earlier log target comes back with it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        previousLog_ = wxLog::SetActiveTarget(&log_);
+    }
+    ~ScratchFolder() {
+        wxLog::SetActiveTarget(previousLog_);
+        std::filesystem::remove_all(folder_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    /// Errors logged so far, and forgets them.
+    std::vector<wxString> takeErrors() {
+        auto errors = std::move(log_.errors);
+        log_.errors.clear();
+        return errors;
+    }
+    static std::string readBytes(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path folder_;
+    CapturedLog log_;
+    wxLog* previousLog_ = nullptr;
 };
 
 /// The name prompt expected with this title and preset text; it is answered
@@ -80,21 +115,15 @@ class FilesTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        folder_ = std::filesystem::path(settingsDirectory()) /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        log_ = new CapturedLog;
-        previousLog_ = wxLog::SetActiveTarget(log_);
+        scratch_.emplace(std::filesystem::path(settingsDirectory()) /
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override {
-        wxLog::SetActiveTarget(previousLog_);
-        delete log_;
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
         EditorTest::TearDown();
     }
 
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return (scratch_->folder() / name).string(); }
 
     /// Every file dialog from now on is answered with this path (empty: Cancel).
     void answerPath(const std::string& chosen) {
@@ -113,10 +142,7 @@ protected:
         chooseMenu(window, ID_OPEN_CONFIGURATION);
     }
 
-    static std::string readBytes(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readBytes(const std::string& file) { return ScratchFolder::readBytes(file); }
     static void writeBytes(const std::string& file, const std::string& bytes) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << bytes;
@@ -124,23 +150,17 @@ protected:
     /// Names of the files in the test's folder.
     std::vector<std::string> folderContents() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_->folder())) names.push_back(entry.path().filename());
         return names;
     }
 
     /// Errors logged so far, and forgets them.
-    std::vector<wxString> takeErrors() {
-        auto errors = std::move(log_->errors);
-        log_->errors.clear();
-        return errors;
-    }
+    std::vector<wxString> takeErrors() { return scratch_->takeErrors(); }
 
     std::vector<mainFrameGui::FileQuestion> questions;
 
 private:
-    std::filesystem::path folder_;
-    CapturedLog* log_ = nullptr;
-    wxLog* previousLog_ = nullptr;
+    std::optional<ScratchFolder> scratch_;
 };
 
 }  // namespace ondaris::testing

@@ -541,36 +541,25 @@ class LinkTestHistoryTest : public LinkTestModemTest {
 protected:
     void SetUp() override {
         LinkTestModemTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() / ("ondaris-linktest-history-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        log_ = new CapturedLog;
-        previousLog_ = wxLog::SetActiveTarget(log_);
+        scratch_.emplace(std::filesystem::temp_directory_path() /
+                         ("ondaris-linktest-history-" + std::to_string(::getpid())));
     }
     void TearDown() override {
-        wxLog::SetActiveTarget(previousLog_);
-        delete log_;
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
         LinkTestModemTest::TearDown();
     }
     void answerPath(const std::filesystem::path& chosen) {
         window->chooseFilePath = [chosen](const mainFrameGui::FileQuestion&) { return wxString(chosen.string()); };
     }
-    static std::string readBytes(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static wxImage readPng(const std::filesystem::path& file) {
-        const std::string bytes = readBytes(file);
+        const std::string bytes = ScratchFolder::readBytes(file);
         wxMemoryInputStream stream(bytes.data(), bytes.size());
         wxImage image;
         image.LoadFile(stream, wxBITMAP_TYPE_PNG);
         return image;
     }
 
-    std::filesystem::path folder_;
-    CapturedLog* log_ = nullptr;
-    wxLog* previousLog_ = nullptr;
+    std::optional<ScratchFolder> scratch_;
 };
 
 TEST_F(LinkTestHistoryTest, TicksAreRecordedExportedAndDrawnUntilCountersReset) {
@@ -598,33 +587,33 @@ TEST_F(LinkTestHistoryTest, TicksAreRecordedExportedAndDrawnUntilCountersReset) 
     EXPECT_NE(line.find(" \u00b7 longest gap 1 \u00b7 round trip median "), std::string::npos) << line;
 
     // Export CSV...: the session in the user's list delimiter, written whole.
-    answerPath(folder_ / "link.csv");
+    answerPath(scratch_->folder() / "link.csv");
     click(window->linkTest_exportCsvButton);
-    EXPECT_EQ(readBytes(folder_ / "link.csv"), linkTestCsvText(ticks, window->list_delimiter));
+    EXPECT_EQ(ScratchFolder::readBytes(scratch_->folder() / "link.csv"), linkTestCsvText(ticks, window->list_delimiter));
 
     // Save Chart...: a PNG of the chart's size, or of 1600 x 900.
-    answerPath(folder_ / "shown.png");
+    answerPath(scratch_->folder() / "shown.png");
     click(window->linkTest_saveChartButton);
-    const wxImage shown = readPng(folder_ / "shown.png");
+    const wxImage shown = readPng(scratch_->folder() / "shown.png");
     ASSERT_TRUE(shown.IsOk());
     EXPECT_EQ(shown.GetSize(), window->linkTest_chartPanel->GetClientSize());
     window->linkTest_pictureSizeChoice->SetSelection(1);
-    answerPath(folder_ / "report.png");
+    answerPath(scratch_->folder() / "report.png");
     click(window->linkTest_saveChartButton);
-    const wxImage report = readPng(folder_ / "report.png");
+    const wxImage report = readPng(scratch_->folder() / "report.png");
     ASSERT_TRUE(report.IsOk());
     EXPECT_EQ(report.GetSize(), wxSize(1600, 900));
-    EXPECT_TRUE(log_->errors.empty());
+    EXPECT_TRUE(scratch_->takeErrors().empty());
 
     // A file that cannot be written is told, and nothing is left behind.
     for (wxButton* button : {window->linkTest_exportCsvButton, window->linkTest_saveChartButton}) {
-        answerPath(folder_ / "missing" / "file");
+        answerPath(scratch_->folder() / "missing" / "file");
         click(button);
-        ASSERT_EQ(log_->errors.size(), 1u);
-        EXPECT_TRUE(log_->errors[0].StartsWith("Cannot save current data in file '" + (folder_ / "missing" / "file").string() + "'."));
-        log_->errors.clear();
+        const auto errors = scratch_->takeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].StartsWith("Cannot save current data in file '" + (scratch_->folder() / "missing" / "file").string() + "'."));
     }
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_->folder() / "missing"));
 
     // "Counters Reset" starts a new session: the chart and the statistics empty.
     click(window->m_button24);
