@@ -62,6 +62,7 @@ TEST_F(EditorTest, CollectedKeysPerModelAndMode) {
         {K88_T, kLowEnergy,
          kUhfChannels + kCommon + kRtuSafety + kPowerAndPath + kOtherTail + Keys{"externalNodeCommand"} + kRtuEnd},
     };
+    std::set<std::string> collectedSomewhere;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "model " << c.model << " mode " << c.mode);
         chooseModel(c.model);
@@ -69,6 +70,14 @@ TEST_F(EditorTest, CollectedKeysPerModelAndMode) {
         const auto set = collect();
         EXPECT_EQ(keysOf(set), c.keys);
         EXPECT_EQ(set.find("diagnosticData")->truthy(), c.mode == kLowEnergy);
+        for (const auto& key : keysOf(set)) collectedSomewhere.insert(key);
+    }
+    // A control bound to a key but left out of the collection would show a
+    // value that no file and no modem ever receives. The counter alone is
+    // written by its own command.
+    for (const auto& binding : plainBindings(*window)) {
+        if (binding.key == "counter") continue;
+        EXPECT_TRUE(collectedSomewhere.count(std::string(binding.key))) << binding.key << " is never collected";
     }
 }
 

@@ -254,11 +254,8 @@ TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
 
 TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
     if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
-    chooseMenu(window, ID_ITALIANO);
-    pump();
-    const auto windows = liveMainWindows();
-    ASSERT_EQ(windows.size(), 1u);
-    window = windows[0];
+    window = switchToItalian(window);
+    ASSERT_TRUE(window);
     chooseModel(K85_A);
 
     const std::string file = path("model.cfg");

@@ -127,6 +127,13 @@ bool italianLocaleAvailable() {
     return available;
 }
 
+mainFrameGui* switchToItalian(mainFrameGui* window) {
+    chooseMenu(window, ID_ITALIANO);
+    pump();
+    const auto windows = liveMainWindows();
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
 // ------------------------------------------------------------ simulator
 
 bool ModemSimulator::available() { return ::access(ONDARIS_MODEM_SIM, X_OK) == 0; }

@@ -50,6 +50,9 @@ std::vector<mainFrameGui*> liveMainWindows();
 
 /// Whether the system can set up the Italian locale (needed for Italian texts).
 bool italianLocaleAvailable();
+/// Chooses Italian in `window`'s menu and returns the window the switch rebuilt:
+/// the one live main window afterwards, or null when there is not exactly one.
+mainFrameGui* switchToItalian(mainFrameGui* window);
 
 /// A message box expected with this caption and message, answered with OK.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {

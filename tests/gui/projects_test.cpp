@@ -377,11 +377,8 @@ TEST_F(ProjectTest, CheckOfAProjectWithoutProblemsSaysSo) {
 
 TEST_F(ProjectTest, CheckProjectInItalianNamesTheOperatingModesInItalian) {
     if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
-    chooseMenu(window, ID_ITALIANO);
-    pump();
-    const auto windows = liveMainWindows();
-    ASSERT_EQ(windows.size(), 1u);
-    window = windows[0];
+    window = switchToItalian(window);
+    ASSERT_TRUE(window);
     chooseModel(K88_A);
     openProject({"Impianto", {plantRadio("pompa", 1, 2, 1), plantRadio("rele", 2, 1, 3)}});
 
