@@ -25,6 +25,8 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     wxIcon icon;
     icon.CopyFromBitmap(iconBitmap());
     SetIcon(icon);
+    // Decoded once: the five page logos share this one bitmap's pixels.
+    pageLogo_ = logoBitmap();
 
     buildMenus();
     buildStatusBar();
@@ -263,7 +265,7 @@ void mainFrame::buildBottomButtons(wxWindow* parent, wxSizer* sizer) {
 wxGenericStaticBitmap* mainFrame::addPageLogo(wxWindow* page, wxSizer* pageSizer) {
     // The generic bitmap control is a real window on every platform, so it
     // receives mouse clicks (the native one does not on GTK).
-    auto* logo = new wxGenericStaticBitmap(page, wxID_ANY, logoBitmap());
+    auto* logo = new wxGenericStaticBitmap(page, wxID_ANY, pageLogo_);
     logo->SetCursor(wxCursor(wxCURSOR_HAND));
     pageSizer->Add(logo, 0, wxLEFT | wxTOP, layout::kGap);
     pageSizer->Add(new wxStaticLine(page, wxID_ANY), 0, wxEXPAND | wxALL, layout::kGap);

@@ -499,6 +499,7 @@ protected:
 
 private:
     wxPanel* bodyPanel = nullptr;  ///< the one child of the frame; holds everything else
+    wxBitmap pageLogo_;            ///< the logo of every page, decoded once
 
     void buildMenus();
     void buildStatusBar();

@@ -6,6 +6,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -37,11 +38,23 @@ int main(int argc, char** argv) {
         return outcome.exitCode;
     }
 
+#if defined(__WXGTK__)
+    // The window draws with cairo only and never asks for an OpenGL context. Left
+    // to itself, GTK opens OpenGL at start-up to choose its visuals: that loads
+    // the whole GL driver (under Xvfb, Mesa with LLVM), about half of the idle
+    // window's resident memory and a quarter of its start-up CPU. A value the
+    // user set is left alone. GTK reads it only while it starts, so it is taken
+    // back afterwards: a browser started from the logo must not inherit it.
+    const bool glDisabledHere = std::getenv("GDK_GL") == nullptr && setenv("GDK_GL", "disable", 0) == 0;
+#endif
     wxApp::SetInstance(new ondaris::BaseApp());
     if (!wxEntryStart(argc, argv)) {
         wxEntryCleanup();
         return 1;
     }
+#if defined(__WXGTK__)
+    if (glDisabledHere) unsetenv("GDK_GL");
+#endif
     if (!wxTheApp->CallOnInit()) {
         wxEntryCleanup();
         return 1;

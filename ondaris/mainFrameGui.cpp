@@ -19,7 +19,6 @@
 #include "comunication/connected_modem.h"
 #include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
-#include "res/resources.h"
 
 namespace ondaris {
 
@@ -90,13 +89,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
     radioInformation = {};
     gestioneParametri = std::make_unique<gestioneParametriSistema>();
 
-    // 2. Icon and page logos.
-    wxIcon icon;
-    icon.CopyFromBitmap(iconBitmap());
-    SetIcon(icon);
-    const wxBitmap logo = logoBitmap();
-    for (wxGenericStaticBitmap* pageLogo : {logoBasic, logoAdvanced, logoAdditionalOptions, logoFirmwareUpdate, logoLinkTest})
-        if (pageLogo) pageLogo->SetBitmap(logo);
+    // 2. The icon and the page logos are the layout's, decoded once there.
 
     // 3. Language marks.
     SelectLanguageMenu();
