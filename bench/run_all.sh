@@ -5,7 +5,7 @@
 #      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
 #      the window's File > Open (goal < 150 ms) and File > Save (goal < 2 x python's durable dump);
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
-#   3. the program under Xvfb: start to window (target < 1 s), peak memory, CPU idle and during a link test,
+#   3. the program under Xvfb: start to window (target < 0.5 s), peak memory (target < 80 MiB), CPU idle and during a link test,
 #      and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent).
@@ -75,7 +75,7 @@ EOF
 if [ "$GUI" = ON ]; then
     EXE=${ONDARIS_EXE:-$BUILD/ondaris/ondaris}
     echo
-    echo "== 3a. the program $EXE under Xvfb: start to window (target < 1 s), idle CPU, peak memory"
+    echo "== 3a. the program $EXE under Xvfb: start to window (target < 0.5 s), idle CPU, peak memory (target < 80 MiB)"
     xvfb-run -a python3 "$SRC/bench/window_start.py" --exe "$EXE"
     echo
     echo "== 3b. the main window in its event loop: idle, connected, link test (1 frame a second)"
