@@ -441,9 +441,16 @@ PickleWriteResult encodeSingleRadioFile(const ParameterSet& parameters, const Ra
 }
 
 PickleWriteResult encodeProjectFile(const ProjectDocument& project) {
+    std::vector<ProjectRadioRef> radios;
+    radios.reserve(project.radios.size());
+    for (const auto& radio : project.radios) radios.push_back({radio.name, radio.configurazione, radio.modello});
+    return encodeProjectFile(project.projectName, radios);
+}
+
+PickleWriteResult encodeProjectFile(std::string_view projectName, std::span<const ProjectRadioRef> radios) {
     std::vector<std::string_view> names;
-    names.reserve(project.radios.size());
-    for (const auto& radio : project.radios) names.emplace_back(radio.name);
+    names.reserve(radios.size());
+    for (const auto& radio : radios) names.emplace_back(radio.name);
     std::sort(names.begin(), names.end());
     if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
         return PickleWriteResult::failure("two radios of the project are named " + quoted(*twice));
@@ -451,10 +458,10 @@ PickleWriteResult encodeProjectFile(const ProjectDocument& project) {
     PickleEncoder out;
     out.beginMap(2);
     out.key(kProjectName);
-    out.text(project.projectName);
+    out.text(projectName);
     out.key(kRadios);
-    out.beginMap(project.radios.size());
-    for (const auto& radio : project.radios) {
+    out.beginMap(radios.size());
+    for (const auto& radio : radios) {
         out.key(radio.name);
         out.beginMap(2);
         out.key(kConfigurazione);

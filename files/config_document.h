@@ -114,6 +114,14 @@ Loaded<ConfigurationDocument> configurationFromDocument(DocMap&& document);
 PickleWriteResult encodeSingleRadioFile(const ParameterSet& parameters, const RadioModelRecord& model,
                                         const RadioInformationRecord& info);
 PickleWriteResult encodeProjectFile(const ProjectDocument& project);
+/// A radio of a project as a holder of its records gives it, for encoding
+/// without a copy of the project.
+struct ProjectRadioRef {
+    std::string_view name;
+    const ParameterSet& configurazione;
+    const RadioModelRecord& modello;
+};
+PickleWriteResult encodeProjectFile(std::string_view projectName, std::span<const ProjectRadioRef> radios);
 Loaded<ConfigurationDocument> decodeConfigurationFile(std::span<const std::uint8_t> bytes);
 Loaded<ConfigurationDocument> decodeConfigurationFile(std::string_view bytes);
 

@@ -28,9 +28,9 @@ const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
 RadioModelRecord listModel(int model) { return {modelDisplayText(model), model}; }
 
 /// A project as read, each radio with its model record as the model list gives it.
-ProjectDocument withListModels(ProjectDocument project) {
+ProjectDocument withListModels(ProjectDocument&& project) {
     for (auto& radio : project.radios) radio.modello = listModel(radio.model);
-    return project;
+    return std::move(project);
 }
 
 wxString refusalText(configfile::Refusal refusal) {
@@ -96,7 +96,7 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
     if (projectIsOpen()) {
         // The radios as the pane holds them; the form reaches a project only
         // through "Update Radio Value".
-        encoded = encodeProjectFile(Project_SaveDataToDict());
+        encoded = Project_Encode();
     } else {
         if (radioModel.modelName.empty()) {
             wxMessageBox(_("Select a radio modem."), _("An error occurred"), wxOK | wxICON_ERROR, this);
@@ -155,7 +155,7 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     // The file can be shown. A single radio replaces the editor and closes the
     // project; a project replaces the pane, and the editor when it has a radio:
     // unsaved work is asked about first.
-    const auto* opening = std::get_if<ProjectDocument>(&opened.document);
+    auto* opening = std::get_if<ProjectDocument>(&opened.document);
     const bool editorReplaced = opening == nullptr || !opening->radios.empty();
     if (!mayDiscardUnsavedWork(editorReplaced ? WorkAtStake::editorAndProject : WorkAtStake::project)) return;
 
@@ -165,7 +165,8 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     const wxWindowUpdateLocker drawnOnceDone(this);
 
     if (opening != nullptr) {
-        Project_LoadDataFromDict(withListModels(*opening));
+        // The pane takes the radios over: the document is not used after this.
+        Project_LoadDataFromDict(withListModels(std::move(*opening)));
         projectPath_ = toPath(path);
         Project_SelectFirst(event);
         rememberProjectState();

@@ -253,6 +253,7 @@ void mainFrameGui::ShowRadioPanel() {
 
     // 11. The operating-mode rules disable it again for the non-radiomodem modes.
     linkTest->Enable(true);
+    radioPanelShownFor_ = std::make_pair(radioModel.internalModelNumber, newFirmware);
 }
 
 // ------------------------------------------------------------- connection

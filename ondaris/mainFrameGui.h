@@ -319,8 +319,11 @@ public:
     const std::filesystem::path& projectPath() const { return projectPath_; }
     /// The project as a file holds it: its name and its radios in pane order.
     ProjectDocument Project_SaveDataToDict() const;
-    /// Rebuilds the pane from a project and shows it.
-    void Project_LoadDataFromDict(const ProjectDocument& dizionario);
+    /// The file's bytes of the project in the pane, encoded from the radios the
+    /// pane holds (no copy of the project is made).
+    PickleWriteResult Project_Encode() const;
+    /// Rebuilds the pane from a project, whose radios it takes over, and shows it.
+    void Project_LoadDataFromDict(ProjectDocument dizionario);
     /// The project's first radio into the editor (selection and connection stay).
     void Project_SelectFirst(wxCommandEvent& event);
     /// Closes the pane and drops the project, without a question.
@@ -398,7 +401,32 @@ private:
         dizionarioParametri configuration;
     };
     std::optional<KeptEditorState> keptEditor_;
-    std::optional<ProjectDocument> keptProject_;
+
+public:
+    /// What a radio item of the pane holds. An item's radio is never changed in
+    /// place but replaced, so the pane and the project state kept for the
+    /// unsaved-changes question share the radios instead of copying them.
+    struct PaneRadio {
+        dizionarioParametri configurazione;
+        RadioModelRecord modello;
+
+        bool operator==(const PaneRadio&) const = default;
+    };
+    /// The pane as it is: the project's name and its radios in pane order.
+    struct PaneState {
+        wxString projectName;
+        std::vector<std::pair<wxString, std::shared_ptr<const PaneRadio>>> radios;
+
+        /// Equal names and radios; a radio shared by both sides is not compared.
+        bool sameAs(const PaneState& other) const;
+    };
+
+private:
+    PaneState Project_PaneState() const;
+    std::optional<PaneState> keptProject_;
+    /// The model and firmware kind (new or old) the model-dependent panels were
+    /// last shown for by ShowRadioPanel.
+    std::optional<std::pair<std::int64_t, bool>> radioPanelShownFor_;
 
 public:
 

@@ -27,10 +27,11 @@ constexpr int kProjectPaneWidth = 300;
 class RadioEntry : public wxTreeItemData {
 public:
     RadioEntry(dizionarioParametri configurazione, RadioModelRecord modello)
-        : configurazione(std::move(configurazione)), modello(std::move(modello)) {}
+        : radio(std::make_shared<const mainFrameGui::PaneRadio>(
+              mainFrameGui::PaneRadio{std::move(configurazione), std::move(modello)})) {}
 
-    dizionarioParametri configurazione;
-    RadioModelRecord modello;
+    /// Replaced whole, never changed: the kept project state may share it.
+    std::shared_ptr<const mainFrameGui::PaneRadio> radio;
 };
 
 RadioEntry* entryOf(const wxTreeCtrl* tree, const wxTreeItemId& item) {
@@ -145,9 +146,11 @@ void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
     const RadioEntry* entry = entryOf(projectManager, event.GetItem());
     if (entry == nullptr) return;  // the project item carries no radio
     if (!filesMayChangeEditor()) return;
-    // Copies: the disconnect and the rules below may run events that change the tree.
-    const dizionarioParametri configurazione = entry->configurazione;
-    radioModel = entry->modello;
+    // The radio is held while the disconnect and the rules below run events
+    // that may change the tree.
+    const std::shared_ptr<const PaneRadio> radio = entry->radio;
+    const dizionarioParametri& configurazione = radio->configurazione;
+    radioModel = radio->modello;
     takeChosenModel();
     Layout();
     wxCommandEvent show;
@@ -163,10 +166,9 @@ void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
     if (entry == nullptr) return;  // the project item or nothing chosen
     auto configuration = CollectCheckedConfiguration(event);
     if (!configuration) return;
-    // The entry is changed in place: the tree never deletes data it is given
-    // in place of other data, so a new entry would leak the old one.
-    entry->configurazione = std::move(*configuration);
-    entry->modello = SaveRadioModelToDict();
+    // The entry stays (the tree never deletes data it is given in place of
+    // other data, so a new entry would leak the old one); its radio is replaced.
+    entry->radio = std::make_shared<const PaneRadio>(PaneRadio{std::move(*configuration), SaveRadioModelToDict()});
     rememberEditorState();
 }
 
@@ -182,8 +184,9 @@ void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
 std::optional<ProjectRadio> mainFrameGui::Project_RadioOf(const wxTreeItemId& item) const {
     const RadioEntry* entry = entryOf(projectManager, item);
     if (entry == nullptr) return std::nullopt;
-    return ProjectRadio{projectManager->GetItemText(item).utf8_string(), entry->configurazione, entry->modello,
-                        static_cast<int>(entry->modello.internalModelNumber)};
+    const PaneRadio& radio = *entry->radio;
+    return ProjectRadio{projectManager->GetItemText(item).utf8_string(), radio.configurazione, radio.modello,
+                        static_cast<int>(radio.modello.internalModelNumber)};
 }
 
 ProjectDocument mainFrameGui::Project_SaveDataToDict() const {
@@ -195,12 +198,47 @@ ProjectDocument mainFrameGui::Project_SaveDataToDict() const {
     return project;
 }
 
-void mainFrameGui::Project_LoadDataFromDict(const ProjectDocument& dizionario) {
+PickleWriteResult mainFrameGui::Project_Encode() const {
+    const PaneState pane = Project_PaneState();
+    std::vector<std::string> names;
+    std::vector<ProjectRadioRef> radios;
+    names.reserve(pane.radios.size());
+    radios.reserve(pane.radios.size());
+    for (const auto& [name, radio] : pane.radios) names.push_back(name.utf8_string());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        radios.push_back({names[i], pane.radios[i].second->configurazione, pane.radios[i].second->modello});
+    return encodeProjectFile(pane.projectName.utf8_string(), radios);
+}
+
+mainFrameGui::PaneState mainFrameGui::Project_PaneState() const {
+    PaneState pane;
+    if (!projectIsOpen()) return pane;
+    pane.projectName = projectManager->GetItemText(projectRoot);
+    const auto items = radioItems(projectManager, projectRoot);
+    pane.radios.reserve(items.size());
+    for (const wxTreeItemId& item : items)
+        if (const RadioEntry* entry = entryOf(projectManager, item))
+            pane.radios.emplace_back(projectManager->GetItemText(item), entry->radio);
+    return pane;
+}
+
+bool mainFrameGui::PaneState::sameAs(const PaneState& other) const {
+    if (projectName != other.projectName || radios.size() != other.radios.size()) return false;
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        const auto& [name, radio] = radios[i];
+        const auto& [otherName, otherRadio] = other.radios[i];
+        if (name != otherName) return false;
+        if (radio != otherRadio && !(*radio == *otherRadio)) return false;
+    }
+    return true;
+}
+
+void mainFrameGui::Project_LoadDataFromDict(ProjectDocument dizionario) {
     projectManager->DeleteAllItems();
     projectRoot = projectManager->AddRoot(wxString::FromUTF8(dizionario.projectName));
-    for (const auto& radio : dizionario.radios) {
+    for (auto& radio : dizionario.radios) {
         const wxTreeItemId item = projectManager->AppendItem(projectRoot, wxString::FromUTF8(radio.name));
-        projectManager->SetItemData(item, new RadioEntry(radio.configurazione, radio.modello));
+        projectManager->SetItemData(item, new RadioEntry(std::move(radio.configurazione), std::move(radio.modello)));
     }
     projectManager->Expand(projectRoot);
     Project_ShowPane();
@@ -211,10 +249,21 @@ void mainFrameGui::Project_SelectFirst(wxCommandEvent& event) {
     if (items.empty()) return;
     const RadioEntry* entry = entryOf(projectManager, items.front());
     if (entry == nullptr) return;
-    const dizionarioParametri configurazione = entry->configurazione;
-    radioModel = entry->modello;
-    if (!selectModelByName(wxString::FromUTF8(radioModel.modelName))) return;
-    ShowConfigurationFromDict(configurazione, event);
+    const std::shared_ptr<const PaneRadio> radio = entry->radio;
+    const bool sameModel = radioModel == radio->modello;
+    radioModel = radio->modello;
+    // Choosing the model again would show the panels it showed last time and
+    // reset the channel lists that the values below set anyway: it is only
+    // done when the model, its firmware kind or the drop-down changed, or when a
+    // connection's title is up (the choice puts back the title without the port).
+    const wxString modelName = wxString::FromUTF8(radioModel.modelName);
+    const bool panelsShown =
+        sameModel && !comunicationModule->ConnectionIsOpen() &&
+        radioPanelShownFor_ ==
+            std::make_pair(radioModel.internalModelNumber, radioInformation.bootloaderVer.has_value()) &&
+        modelChoice->GetStringSelection().IsSameAs(modelName, false);
+    if (!panelsShown && !selectModelByName(modelName)) return;
+    ShowConfigurationFromDict(radio->configurazione, event);
 }
 
 void mainFrameGui::Project_Hide() {

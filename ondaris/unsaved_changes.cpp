@@ -18,7 +18,7 @@ void mainFrameGui::rememberEditorState() {
 
 void mainFrameGui::rememberProjectState() {
     if (projectIsOpen())
-        keptProject_ = Project_SaveDataToDict();
+        keptProject_ = Project_PaneState();
     else
         keptProject_.reset();
 }
@@ -31,7 +31,7 @@ bool mainFrameGui::editorHasUnsavedChanges() {
 
 bool mainFrameGui::projectHasUnsavedChanges() const {
     if (!projectIsOpen()) return false;
-    return !keptProject_ || *keptProject_ != Project_SaveDataToDict();
+    return !keptProject_ || !keptProject_->sameAs(Project_PaneState());
 }
 
 bool mainFrameGui::mayDiscardUnsavedWork(WorkAtStake stake) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 #include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
@@ -237,7 +238,49 @@ bool keyIsTrue(const ParameterSet& set, std::string_view key, bool fallback) {
     return value->truthy();
 }
 
+namespace {
+
+/// The value of each row of the show order in a set, found in one pass over
+/// the set: a set is a list in file order, and opening a project asks each of
+/// a thousand radios for every key the window shows.
+class ShowOrderValues {
+public:
+    explicit ShowOrderValues(const ParameterSet& set) : slots_(slotCount(), nullptr) {
+        const auto& slots = slotOfKey();
+        for (const auto& [key, value] : set)
+            if (const auto at = slots.find(key); at != slots.end()) slots_[at->second] = &value;
+    }
+
+    /// The value of the key of row `row` of the show order, or nullptr.
+    const Value* ofRow(std::size_t row) const { return slots_[slotOfRow()[row]]; }
+
+private:
+    // A key may have more than one row; its rows share a slot.
+    static const std::unordered_map<std::string_view, std::size_t>& slotOfKey() {
+        static const auto slots = [] {
+            std::unordered_map<std::string_view, std::size_t> map;
+            for (const schema::Parameter* row : schema::kShowOrder) map.emplace(row->key, map.size());
+            return map;
+        }();
+        return slots;
+    }
+    static const std::vector<std::size_t>& slotOfRow() {
+        static const auto rows = [] {
+            std::vector<std::size_t> slots;
+            for (const schema::Parameter* row : schema::kShowOrder) slots.push_back(slotOfKey().at(row->key));
+            return slots;
+        }();
+        return rows;
+    }
+    static std::size_t slotCount() { return slotOfKey().size(); }
+
+    std::vector<const Value*> slots_;
+};
+
+}  // namespace
+
 std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model, int fallbackMode) {
+    const ShowOrderValues values(set);
     const bool isUhf = isUhfModel(model);
     const bool isRtu = isRtuModel(model);
     int mode = fallbackMode;
@@ -272,10 +315,10 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
             if (listed == key) return;
         unusable.emplace_back(key);
     };
-    for (const schema::Parameter* row : schema::kShowOrder) {
-        const schema::Parameter& shown = *row;
+    for (std::size_t row = 0; row < schema::kShowOrder.size(); ++row) {
+        const schema::Parameter& shown = *schema::kShowOrder[row];
         if (!inScope(shown.show)) continue;
-        const Value* value = set.find(shown.key);
+        const Value* value = values.ofRow(row);
         if (!value) {
             if (!shown.showFallback.present()) note(shown.key);
             continue;
@@ -284,11 +327,11 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
             note(shown.key);
             continue;
         }
-        if (const auto count = choiceCount(shown.key, model); count && isNumber(shown.kind)) {
+        if (const auto count = shown.choicesFor(isUhf); count > 0 && isNumber(shown.kind)) {
             const auto index = *value->toInt();
             // A UHF modem whose band byte is 0 decodes to band -1: shown as no band.
             const bool noBand = shown.key == "bandInUse" && index == -1;
-            if (!noBand && (index < 0 || index >= *count)) note(shown.key);
+            if (!noBand && (index < 0 || index >= count)) note(shown.key);
         }
         if (shown.kind == schema::ValueKind::aesKey && value->text().size() > 16) note(shown.key);
         // Numbers in text fields: never negative; without a rule, no more than the field takes.

@@ -11,6 +11,7 @@
 #include "comunication/protocol.h"
 #include "comunication/sha256.h"
 #include "files/config_file_io.h"
+#include "ondaris/editor_widgets.h"
 #include "tests/gui/files_test_support.h"
 #include "tools/modem-sim/sim_state.h"
 
@@ -275,6 +276,92 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     open(again);
     EXPECT_EQ(window->GetSize(), withPane);
     EXPECT_EQ(radioNames(), (std::vector<wxString>{"north", "south"}));
+}
+
+/// Every control of a window as the user meets it, one line each in creation
+/// order: kind, shown, enabled, place and size on the screen, and its value or
+/// label; the pages of a book and the window's title too.
+void describeLook(wxWindow* parent, std::vector<std::string>& look) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        // Where a control is counts only while it is on the screen: a hidden
+        // panel keeps whatever place it was last given.
+        const wxRect r = child->IsShownOnScreen() ? child->GetRect() : wxRect();
+        std::string line = wxString(child->GetClassInfo()->GetClassName()).utf8_string() +
+                           (child->IsShown() ? " shown" : " hidden") + (child->IsEnabled() ? " enabled " : " disabled ") +
+                           wxString::Format("%d,%d %dx%d ", r.x, r.y, r.width, r.height).utf8_string();
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) line += "'" + text->GetValue().utf8_string() + "'";
+        else if (auto* box = dynamic_cast<wxCheckBox*>(child)) line += box->GetValue() ? "ticked" : "clear";
+        else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) line += radio->GetValue() ? "on" : "off";
+        else if (auto* radioBox = dynamic_cast<wxRadioBox*>(child)) line += std::to_string(radioBox->GetSelection());
+        else if (auto* choice = dynamic_cast<wxChoice*>(child))
+            line += std::to_string(choice->GetSelection()) + "/" + std::to_string(choice->GetCount());
+        else if (auto* book = dynamic_cast<wxBookCtrlBase*>(child)) {
+            for (size_t i = 0; i < book->GetPageCount(); ++i) line += book->GetPageText(i).utf8_string() + "|";
+            line += std::to_string(book->GetSelection());
+        } else if (auto* tree = dynamic_cast<wxTreeCtrl*>(child)) line += std::to_string(tree->GetCount());
+        else line += child->GetLabel().utf8_string();
+        look.push_back(std::move(line));
+        describeLook(child, look);
+    }
+}
+
+std::vector<std::string> lookOf(wxTopLevelWindow* window) {
+    std::vector<std::string> look{window->GetTitle().utf8_string(),
+                                  wxString::Format("%dx%d", window->GetSize().x, window->GetSize().y).utf8_string()};
+    describeLook(window, look);
+    return look;
+}
+
+TEST_F(ProjectTest, OpeningAProjectAgainWithItsModelShownLooksAsWhenTheModelIsChosenAgain) {
+    // Two windows show the project's other radio (another operating mode:
+    // other pages, panels and options), then open the project again. The first
+    // window still shows the model of the project's first radio, so the model
+    // is not chosen again; the second has forgotten its model, so it is. Both
+    // must look the same.
+    struct Case {
+        int model;
+        int firstMode;
+        int otherMode;
+    };
+    const Case cases[] = {{K85_A, radiomodem, modBus}, {K88_A, modBus, mirror}, {K85_T, mirror, lowEnergy},
+                          {K88_T, lowEnergy, radiomodem}, {K88_B, modBus, radiomodem}};
+    for (const auto& [model, firstMode, otherMode] : cases) {
+        SCOPED_TRACE(modelDisplayText(model) + " mode " + std::to_string(firstMode));
+        const auto radio = [model = model](const std::string& name, int address, int mode) {
+            ParameterSet parameters = defaultParameters(model);
+            parameters.set("systemCode", 9);
+            parameters.set("deviceAddress", address);
+            parameters.set("deviceMode", mode);
+            return ProjectRadio{name, parameters, {modelDisplayText(model), model}, model};
+        };
+        const std::string file = path("project.cfg");
+        writeBytes(file, *encodeProjectFile({"Plant", {radio("first", 4, firstMode), radio("other", 5, otherMode)}}));
+
+        auto* other = new mainFrameGui(nullptr);
+        other->Show();
+        pump();
+        for (mainFrameGui* w : {window, other}) {
+            w->chooseFilePath = [file](const mainFrameGui::FileQuestion&) { return wxString::FromUTF8(file); };
+            chooseMenu(w, ID_OPEN_CONFIGURATION);
+            ASSERT_TRUE(w->projectIsOpen());
+            wxTreeItemIdValue cookie;
+            w->projectManager->GetFirstChild(w->projectRoot, cookie);
+            w->projectManager->SelectItem(w->projectManager->GetNextChild(w->projectRoot, cookie));
+            pump();
+            ASSERT_EQ(w->radioAddress->GetValue(), "5");
+        }
+        other->radioModel = {};
+        for (mainFrameGui* w : {window, other}) {
+            chooseMenu(w, ID_OPEN_CONFIGURATION);
+            pump();
+            ASSERT_EQ(w->radioAddress->GetValue(), "4");
+        }
+        EXPECT_TRUE(takeErrors().empty());
+        EXPECT_EQ(lookOf(window), lookOf(other));
+        other->Destroy();
+        pump();
+    }
 }
 
 TEST_F(ProjectTest, EmptyProjectShowsTheProjectAlone) {
