@@ -15,12 +15,12 @@ namespace {
 
 bool hasIntegerKey(const DocMap& map) {
     for (const auto& [key, value] : map)
-        if (std::holds_alternative<std::int64_t>(key)) return true;
+        if (key.isInt()) return true;
     return false;
 }
 
 // A text key that reads unambiguously without quotes.
-bool plainKey(const std::string& key) {
+bool plainKey(std::string_view key) {
     if (key.empty()) return false;
     for (unsigned char c : key)
         if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
@@ -28,9 +28,9 @@ bool plainKey(const std::string& key) {
 }
 
 std::string keyText(const DocKey& key) {
-    if (const auto* number = std::get_if<std::int64_t>(&key)) return std::to_string(*number);
-    const auto& text = std::get<std::string>(key);
-    return plainKey(text) ? text : quotedText(text);
+    if (key.isInt()) return std::to_string(key.integer());
+    const std::string_view text = key.text();
+    return plainKey(text) ? std::string(text) : quotedText(text);
 }
 
 std::string scalarText(const DocValue& value) {
@@ -59,7 +59,7 @@ void formatMap(const DocMap& map, int depth, std::string& out) {
         out += indent + keyText(key) + ":";
         if (!value.isMap()) {
             out += " " + scalarText(value) + "\n";
-        } else if (value.map().empty() || std::holds_alternative<std::int64_t>(key)) {
+        } else if (value.map().empty() || key.isInt()) {
             out += " " + inlineMap(value.map()) + "\n";
         } else {
             out += "\n";
@@ -109,14 +109,13 @@ Json documentToJson(const DocMap& map) {
     if (hasIntegerKey(map)) {
         Json pairs = Json::array();
         for (const auto& [key, value] : map) {
-            Json jsonKey = std::holds_alternative<std::int64_t>(key) ? Json(std::get<std::int64_t>(key))
-                                                                     : Json(std::get<std::string>(key));
+            Json jsonKey = key.isInt() ? Json(key.integer()) : Json(std::string(key.text()));
             pairs.push_back(Json::array({std::move(jsonKey), documentToJson(value)}));
         }
         return pairs;
     }
     Json object = Json::object();
-    for (const auto& [key, value] : map) object[std::get<std::string>(key)] = documentToJson(value);
+    for (const auto& [key, value] : map) object[std::string(key.text())] = documentToJson(value);
     return object;
 }
 
@@ -125,7 +124,7 @@ Json documentToJson(const DocValue& value) {
     if (value.isBool()) return value.boolean();
     if (value.isInt()) return value.integer();
     if (value.isReal()) return std::isfinite(value.real()) ? Json(value.real()) : Json(nullptr);
-    if (value.isText()) return value.text();
+    if (value.isText()) return std::string(value.text());
     return documentToJson(value.map());
 }
 

@@ -57,32 +57,32 @@ Loaded<RoutingTable> routingTableFromDocument(const DocMap& rows, std::string_vi
     RoutingTable table;
     table.rows.reserve(rows.size());
     for (const auto& [rowKey, rowValue] : rows) {
-        const auto* row = std::get_if<std::int64_t>(&rowKey);
-        if (row == nullptr)
+        if (!rowKey.isInt())
             return Loaded<RoutingTable>::failure("the routing table " + quoted(key) + " has a row named " +
                                                  quoted(keyToString(rowKey)) + " instead of a row number");
-        const std::string where = "row " + std::to_string(*row) + " of the routing table " + quoted(key);
+        const std::int64_t row = rowKey.integer();
+        const std::string where = "row " + std::to_string(row) + " of the routing table " + quoted(key);
         if (!rowValue.isMap()) return Loaded<RoutingTable>::failure(where + " is not a map");
         NodeRecord node;
         std::array<bool, kNodeFields.size()> seen{};
         for (const auto& [fieldKey, fieldValue] : rowValue.map()) {
-            const auto* name = std::get_if<std::string>(&fieldKey);
+            const std::string_view name = fieldKey.isText() ? fieldKey.text() : std::string_view();
             std::size_t i = 0;
-            while (name != nullptr && i < kNodeFields.size() && kNodeFields[i] != *name) ++i;
-            if (name == nullptr || i == kNodeFields.size())
+            while (fieldKey.isText() && i < kNodeFields.size() && kNodeFields[i] != name) ++i;
+            if (!fieldKey.isText() || i == kNodeFields.size())
                 return Loaded<RoutingTable>::failure(where + " has an unknown field " + quoted(keyToString(fieldKey)));
             if (fieldValue.isInt())
                 *nodeField(node, i) = fieldValue.integer();
             else if (fieldValue.isBool())
                 *nodeField(node, i) = fieldValue.boolean() ? 1 : 0;
             else
-                return Loaded<RoutingTable>::failure(where + ": " + quoted(*name) + " is a " +
+                return Loaded<RoutingTable>::failure(where + ": " + quoted(name) + " is a " +
                                                      std::string(fieldValue.kindName()) + ", not an integer");
             seen[i] = true;
         }
         for (std::size_t i = 0; i < seen.size(); ++i)
             if (!seen[i]) return Loaded<RoutingTable>::failure(where + " has no " + quoted(kNodeFields[i]));
-        table.rows.emplace_back(*row, node);
+        table.rows.emplace_back(row, node);
     }
     return Loaded<RoutingTable>{std::move(table), {}};
 }
@@ -208,26 +208,26 @@ Loaded<ParameterSet> parameterSetFromDocument(const DocMap& map) {
     ParameterSet parameters;
     parameters.reserve(map.size());
     for (const auto& [key, value] : map) {
-        const auto* name = std::get_if<std::string>(&key);
-        if (name == nullptr)
+        if (!key.isText())
             return Loaded<ParameterSet>::failure("the parameter key " + keyToString(key) + " is not a text");
-        switch (value.storage().index()) {
-            case 0: parameters.append(*name, Value()); break;
-            case 1: parameters.append(*name, Value(value.boolean())); break;
-            case 2: parameters.append(*name, Value(value.integer())); break;
-            case 3: parameters.append(*name, Value(value.real())); break;
-            case 4: {
+        const std::string_view name = key.text();
+        switch (value.kind()) {
+            case DocValue::Kind::Null: parameters.append(std::string(name), Value()); break;
+            case DocValue::Kind::Bool: parameters.append(std::string(name), Value(value.boolean())); break;
+            case DocValue::Kind::Int: parameters.append(std::string(name), Value(value.integer())); break;
+            case DocValue::Kind::Real: parameters.append(std::string(name), Value(value.real())); break;
+            case DocValue::Kind::Text: {
                 auto bytes = utf8ToLatin1(value.text());
                 if (!bytes)
-                    return Loaded<ParameterSet>::failure("the text of " + quoted(*name) +
+                    return Loaded<ParameterSet>::failure("the text of " + quoted(name) +
                                                          " holds a character that does not fit in one byte");
-                parameters.append(*name, Value(std::move(*bytes)));
+                parameters.append(std::string(name), Value(std::move(*bytes)));
                 break;
             }
-            default: {
-                auto table = routingTableFromDocument(value.map(), *name);
+            case DocValue::Kind::Map: {
+                auto table = routingTableFromDocument(value.map(), name);
                 if (!table) return Loaded<ParameterSet>::failure(table.error);
-                parameters.append(*name, Value(std::move(*table.value)));
+                parameters.append(std::string(name), Value(std::move(*table.value)));
                 break;
             }
         }
@@ -321,15 +321,14 @@ Loaded<ProjectDocument> readProject(const DocMap& document, DocMap* owned) {
     DocMap* ownedRadios = owned != nullptr ? &owned->find(kRadios)->map() : nullptr;
     std::size_t position = 0;
     for (const auto& [key, value] : radios->map()) {
-        const auto* radioName = std::get_if<std::string>(&key);
-        if (radioName == nullptr)
+        if (!key.isText())
             return Loaded<ProjectDocument>::failure("the radio name " + keyToString(key) + " is not a text");
-        const std::string where = "radio " + quoted(*radioName);
+        const std::string where = "radio " + quoted(key.text());
         if (!value.isMap()) return Loaded<ProjectDocument>::failure(where + " is not a map");
         auto parts = radioFromDocument(value.map(), where);
         if (!parts) return Loaded<ProjectDocument>::failure(parts.error);
         ProjectRadio radio;
-        radio.name = *radioName;
+        radio.name = key.text();
         radio.configurazione = std::move(parts.value->configurazione);
         radio.modello = std::move(parts.value->modello);
         radio.model = parts.value->model;

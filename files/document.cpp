@@ -2,15 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 namespace ondaris {
 
 namespace {
 
-bool keyEqualsText(const DocKey& key, std::string_view text) {
-    const auto* s = std::get_if<std::string>(&key);
-    return s != nullptr && *s == text;
-}
+bool keyEqualsText(const DocKey& key, std::string_view text) { return key.isText() && key.text() == text; }
 
 void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
@@ -31,38 +29,74 @@ void appendQuoted(std::string& out, std::string_view text) {
 }
 
 void describeInto(std::string& out, const DocValue& value) {
-    struct Visitor {
-        std::string& out;
-        void operator()(std::monostate) const { out += "null"; }
-        void operator()(bool b) const { out += b ? "true" : "false"; }
-        void operator()(std::int64_t i) const { out += std::to_string(i); }
-        void operator()(double d) const {
+    switch (value.kind()) {
+        case DocValue::Kind::Null: out += "null"; return;
+        case DocValue::Kind::Bool: out += value.boolean() ? "true" : "false"; return;
+        case DocValue::Kind::Int: out += std::to_string(value.integer()); return;
+        case DocValue::Kind::Real: {
+            const double d = value.real();
             char buf[40];
             std::snprintf(buf, sizeof buf, "%.17g", d);
             out += buf;
             if (std::isfinite(d) && std::string_view(buf).find_first_of(".eE") == std::string_view::npos) out += ".0";
+            return;
         }
-        void operator()(const std::string& s) const { appendQuoted(out, s); }
-        void operator()(const DocMap& m) const {
+        case DocValue::Kind::Text: appendQuoted(out, value.text()); return;
+        case DocValue::Kind::Map: {
             out += '{';
             bool first = true;
-            for (const auto& [key, v] : m) {
+            for (const auto& [key, v] : value.map()) {
                 if (!first) out += ", ";
                 first = false;
-                if (const auto* s = std::get_if<std::string>(&key))
-                    appendQuoted(out, *s);
+                if (key.isText())
+                    appendQuoted(out, key.text());
                 else
-                    out += std::to_string(std::get<std::int64_t>(key));
+                    out += std::to_string(key.integer());
                 out += ": ";
                 describeInto(out, v);
             }
             out += '}';
+            return;
         }
-    };
-    std::visit(Visitor{out}, value.storage());
+    }
 }
 
 }  // namespace
+
+namespace detail {
+
+void Cell::setText(std::string_view s) {
+    if (s.size() <= kInline) {
+        std::memcpy(bytes_, s.data(), s.size());
+        bytes_[kInline] = static_cast<std::uint8_t>(s.size());
+        return;
+    }
+    // A longer text: its length and bytes in one block.
+    const std::size_t n = s.size();
+    char* block = new char[sizeof n + n];
+    std::memcpy(block, &n, sizeof n);
+    std::memcpy(block + sizeof n, s.data(), n);
+    setPointer(HeapText, block);
+}
+
+void Cell::releaseHeap() {
+    if (tag() == HeapText)
+        delete[] pointer<char>();
+    else if (tag() == Map)
+        delete pointer<DocMap>();
+    bytes_[kInline] = Null;
+}
+
+void Cell::copyFrom(const Cell& other) {
+    if (other.tag() == HeapText)
+        setText(other.text());
+    else if (other.tag() == Map)
+        setPointer(Map, new DocMap(*other.pointer<DocMap>()));
+    else
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+}
+
+}  // namespace detail
 
 DocMap::DocMap(std::initializer_list<Entry> entries) {
     for (const auto& [key, value] : entries) set(key, value);
@@ -104,20 +138,39 @@ void DocMap::append(DocKey key, DocValue value) { entries_.emplace_back(std::mov
 
 bool DocMap::operator==(const DocMap& other) const { return entries_ == other.entries_; }
 
+DocValue::DocValue(DocMap m) { cell_.setPointer(detail::Cell::Map, new DocMap(std::move(m))); }
+
 std::string_view DocValue::kindName() const {
-    switch (v_.index()) {
-        case 0: return "null";
-        case 1: return "boolean";
-        case 2: return "integer";
-        case 3: return "real";
-        case 4: return "text";
-        default: return "map";
+    switch (kind()) {
+        case Kind::Null: return "null";
+        case Kind::Bool: return "boolean";
+        case Kind::Int: return "integer";
+        case Kind::Real: return "real";
+        case Kind::Text: return "text";
+        case Kind::Map: break;
     }
+    return "map";
 }
 
+bool DocValue::operator==(const DocValue& other) const {
+    const Kind k = kind();
+    if (k != other.kind()) return false;
+    switch (k) {
+        case Kind::Null: return true;
+        case Kind::Bool:
+        case Kind::Int: return cell_.word() == other.cell_.word();
+        case Kind::Real: return real() == other.real();
+        case Kind::Text: return text() == other.text();
+        case Kind::Map: break;
+    }
+    return map() == other.map();
+}
+
+void DocValue::wrongKind() { throw std::bad_variant_access(); }
+
 std::string keyToString(const DocKey& key) {
-    if (const auto* s = std::get_if<std::string>(&key)) return *s;
-    return std::to_string(std::get<std::int64_t>(key));
+    if (key.isText()) return std::string(key.text());
+    return std::to_string(key.integer());
 }
 
 void appendLatin1AsUtf8(std::string& out, std::string_view bytes) {

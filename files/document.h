@@ -3,19 +3,122 @@
 // else can be stored in a .cfg file, so nothing else can be held here.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace ondaris {
 
+namespace detail {
+
+// Sixteen bytes that hold a key or a value: a text of up to 15 bytes in place,
+// a longer text or a map behind a pointer, or a scalar. Keys and values of a
+// configuration are nearly all short, so most entries of a document need no
+// allocation of their own and a map entry is 32 bytes.
+class Cell {
+public:
+    // The last byte: 0..15 is the length of a text held in place, the others name
+    // what the cell holds.
+    enum Tag : std::uint8_t { HeapText = 16, Null, Bool, Int, Real, Map };
+    static constexpr std::size_t kInline = 15;
+
+    Cell() { bytes_[kInline] = Null; }
+    ~Cell() { release(); }
+    Cell(const Cell& other) { copyFrom(other); }
+    Cell(Cell&& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.bytes_[kInline] = Null;
+    }
+    Cell& operator=(const Cell& other) {
+        if (this != &other) {
+            Cell copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Cell& operator=(Cell&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.bytes_[kInline] = Null;
+        }
+        return *this;
+    }
+
+    std::uint8_t tag() const { return bytes_[kInline]; }
+    bool holdsText() const { return tag() <= HeapText; }
+    std::string_view text() const {
+        if (tag() < HeapText) return {reinterpret_cast<const char*>(bytes_), tag()};
+        const char* block = pointer<const char>();
+        std::size_t n;
+        std::memcpy(&n, block, sizeof n);
+        return {block + sizeof n, n};
+    }
+    std::int64_t word() const {
+        std::int64_t w;
+        std::memcpy(&w, bytes_, sizeof w);
+        return w;
+    }
+
+    void setText(std::string_view s);
+    void setWord(Tag t, std::int64_t w) {
+        std::memcpy(bytes_, &w, sizeof w);
+        bytes_[kInline] = t;
+    }
+    void setPointer(Tag t, void* p) {
+        std::memcpy(bytes_, &p, sizeof p);
+        bytes_[kInline] = t;
+    }
+    template <class T>
+    T* pointer() const {
+        void* p;
+        std::memcpy(&p, bytes_, sizeof p);
+        return static_cast<T*>(p);
+    }
+
+private:
+    void release() {
+        if (tag() >= HeapText) releaseHeap();
+    }
+    void releaseHeap();
+    void copyFrom(const Cell& other);
+
+    alignas(8) std::uint8_t bytes_[16];
+};
+
+}  // namespace detail
+
 /// Key of a map entry: an integer (routing-table row numbers) or a UTF-8 text.
-using DocKey = std::variant<std::int64_t, std::string>;
+class DocKey {
+public:
+    DocKey() { cell_.setWord(detail::Cell::Int, 0); }
+    DocKey(std::int64_t number) { cell_.setWord(detail::Cell::Int, number); }
+    DocKey(int number) : DocKey(static_cast<std::int64_t>(number)) {}
+    DocKey(long long number) : DocKey(static_cast<std::int64_t>(number)) {}
+    DocKey(std::string_view text) { cell_.setText(text); }
+    DocKey(const std::string& text) : DocKey(std::string_view(text)) {}
+    DocKey(const char* text) : DocKey(std::string_view(text)) {}
+
+    bool isText() const { return cell_.holdsText(); }
+    bool isInt() const { return !cell_.holdsText(); }
+    std::string_view text() const { return cell_.text(); }
+    std::int64_t integer() const { return cell_.word(); }
+
+    bool operator==(const DocKey& other) const {
+        if (isText() != other.isText()) return false;
+        return isText() ? text() == other.text() : integer() == other.integer();
+    }
+    bool operator!=(const DocKey& other) const { return !(*this == other); }
+
+private:
+    detail::Cell cell_;
+};
 
 /// Map of a document. Entries keep the order in which they were first inserted;
 /// storing a key that is already present replaces the value in place.
@@ -55,6 +158,7 @@ public:
     /// The value of the i-th entry, to replace it in place.
     DocValue& valueAt(std::size_t i);
     void reserve(std::size_t n);
+    std::size_t capacity() const;
 
     bool operator==(const DocMap& other) const;
 
@@ -65,42 +169,77 @@ private:
 /// One value of a document.
 class DocValue {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, DocMap>;
+    /// What a value holds, in this order.
+    enum class Kind : std::uint8_t { Null, Bool, Int, Real, Text, Map };
 
     DocValue() = default;
     DocValue(std::nullptr_t) {}
-    DocValue(bool b) : v_(b) {}
-    DocValue(int i) : v_(static_cast<std::int64_t>(i)) {}
-    DocValue(long i) : v_(static_cast<std::int64_t>(i)) {}
-    DocValue(long long i) : v_(static_cast<std::int64_t>(i)) {}
-    DocValue(double d) : v_(d) {}
-    DocValue(const char* s) : v_(std::string(s)) {}
-    DocValue(std::string s) : v_(std::move(s)) {}
-    DocValue(std::string_view s) : v_(std::string(s)) {}
-    DocValue(DocMap m) : v_(std::move(m)) {}
+    DocValue(bool b) { cell_.setWord(detail::Cell::Bool, b ? 1 : 0); }
+    DocValue(int i) : DocValue(static_cast<long long>(i)) {}
+    DocValue(long i) : DocValue(static_cast<long long>(i)) {}
+    DocValue(long long i) { cell_.setWord(detail::Cell::Int, static_cast<std::int64_t>(i)); }
+    DocValue(double d) { cell_.setWord(detail::Cell::Real, std::bit_cast<std::int64_t>(d)); }
+    DocValue(const char* s) : DocValue(std::string_view(s)) {}
+    DocValue(const std::string& s) : DocValue(std::string_view(s)) {}
+    DocValue(std::string_view s) { cell_.setText(s); }
+    DocValue(DocMap m);
 
-    bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
-    bool isBool() const { return std::holds_alternative<bool>(v_); }
-    bool isInt() const { return std::holds_alternative<std::int64_t>(v_); }
-    bool isReal() const { return std::holds_alternative<double>(v_); }
-    bool isText() const { return std::holds_alternative<std::string>(v_); }
-    bool isMap() const { return std::holds_alternative<DocMap>(v_); }
+    Kind kind() const {
+        switch (cell_.tag()) {
+            case detail::Cell::Null: return Kind::Null;
+            case detail::Cell::Bool: return Kind::Bool;
+            case detail::Cell::Int: return Kind::Int;
+            case detail::Cell::Real: return Kind::Real;
+            case detail::Cell::Map: return Kind::Map;
+            default: return Kind::Text;
+        }
+    }
+    bool isNull() const { return cell_.tag() == detail::Cell::Null; }
+    bool isBool() const { return cell_.tag() == detail::Cell::Bool; }
+    bool isInt() const { return cell_.tag() == detail::Cell::Int; }
+    bool isReal() const { return cell_.tag() == detail::Cell::Real; }
+    bool isText() const { return cell_.holdsText(); }
+    bool isMap() const { return cell_.tag() == detail::Cell::Map; }
 
-    bool boolean() const { return std::get<bool>(v_); }
-    std::int64_t integer() const { return std::get<std::int64_t>(v_); }
-    double real() const { return std::get<double>(v_); }
-    const std::string& text() const { return std::get<std::string>(v_); }
-    const DocMap& map() const { return std::get<DocMap>(v_); }
-    DocMap& map() { return std::get<DocMap>(v_); }
-    const Storage& storage() const { return v_; }
+    // Each asks for its own kind, as std::get would.
+    bool boolean() const {
+        expect(detail::Cell::Bool);
+        return cell_.word() != 0;
+    }
+    std::int64_t integer() const {
+        expect(detail::Cell::Int);
+        return cell_.word();
+    }
+    double real() const {
+        expect(detail::Cell::Real);
+        return std::bit_cast<double>(cell_.word());
+    }
+    std::string_view text() const {
+        if (!isText()) wrongKind();
+        return cell_.text();
+    }
+    const DocMap& map() const {
+        expect(detail::Cell::Map);
+        return *cell_.pointer<DocMap>();
+    }
+    DocMap& map() {
+        expect(detail::Cell::Map);
+        return *cell_.pointer<DocMap>();
+    }
 
     /// Name of the kind, for messages: "map", "text", "integer", "boolean", "real", "null".
     std::string_view kindName() const;
 
-    bool operator==(const DocValue& other) const { return v_ == other.v_; }
+    bool operator==(const DocValue& other) const;
+    bool operator!=(const DocValue& other) const { return !(*this == other); }
 
 private:
-    Storage v_;
+    void expect(detail::Cell::Tag t) const {
+        if (cell_.tag() != t) wrongKind();
+    }
+    [[noreturn]] static void wrongKind();
+
+    detail::Cell cell_;
 };
 
 inline std::size_t DocMap::size() const { return entries_.size(); }
@@ -117,6 +256,7 @@ inline bool DocMap::contains(std::string_view textKey) const { return find(textK
 inline const DocValue* DocMap::find(const char* textKey) const { return find(std::string_view(textKey)); }
 inline DocValue* DocMap::find(const char* textKey) { return find(std::string_view(textKey)); }
 inline void DocMap::reserve(std::size_t n) { entries_.reserve(n); }
+inline std::size_t DocMap::capacity() const { return entries_.capacity(); }
 
 /// Key text for messages: the text itself, or the integer in decimal.
 std::string keyToString(const DocKey& key);

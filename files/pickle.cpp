@@ -296,13 +296,13 @@ public:
     }
 
     void value(const DocValue& v) {
-        switch (v.storage().index()) {
-            case 0: null(); return;
-            case 1: boolean(v.boolean()); return;
-            case 2: integer(v.integer()); return;
-            case 3: real(v.real()); return;
-            case 4: text(v.text()); return;
-            default: map(v.map()); return;
+        switch (v.kind()) {
+            case DocValue::Kind::Null: null(); return;
+            case DocValue::Kind::Bool: boolean(v.boolean()); return;
+            case DocValue::Kind::Int: integer(v.integer()); return;
+            case DocValue::Kind::Real: real(v.real()); return;
+            case DocValue::Kind::Text: text(v.text()); return;
+            case DocValue::Kind::Map: map(v.map()); return;
         }
     }
 
@@ -333,21 +333,21 @@ public:
         std::size_t inGroup = 0;
         for (const auto& [k, v] : m) {
             opcodeBoundary();
-            if (const auto* s = std::get_if<std::string>(&k)) {
-                if (!keyText(*s)) return false;
+            if (k.isText()) {
+                if (!keyText(k.text())) return false;
             } else {
-                saveInt(std::get<std::int64_t>(k));
+                saveInt(k.integer());
             }
             opcodeBoundary();
-            switch (v.storage().index()) {
-                case 0: writeOp(NONE); break;
-                case 1: writeOp(v.boolean() ? NEWTRUE : NEWFALSE); break;
-                case 2: saveInt(v.integer()); break;
-                case 3: saveReal(v.real()); break;
-                case 4:
+            switch (v.kind()) {
+                case DocValue::Kind::Null: writeOp(NONE); break;
+                case DocValue::Kind::Bool: writeOp(v.boolean() ? NEWTRUE : NEWFALSE); break;
+                case DocValue::Kind::Int: saveInt(v.integer()); break;
+                case DocValue::Kind::Real: saveReal(v.real()); break;
+                case DocValue::Kind::Text:
                     if (!saveText(v.text(), true)) return false;
                     break;
-                default:
+                case DocValue::Kind::Map:
                     if (!saveMap(v.map(), depth + 1)) return false;
                     break;
             }
@@ -999,7 +999,7 @@ private:
             } else {
                 if (id.isText) {
                     if (!charge(text.size())) return false;
-                    if (!appendValue(node, std::forward_as_tuple(std::in_place_type<std::string>, text), value)) return false;
+                    if (!appendValue(node, std::forward_as_tuple(text), value)) return false;
                 } else {
                     if (!appendValue(node, std::forward_as_tuple(id.value), value)) return false;
                 }
@@ -1048,7 +1048,7 @@ private:
         if (shared_) {
             cost = sizeof(DocValue) + node.map.size() * sizeof(DocMap::Entry);
             for (const auto& [k, v] : node.map) {
-                if (const auto* s = std::get_if<std::string>(&k)) cost = addSaturated(cost, s->size());
+                if (k.isText()) cost = addSaturated(cost, k.text().size());
                 if (v.isText()) cost = addSaturated(cost, v.text().size());
             }
         }

@@ -65,23 +65,23 @@ std::string hexString(std::string_view bytes) {
 }
 
 std::string describeKey(const DocKey& key) {
-    if (const auto* s = std::get_if<std::string>(&key)) return "{\"s\": " + jsonString(*s) + "}";
-    return "{\"i\": \"" + std::to_string(std::get<std::int64_t>(key)) + "\"}";
+    if (key.isText()) return "{\"s\": " + jsonString(key.text()) + "}";
+    return "{\"i\": \"" + std::to_string(key.integer()) + "\"}";
 }
 
 void describe(std::string& out, const DocValue& v) {
-    switch (v.storage().index()) {
-        case 0: out += "null"; break;
-        case 1: out += v.boolean() ? "true" : "false"; break;
-        case 2: out += "{\"i\": \"" + std::to_string(v.integer()) + "\"}"; break;
-        case 3: {
+    switch (v.kind()) {
+        case DocValue::Kind::Null: out += "null"; break;
+        case DocValue::Kind::Bool: out += v.boolean() ? "true" : "false"; break;
+        case DocValue::Kind::Int: out += "{\"i\": \"" + std::to_string(v.integer()) + "\"}"; break;
+        case DocValue::Kind::Real: {
             char buf[24];
             std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v.real())));
             out += "{\"r\": \"" + std::string(buf) + "\"}";
             break;
         }
-        case 4: out += "{\"s\": " + jsonString(v.text()) + "}"; break;
-        default: {
+        case DocValue::Kind::Text: out += "{\"s\": " + jsonString(v.text()) + "}"; break;
+        case DocValue::Kind::Map: {
             out += "{\"m\": [";
             bool first = true;
             for (const auto& [key, value] : v.map()) {
