@@ -655,11 +655,18 @@ private:
     // Small maps are searched; a map that grows past kIndexFrom entries gets an
     // open-addressed index of entry positions (plus one; 0 is a free slot).
     static constexpr std::size_t kIndexFrom = 12;
+    // A slot names an entry; the key itself is compared in the entry. `check`
+    // is the key number of a text, or the low bits of an integer key.
     struct Slot {
-        std::int64_t value = 0;
         std::uint32_t position = 0;  ///< entry position plus one; 0: a free slot
-        bool isText = false;
+        std::uint32_t check = 0;
     };
+    static std::uint32_t checkOf(const KeyId& id) { return static_cast<std::uint32_t>(id.value); }
+    // A map stored into another is, in every file Python writes, complete, so the
+    // index of a small one is given back then and built again only if the file
+    // stores into that map once more. Large maps keep theirs, so that rebuilding
+    // cannot be made to cost more than this many entries per store.
+    static constexpr std::size_t kIndexKeptFrom = 256;
     // A nested map held by an entry of another map: the maps of one parent are
     // chained in the order they were stored, all in one vector.
     static constexpr std::uint32_t kNoChild = std::numeric_limits<std::uint32_t>::max();
@@ -880,23 +887,24 @@ private:
         const std::size_t mask = node.index.size() - 1;
         std::size_t slot = hashKey(id) & mask;
         while (node.index[slot].position != 0) slot = (slot + 1) & mask;
-        node.index[slot] = Slot{id.value, static_cast<std::uint32_t>(position + 1), id.isText};
+        node.index[slot] = Slot{static_cast<std::uint32_t>(position + 1), checkOf(id)};
+    }
+
+    // The key of an entry already stored (its text was interned when it was stored).
+    KeyId keyOfEntry(const MapNode& node, std::size_t k) const {
+        if (k < kIndexFrom) return KeyId{node.smallKeys[k], ((node.smallTextMask >> k) & 1) != 0};
+        const DocKey& key = node.map.at(k).first;
+        if (key.isInt()) return KeyId{key.integer(), false};
+        return KeyId{keyIds_.find(key.text())->second, true};
     }
 
     bool growIndex(MapNode& node, std::size_t entries) {
-        std::size_t size = node.index.empty() ? 32 : node.index.size();
+        std::size_t size = 32;
         while (4 * entries > 3 * size) size *= 2;  // at most three quarters full
         if (size == node.index.size()) return true;
-        if (!charge((size - node.index.size()) * sizeof(Slot))) return false;
-        std::vector<Slot> old(size);
-        old.swap(node.index);
-        if (old.empty()) {
-            for (std::size_t k = 0; k < node.map.size(); ++k)
-                indexInsert(node, KeyId{node.smallKeys[k], ((node.smallTextMask >> k) & 1) != 0}, k);
-        } else {
-            for (const Slot& slot : old)
-                if (slot.position != 0) indexInsert(node, KeyId{slot.value, slot.isText}, slot.position - 1);
-        }
+        if (size > node.index.size() && !charge((size - node.index.size()) * sizeof(Slot))) return false;
+        std::vector<Slot>(size).swap(node.index);
+        for (std::size_t k = 0; k < node.map.size(); ++k) indexInsert(node, keyOfEntry(node, k), k);
         return true;
     }
 
@@ -905,9 +913,13 @@ private:
         const std::size_t n = node.map.size();
         if (!node.index.empty()) {
             const std::size_t mask = node.index.size() - 1;
+            const std::uint32_t check = checkOf(id);
             for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
                 const Slot& s = node.index[slot];
-                if (s.value == id.value && s.isText == id.isText) return s.position - 1;
+                if (s.check != check) continue;
+                const DocKey& key = node.map.at(s.position - 1).first;
+                // A text's key number is unique, so the kinds decide for a text.
+                if (id.isText ? key.isText() : key.isInt() && key.integer() == id.value) return s.position - 1;
             }
             return n;
         }
@@ -1003,12 +1015,11 @@ private:
                 } else {
                     if (!appendValue(node, std::forward_as_tuple(id.value), value)) return false;
                 }
-                if (!node.index.empty()) {
-                    indexInsert(node, id, at);
-                } else {
+                if (at < kIndexFrom) {
                     node.smallKeys[at] = id.value;
                     node.smallTextMask = static_cast<std::uint16_t>(node.smallTextMask | (id.isText ? 1u << at : 0u));
                 }
+                if (!node.index.empty()) indexInsert(node, id, at);
             }
             if (value.kind == Kind::Map) {
                 if (links_.size() >= kNoChild) return setError("too many maps");
@@ -1020,7 +1031,9 @@ private:
                 else
                     links_[node.lastChild].next = link;
                 node.lastChild = link;
-                if (++maps_[value.index].uses > 1) shared_ = true;
+                MapNode& child = maps_[value.index];
+                if (++child.uses > 1) shared_ = true;
+                if (&child != &node && child.map.size() < kIndexKeptFrom) std::vector<Slot>().swap(child.index);
             }
         }
         stackSize_ = from;

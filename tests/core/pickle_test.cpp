@@ -248,6 +248,24 @@ TEST(PickleReader, LoadsReferencesFramesAndReplacedKeys) {
          kProto + bytesOf({0x7D, 0x94, 0x28, 0x8C, 0x01, 'a', 0x94, 0x7D, 0x94, 0x8C, 0x01, 'b', 0x94, 0x68, 0x02, 0x8C,
                            0x01, 'c', 0x94, 0x4B, 0x01, 0x73, 0x75, 0x2E}),
          DocMap{{"a", DocValue(DocMap{{"c", 1}})}, {"b", DocValue(DocMap{{"c", 1}})}}},
+        {"a map of 20 entries stored into again after it was stored into another keeps its keys' places",
+         // {"m": i, "n": i}: i is filled with 0..14 and "t15".."t19", stored under "m", then,
+         // through its reference, gets 5, "t17" and a new 20 before it is stored under "n"
+         [] {
+             std::string s = kProto + bytesOf({0x7D, 0x94, 0x28, 0x8C, 0x01, 'm', 0x94, 0x7D, 0x94, 0x28});
+             for (int k = 0; k < 15; ++k) s += bytesOf({0x4B, k, 0x4B, k});
+             for (int k = 15; k < 20; ++k) s += bytesOf({0x8C, 0x03, 't', '0' + k / 10, '0' + k % 10, 0x4B, k});
+             s += bytesOf({0x75, 0x75, 0x8C, 0x01, 'n', 0x68, 0x02, 0x28, 0x4B, 5, 0x4B, 99, 0x8C, 0x03, 't', '1', '7',
+                           0x4B, 7, 0x4B, 20, 0x4B, 20, 0x75, 0x73, 0x2E});
+             return s;
+         }(),
+         [] {
+             DocMap inner;
+             for (int k = 0; k < 15; ++k) inner.append(DocKey(k), DocValue(k == 5 ? 99 : k));
+             for (int k = 15; k < 20; ++k) inner.append(DocKey("t" + std::to_string(k)), DocValue(k == 17 ? 7 : k));
+             inner.append(DocKey(20), DocValue(20));
+             return DocMap{{"m", DocValue(inner)}, {"n", DocValue(inner)}};
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
