@@ -65,13 +65,8 @@ void describeInto(std::string& out, const DocValue& value) {
 
 namespace detail {
 
-void Cell::setText(std::string_view s) {
-    if (s.size() <= kInline) {
-        std::memcpy(bytes_, s.data(), s.size());
-        bytes_[kInline] = static_cast<std::uint8_t>(s.size());
-        return;
-    }
-    // A longer text: its length and bytes in one block.
+// A longer text: its length and bytes in one block.
+void Cell::setLongText(std::string_view s) {
     const std::size_t n = s.size();
     char* block = new char[sizeof n + n];
     std::memcpy(block, &n, sizeof n);

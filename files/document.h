@@ -30,7 +30,12 @@ public:
 
     Cell() { bytes_[kInline] = Null; }
     ~Cell() { release(); }
-    Cell(const Cell& other) { copyFrom(other); }
+    Cell(const Cell& other) {
+        if (other.tag() == HeapText || other.tag() == Map)
+            copyFrom(other);
+        else
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
     Cell(Cell&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         other.bytes_[kInline] = Null;
@@ -66,7 +71,11 @@ public:
         return w;
     }
 
-    void setText(std::string_view s);
+    void setText(std::string_view s) {
+        if (s.size() > kInline) return setLongText(s);
+        std::memcpy(bytes_, s.data(), s.size());
+        bytes_[kInline] = static_cast<std::uint8_t>(s.size());
+    }
     void setWord(Tag t, std::int64_t w) {
         std::memcpy(bytes_, &w, sizeof w);
         bytes_[kInline] = t;
@@ -84,8 +93,9 @@ public:
 
 private:
     void release() {
-        if (tag() >= HeapText) releaseHeap();
+        if (tag() == HeapText || tag() == Map) releaseHeap();
     }
+    void setLongText(std::string_view s);
     void releaseHeap();
     void copyFrom(const Cell& other);
 

@@ -680,8 +680,7 @@ private:
         std::uint32_t firstChild = kNoChild;  ///< its first nested map in links_, in the order stored
         std::uint32_t lastChild = kNoChild;
         std::vector<Slot> index;    ///< empty, or a power-of-two table of keys and entry positions
-        std::array<std::int64_t, kIndexFrom> smallKeys;  ///< keys of a map without an index
-        std::uint16_t smallTextMask = 0;                   ///< which of them are key texts
+        std::array<std::uint32_t, kIndexFrom> smallChecks;  ///< the checks of its first keys, as Slot::check
         std::size_t capacity = 0;          ///< entries reserved (and charged) so far
         std::uint32_t uses = 0;            ///< entries of other maps that hold this one
         std::uint32_t height = 0;          ///< levels of maps from this one down, once put together
@@ -892,7 +891,6 @@ private:
 
     // The key of an entry already stored (its text was interned when it was stored).
     KeyId keyOfEntry(const MapNode& node, std::size_t k) const {
-        if (k < kIndexFrom) return KeyId{node.smallKeys[k], ((node.smallTextMask >> k) & 1) != 0};
         const DocKey& key = node.map.at(k).first;
         if (key.isInt()) return KeyId{key.integer(), false};
         return KeyId{keyIds_.find(key.text())->second, true};
@@ -911,23 +909,26 @@ private:
     // Position of the key in the map, or the number of its entries when absent.
     static std::size_t findKey(const MapNode& node, const KeyId& id) {
         const std::size_t n = node.map.size();
+        const std::uint32_t check = checkOf(id);
         if (!node.index.empty()) {
             const std::size_t mask = node.index.size() - 1;
-            const std::uint32_t check = checkOf(id);
             for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
                 const Slot& s = node.index[slot];
-                if (s.check != check) continue;
-                const DocKey& key = node.map.at(s.position - 1).first;
-                // A text's key number is unique, so the kinds decide for a text.
-                if (id.isText ? key.isText() : key.isInt() && key.integer() == id.value) return s.position - 1;
+                if (s.check == check && sameKey(node, s.position - 1, id)) return s.position - 1;
             }
             return n;
         }
-        // A small map is searched through the keys kept beside it.
-        const std::uint16_t textBit = id.isText ? 1 : 0;
+        // A small map is searched through the checks kept beside it.
         for (std::size_t i = 0; i < n; ++i)
-            if (node.smallKeys[i] == id.value && ((node.smallTextMask >> i) & 1) == textBit) return i;
+            if (node.smallChecks[i] == check && sameKey(node, i, id)) return i;
         return n;
+    }
+
+    // Whether entry k, whose check matched, has the key. A text's key number is
+    // unique, so for a text the kinds decide.
+    static bool sameKey(const MapNode& node, std::size_t k, const KeyId& id) {
+        const DocKey& key = node.map.at(k).first;
+        return id.isText ? key.isText() : key.isInt() && key.integer() == id.value;
     }
 
     // The document value of a stack item; a map becomes a placeholder, linked by the caller.
@@ -1015,10 +1016,7 @@ private:
                 } else {
                     if (!appendValue(node, std::forward_as_tuple(id.value), value)) return false;
                 }
-                if (at < kIndexFrom) {
-                    node.smallKeys[at] = id.value;
-                    node.smallTextMask = static_cast<std::uint16_t>(node.smallTextMask | (id.isText ? 1u << at : 0u));
-                }
+                if (at < kIndexFrom) node.smallChecks[at] = checkOf(id);
                 if (!node.index.empty()) indexInsert(node, id, at);
             }
             if (value.kind == Kind::Map) {
