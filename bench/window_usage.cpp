@@ -179,6 +179,16 @@ bool timeProjectFiles(ondaris::mainFrameGui* window, const std::filesystem::path
     return true;
 }
 
+// Runs the window until it closes, then takes the toolkit down and removes the
+// scratch settings folder.
+void runLoopAndCleanUp(const char* directory) {
+    wxTheApp->OnRun();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::error_code error;
+    std::filesystem::remove_all(directory, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,11 +223,7 @@ int main(int argc, char** argv) {
             opened = timeProjectFiles(window, project, std::filesystem::path(directory) / "saved.cfg", repetitions);
             window->Close(true);
         });
-        wxTheApp->OnRun();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-        std::error_code error;
-        std::filesystem::remove_all(directory, error);
+        runLoopAndCleanUp(directory);
         return opened ? 0 : 1;
     }
 
@@ -286,10 +292,6 @@ int main(int argc, char** argv) {
         window->Close(true);
     });
 
-    wxTheApp->OnRun();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    std::error_code error;
-    std::filesystem::remove_all(directory, error);
+    runLoopAndCleanUp(directory);
     return failures == 0 ? 0 : 1;
 }

@@ -52,8 +52,7 @@ int runApply(const Options& options) {
     // Every attempt that reached for the modem gets its line, a failed one too.
     const auto finish = [&](Outcome outcome, int status) -> int {
         entry.outcome = outcome;
-        entry.time = LocalTimestamp::now();
-        if (const auto written = commissioning::appendEntry(log, entry); !written) {
+        if (const auto written = commissioning::stampAndAppend(log, entry); !written) {
             printError(options, "cannot add to the commissioning log '" + log.string() + "': " + written.error);
             return kFailure;
         }

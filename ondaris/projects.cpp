@@ -202,11 +202,11 @@ PickleWriteResult mainFrameGui::Project_Encode() const {
     const PaneState pane = Project_PaneState();
     std::vector<std::string> names;
     std::vector<ProjectRadioRef> radios;
+    // The references view the names, so names must never reallocate.
     names.reserve(pane.radios.size());
     radios.reserve(pane.radios.size());
-    for (const auto& [name, radio] : pane.radios) names.push_back(name.utf8_string());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        radios.push_back({names[i], pane.radios[i].second->configurazione, pane.radios[i].second->modello});
+    for (const auto& [name, radio] : pane.radios)
+        radios.push_back({names.emplace_back(name.utf8_string()), radio->configurazione, radio->modello});
     return encodeProjectFile(pane.projectName.utf8_string(), radios);
 }
 
@@ -358,9 +358,8 @@ void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
     const WriteProof proof = writeAndProve(*comunicationModule, radio->configurazione, radio->model);
     commissioning::addProof(entry, proof);
     // Every attempt gets its line, a failed one too, before the user is told.
-    entry.time = LocalTimestamp::now();
     const std::filesystem::path log = commissioning::defaultLogPath(projectPath_);
-    const FileWriteResult logged = commissioning::appendEntry(log, entry);
+    const FileWriteResult logged = commissioning::stampAndAppend(log, entry);
     showWriteProof(proof);
     if (!logged)
         refuse(wxString::Format(_("The attempt could not be added to the commissioning log '%s'."),

@@ -79,6 +79,11 @@ FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry
     return writeFileAtomically(log, text);
 }
 
+FileWriteResult stampAndAppend(const std::filesystem::path& log, Entry& entry) {
+    entry.time = LocalTimestamp::now();
+    return appendEntry(log, entry);
+}
+
 std::string writtenSha256(const commands& link, const ParameterSet& sent) {
     const EncodeResult block = link.DictToString(sent);
     if (!block.ok()) return {};

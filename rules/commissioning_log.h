@@ -67,6 +67,10 @@ inline constexpr std::uintmax_t kMaxLogBytes = 64u * 1024 * 1024;
 /// is not a regular file is refused.
 FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry);
 
+/// Sets the entry's time to the local time now, then appends it: an attempt is
+/// logged when it ended.
+FileWriteResult stampAndAppend(const std::filesystem::path& log, Entry& entry);
+
 /// The fingerprint of what a write sends: the SHA-256, in hex, of the
 /// configuration block as the link encodes it followed by the routing rows the
 /// write sends (none outside ModBus mode) in the order the modem stores them,

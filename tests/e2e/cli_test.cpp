@@ -22,6 +22,7 @@
 #include "comunication/protocol.h"
 #include "comunication/sha256.h"
 #include "device_link_helpers.h"
+#include "tests/support/csv_lines.h"
 #include "tests/support/intel_hex_records.h"
 #include "files/atomic_file.h"
 #include "files/config_document.h"
@@ -901,18 +902,7 @@ TEST_F(CliTest, ApplyWritesVerifiesAndLogsTheRadio) {
     ASSERT_TRUE(bytes) << bytes.error;
     ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes));
     const std::string log = path("plant.commissioning.csv");
-    const auto logLines = [&log] {
-        std::vector<std::vector<std::string>> lines;
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
-            if (!line.empty() && line.back() == ',') fields.emplace_back();
-            lines.push_back(fields);
-        }
-        return lines;
-    };
+    const auto logLines = [&log] { return test::readCsvLines(log); };
 
     startSim(SimOptions{}.withModel("K88-A"));
     const std::string before = std::to_string(sim.memory().internalEeprom[7]);

@@ -13,6 +13,7 @@
 #include "files/config_file_io.h"
 #include "ondaris/editor_widgets.h"
 #include "tests/gui/files_test_support.h"
+#include "tests/support/csv_lines.h"
 #include "tools/modem-sim/sim_state.h"
 
 namespace ondaris::testing {
@@ -600,16 +601,7 @@ protected:
 
     /// The commissioning log beside the project file, split into fields (none of ours holds a comma).
     std::vector<std::vector<std::string>> logLines() const {
-        std::vector<std::vector<std::string>> lines;
-        std::ifstream in(path("project.commissioning.csv"));
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
-            if (!line.empty() && line.back() == ',') fields.emplace_back();
-            lines.push_back(fields);
-        }
-        return lines;
+        return test::readCsvLines(path("project.commissioning.csv"));
     }
 
     std::unique_ptr<ModemSimulator> modem_;
