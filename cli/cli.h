@@ -162,6 +162,25 @@ void printError(std::string_view subcommand, std::string_view message);
 /// A notice that is not an error (what the user must do by hand), one line on stderr.
 void printNotice(const Options& options, std::string_view message);
 
+/// Many lines as printError writes them, gathered and written to stderr in large
+/// blocks: stderr is unbuffered, and a check of a big project prints tens of
+/// thousands of lines. Written when a block is full, by flush() and at the end
+/// of its life; flush before anything that must come after these lines.
+class ErrorLines {
+public:
+    explicit ErrorLines(const Options& options);
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
+    ~ErrorLines();
+
+    void add(std::string_view message);
+    void flush();
+
+private:
+    std::string prefix_;  ///< "ondaris-cli SUB: "
+    std::string block_;
+};
+
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
     kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand,

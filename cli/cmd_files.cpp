@@ -101,11 +101,14 @@ int runCheck(const Options& options) {
                                     (warnings == 1 ? " warning (" : " warnings (") + summary + ")")
                   << std::endl;
     }
-    for (const auto& finding : findings) {
-        std::string line = path + ": ";
-        if (!finding.radio.empty()) line += "radio '" + finding.radio + "': ";
-        if (!finding.key.empty()) line += finding.key + ": ";
-        printError(options, line + finding.message);
+    {
+        ErrorLines out(options);
+        for (const auto& finding : findings) {
+            std::string line = path + ": ";
+            if (!finding.radio.empty()) line += "radio '" + finding.radio + "': ";
+            if (!finding.key.empty()) line += finding.key + ": ";
+            out.add(line + finding.message);
+        }
     }
     // The network's findings come after the values' problems, each with its severity and rule.
     printFindings(options, path, network);

@@ -447,22 +447,65 @@ std::string helpText(std::string_view subcommand) {
 
 std::string versionText() { return std::string(kProgram) + " " + kProgramVersion; }
 
-void printError(std::string_view subcommand, std::string_view message) {
-    std::string line(kProgram);
-    if (!subcommand.empty()) line += " " + std::string(subcommand);
-    // One line, whatever the message carries: names and values from files, what
-    // the user typed, the reasons of the layers below.
-    // Written in one piece: stderr is unbuffered, and a check of a big project
-    // prints thousands of these lines.
-    line += ": ";
-    line += escapeControls(message);
-    line += '\n';
-    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+namespace {
+
+std::string errorPrefix(std::string_view subcommand) {
+    std::string prefix(kProgram);
+    if (!subcommand.empty()) prefix += " " + std::string(subcommand);
+    return prefix + ": ";
+}
+
+std::string_view subcommandOf(const Options& options, std::string& storage) {
+    if (options.action.empty()) return options.subcommand;
+    storage = options.subcommand + " " + options.action;
+    return storage;
+}
+
+// One line, whatever the message carries: names and values from files, what
+// the user typed, the reasons of the layers below.
+void appendErrorLine(std::string& out, std::string_view prefix, std::string_view message) {
+    out += prefix;
+    appendEscaped(out, message);
+    out += '\n';
+}
+
+void writeStderr(std::string_view text) {
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cerr.flush();
 }
 
+}  // namespace
+
+void printError(std::string_view subcommand, std::string_view message) {
+    // Written in one piece, so that lines of two processes never mix.
+    std::string line;
+    appendErrorLine(line, errorPrefix(subcommand), message);
+    writeStderr(line);
+}
+
+ErrorLines::ErrorLines(const Options& options) {
+    std::string storage;
+    prefix_ = errorPrefix(subcommandOf(options, storage));
+}
+
+ErrorLines::~ErrorLines() { flush(); }
+
+void ErrorLines::add(std::string_view message) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (block_.capacity() < kBlock) block_.reserve(kBlock + 1024);
+    appendErrorLine(block_, prefix_, message);
+    if (block_.size() >= kBlock) flush();
+}
+
+void ErrorLines::flush() {
+    if (block_.empty()) return;
+    writeStderr(block_);
+    block_.clear();
+}
+
 void printError(const Options& options, std::string_view message) {
-    printError(options.action.empty() ? options.subcommand : options.subcommand + " " + options.action, message);
+    std::string storage;
+    printError(subcommandOf(options, storage), message);
 }
 
 void printNotice(const Options& options, std::string_view message) { printError(options, message); }

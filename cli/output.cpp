@@ -140,10 +140,8 @@ std::string formatParameterSet(const ParameterSet& parameters) {
     return out;
 }
 
-std::string escapeControls(std::string_view utf8) {
+void appendEscaped(std::string& out, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(utf8.size());
     const auto escape = [&](std::uint32_t code) {
         switch (code) {
             case '\b': out += "\\b"; return;
@@ -158,10 +156,15 @@ std::string escapeControls(std::string_view utf8) {
         }
     };
     for (std::size_t i = 0; i < utf8.size();) {
+        // Printable ASCII, nearly every byte a check prints, goes over in runs.
+        std::size_t plain = i;
+        while (plain < utf8.size() && static_cast<unsigned char>(utf8[plain]) - 0x20u < 0x5Fu) ++plain;
+        out.append(utf8.data() + i, plain - i);
+        i = plain;
+        if (i == utf8.size()) break;
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F) escape(byte);
-            else out += static_cast<char>(byte);
+            escape(byte);
             ++i;
             continue;
         }
@@ -184,6 +187,12 @@ std::string escapeControls(std::string_view utf8) {
         else out.append(utf8.substr(i, length));
         i += length;
     }
+}
+
+std::string escapeControls(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendEscaped(out, utf8);
     return out;
 }
 
@@ -193,7 +202,12 @@ std::string quotedText(std::string_view utf8) {
         if (c == '"' || c == '\\') text += '\\';
         text += c;
     }
-    return "\"" + escapeControls(text) + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    appendEscaped(quoted, text);
+    quoted += '"';
+    return quoted;
 }
 
 std::string realText(double value) {

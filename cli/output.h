@@ -40,6 +40,8 @@ std::string parameterValueText(const Value& value);
 /// \u001b), bytes that are not UTF-8 become U+FFFD. Every text the CLI prints
 /// from a file goes through here.
 std::string escapeControls(std::string_view utf8);
+/// escapeControls(utf8) appended to out.
+void appendEscaped(std::string& out, std::string_view utf8);
 
 /// A text as a JSON string literal: quotes, backslashes and control characters escaped.
 std::string quotedText(std::string_view utf8);

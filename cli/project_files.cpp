@@ -69,9 +69,16 @@ std::optional<FileConfiguration> chooseConfiguration(const Options& options, con
 void printFindings(const Options& options, const std::string& path,
                    const std::vector<project::ProjectFinding>& findings,
                    const std::map<std::string, std::size_t>* lines) {
+    ErrorLines out(options);
+    std::string text;  // one line at a time, in the same storage
     for (const auto& finding : findings) {
-        std::string text = path + ": " + project::severityName(finding.severity) + " [" +
-                           project::findingText(finding.rule).id + "]: " + finding.message;
+        text.assign(path);
+        text += ": ";
+        text += project::severityName(finding.severity);
+        text += " [";
+        text += project::findingText(finding.rule).id;
+        text += "]: ";
+        text += finding.message;
         if (lines) {
             std::string numbers;
             for (const auto& radio : finding.radios)
@@ -80,7 +87,7 @@ void printFindings(const Options& options, const std::string& path,
             if (!numbers.empty())
                 text += (finding.radios.size() == 1 ? " (plan line " : " (plan lines ") + numbers + ")";
         }
-        printError(options, text);
+        out.add(text);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -155,9 +156,13 @@ public:
             routingTable(radio);
         }
         mixedModes();
-        std::stable_sort(findings_.begin(), findings_.end(),
-                         [](const ProjectFinding& a, const ProjectFinding& b) { return a.rule < b.rule; });
-        return std::move(findings_);
+        // Rule by rule, each in the order found.
+        std::size_t count = 0;
+        for (const auto& bucket : findings_) count += bucket.size();
+        std::vector<ProjectFinding> findings;
+        findings.reserve(count);
+        for (auto& bucket : findings_) std::move(bucket.begin(), bucket.end(), std::back_inserter(findings));
+        return findings;
     }
 
 private:
@@ -170,7 +175,7 @@ private:
         finding.keys = std::move(keys);
         finding.message = fillPlaces(findingText(rule).format, arguments);
         finding.arguments = std::move(arguments);
-        findings_.push_back(std::move(finding));
+        findings_[static_cast<std::size_t>(rule)].push_back(std::move(finding));
     }
 
     bool known(std::int64_t system, std::int64_t address) const { return addresses_.contains({system, address}); }
@@ -426,7 +431,8 @@ private:
     std::map<int, ParameterSet> defaults_;  ///< the default set of each model in the project
     std::vector<NetworkRadio> radios_;
     std::set<std::pair<std::int64_t, std::int64_t>> addresses_;  ///< (systemCode, deviceAddress) of every radio
-    std::vector<ProjectFinding> findings_;
+    /// The findings of each rule, in the order of FindingRule.
+    std::array<std::vector<ProjectFinding>, std::size(kFindingTexts)> findings_;
 };
 
 }  // namespace
@@ -452,19 +458,23 @@ FindingArgument& FindingArgument::appendCatalogue(const char* english) {
 std::string fillPlaces(std::string_view format, const std::vector<FindingArgument>& arguments,
                        const TranslateText& translate) {
     std::string text;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '{' && i + 2 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
-            format[i + 2] == '}') {
-            const auto index = static_cast<std::size_t>(format[i + 1] - '1');
-            if (index < arguments.size()) {
-                for (const auto& piece : arguments[index].pieces)
-                    text += piece.catalogue && translate ? translate(piece.text) : piece.text;
-                i += 2;
-                continue;
-            }
+    text.reserve(format.size() + 16 * arguments.size());
+    std::size_t copied = 0;  // format[copied, i) is still to go into text
+    for (std::size_t i = 0; i + 2 < format.size(); ++i) {
+        if (format[i] != '{' || format[i + 1] < '1' || format[i + 1] > '9' || format[i + 2] != '}') continue;
+        const auto index = static_cast<std::size_t>(format[i + 1] - '1');
+        if (index >= arguments.size()) continue;
+        text.append(format, copied, i - copied);
+        for (const auto& piece : arguments[index].pieces) {
+            if (piece.catalogue && translate)
+                text += translate(piece.text);
+            else
+                text += piece.text;
         }
-        text += format[i];
+        i += 2;
+        copied = i + 1;
     }
+    text.append(format, copied);
     return text;
 }
 
