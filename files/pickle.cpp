@@ -1,6 +1,7 @@
 #include "files/pickle.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <algorithm>
@@ -133,37 +134,51 @@ struct ShortTextHash {
     }
 };
 
-// Equal texts; the short ones (keys) compared in two words, without a call.
-inline bool sameText(const std::string& a, std::string_view b) {
-    const std::size_t n = b.size();
-    if (a.size() != n) return false;
-    const auto word = [](const char* p) {
+// Equal texts of n bytes; the short ones (keys) compared a few words at a time, without a call.
+inline bool sameBytes(const char* p, const char* q, std::size_t n) {
+    const auto word = [](const char* s) {
         std::uint64_t w;
-        std::memcpy(&w, p, 8);
+        std::memcpy(&w, s, 8);
         return w;
     };
-    const char* p = a.data();
-    const char* q = b.data();
+    const auto half = [](const char* s) {
+        std::uint32_t w;
+        std::memcpy(&w, s, 4);
+        return w;
+    };
     if (n >= 8 && n <= 16) return word(p) == word(q) && word(p + n - 8) == word(q + n - 8);
+    if (n >= 4 && n < 8) return half(p) == half(q) && half(p + n - 4) == half(q + n - 4);
     if (n > 16 && n <= 32)
         return word(p) == word(q) && word(p + 8) == word(q + 8) && word(p + n - 16) == word(q + n - 16) &&
                word(p + n - 8) == word(q + n - 8);
-    return std::memcmp(a.data(), b.data(), n) == 0;
+    return std::memcmp(p, q, n) == 0;
 }
 
-// Mirrors the output buffer of Python's C pickler: frames are opened lazily by
-// the first write after a commit, committed when a value is about to be saved
-// and the frame already holds kFrameSizeTarget bytes, and a text of
-// kFrameSizeTarget bytes or more is written outside any frame.
+// The longest a scalar entry can be written: a frame header before its key, a
+// LONG1 key of 10 bytes, a frame header before its value, a value of 10 bytes
+// and the SETITEMS MARK that may close its group.
+constexpr std::size_t kEntryRoom = 2 * kFrameHeaderSize + 10 + 10 + 2;
+
 }  // namespace
 
+// Mirrors the output buffer of Python's C pickler: frames are committed when a
+// value is about to be saved and the frame already holds kFrameSizeTarget
+// bytes, and a text of kFrameSizeTarget bytes or more is written outside any
+// frame. Python opens a frame with the first write after a commit; here the
+// next frame is opened at once, since a commit is always followed by a write
+// (a frame that stays empty, before a long text, is taken out again). So a
+// frame is open whenever bytes are written, and writing a few bytes is a check
+// of the room left and a copy.
 class PickleEncoder::Impl {
 public:
     Impl() {
-        buf_.resize(16 * 1024);
+        buf_.resize(initialSize());
         const std::uint8_t header[2] = {PROTO, kProtocol};
-        write(header, 2);
-        framing_ = true;
+        std::memcpy(buf_.data(), header, 2);
+        len_ = 2;
+        openFrame();
+        keys_.push_back(KeyEntry{0, kNoMatch, 0, 0});  // the guess before any key: never matches
+        slots_.assign(256, 0);
     }
 
     void beginMap(std::size_t entries) {
@@ -177,9 +192,8 @@ public:
             error_ = "maps are nested deeper than " + std::to_string(kWriterMaxDepth) + " levels";
             return;
         }
-        const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
-        writeFixed(ops, entries >= 2 ? 3 : 2);
-        ++memoCount_;
+        room(3);
+        putMapStart(entries);
         levels_.push_back(Level{entries, 0, 0, false});
     }
 
@@ -191,52 +205,23 @@ public:
         }
         const Level level = levels_.back();
         levels_.pop_back();
-        if (level.declared == 1) writeOp(SETITEM);
-        else if (level.declared >= 2) writeOp(SETITEMS);
+        room(1);
+        putMapEnd(level.declared);
         valueDone();
     }
 
     void key(std::string_view text) {
         if (!keyAllowed()) return;
         opcodeBoundary();
+        room(5);
         if (keyText(text)) levels_.back().expectingValue = true;
-    }
-
-    // A key text: a reference to its first writing, or the text itself.
-    [[gnu::always_inline]] bool keyText(std::string_view text) {
-        // Maps of one kind repeat their keys in one order (the parameters of
-        // every radio, the fields of every routing row), so the key that came
-        // after this one's predecessor last time is tried before the table.
-        if (lastKey_ != nullptr) {
-            KeyNode* guess = lastKey_->second.next;
-            if (guess != nullptr && sameText(guess->first, text)) [[likely]] {
-                saveGet(guess->second.memo);
-                lastKey_ = guess;
-                return true;
-            }
-        }
-        return keyTextLookedUp(text);
-    }
-
-    [[gnu::noinline]] bool keyTextLookedUp(std::string_view text) {
-        KeyNode* node = nullptr;
-        if (const auto it = keyMemo_.find(text); it != keyMemo_.end()) node = &*it;
-        if (node != nullptr) {
-            saveGet(node->second.memo);
-        } else {
-            const std::uint64_t index = memoCount_;
-            if (!saveText(text, true)) return false;
-            node = &*keyMemo_.emplace(std::string(text), KeyInfo{index, nullptr}).first;
-        }
-        if (lastKey_ != nullptr) lastKey_->second.next = node;
-        lastKey_ = node;
-        return true;
     }
 
     void key(std::int64_t number) {
         if (!keyAllowed()) return;
         opcodeBoundary();
-        saveInt(number);
+        room(10);
+        putInt(number);
         levels_.back().expectingValue = true;
     }
 
@@ -263,35 +248,32 @@ public:
     void integer(std::int64_t v) {
         if (!valueAllowed()) return;
         opcodeBoundary();
-        saveInt(v);
+        room(10);
+        putInt(v);
         valueDone();
     }
 
     void boolean(bool b) {
         if (!valueAllowed()) return;
         opcodeBoundary();
-        writeOp(b ? NEWTRUE : NEWFALSE);
+        room(1);
+        put(b ? NEWTRUE : NEWFALSE);
         valueDone();
     }
 
     void real(double d) {
         if (!valueAllowed()) return;
         opcodeBoundary();
-        saveReal(d);
+        room(9);
+        putReal(d);
         valueDone();
-    }
-
-    void saveReal(double d) {
-        const auto bits = std::bit_cast<std::uint64_t>(d);
-        std::uint8_t b[9] = {BINFLOAT};
-        for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
-        writeFixed(b);
     }
 
     void null() {
         if (!valueAllowed()) return;
         opcodeBoundary();
-        writeOp(NONE);
+        room(1);
+        put(NONE);
         valueDone();
     }
 
@@ -327,49 +309,54 @@ public:
             return false;
         }
         const std::size_t entries = m.size();
-        const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
-        writeFixed(ops, entries >= 2 ? 3 : 2);
-        ++memoCount_;
+        room(3);
+        putMapStart(entries);
         std::size_t inGroup = 0;
         for (const auto& [k, v] : m) {
+            room(kEntryRoom);
             opcodeBoundary();
             if (k.isText()) {
                 if (!keyText(k.text())) return false;
+                // A new key text was written in full: the room is checked again.
+                room(kEntryRoom);
             } else {
-                saveInt(k.integer());
+                putInt(k.integer());
             }
             opcodeBoundary();
             switch (v.kind()) {
-                case DocValue::Kind::Null: writeOp(NONE); break;
-                case DocValue::Kind::Bool: writeOp(v.boolean() ? NEWTRUE : NEWFALSE); break;
-                case DocValue::Kind::Int: saveInt(v.integer()); break;
-                case DocValue::Kind::Real: saveReal(v.real()); break;
+                case DocValue::Kind::Null: put(NONE); break;
+                case DocValue::Kind::Bool: put(v.boolean() ? NEWTRUE : NEWFALSE); break;
+                case DocValue::Kind::Int: putInt(v.integer()); break;
+                case DocValue::Kind::Real: putReal(v.real()); break;
                 case DocValue::Kind::Text:
                     if (!saveText(v.text(), true)) return false;
+                    room(2);
                     break;
                 case DocValue::Kind::Map:
                     if (!saveMap(v.map(), depth + 1)) return false;
+                    room(2);
                     break;
             }
-            if (entries >= 2 && ++inGroup == kBatchSize) {
+            if (++inGroup == kBatchSize && entries >= 2) {
                 const std::uint8_t group[2] = {SETITEMS, MARK};
-                writeFixed(group);
+                putFixed(group);
                 inGroup = 0;
             }
         }
-        if (entries == 1) writeOp(SETITEM);
-        else if (entries >= 2) writeOp(SETITEMS);
+        room(1);
+        putMapEnd(entries);
         return true;
     }
 
     PickleWriteResult finish() {
         if (error_.empty() && (!started_ || !levels_.empty())) error_ = "the document map is not complete";
         if (!error_.empty()) return PickleWriteResult::failure(error_);
-        writeOp(STOP);
+        room(1);
+        put(STOP);
         commitFrame();
-        framing_ = false;
         buf_.resize(len_);
         len_ = 0;
+        lastSize().store(buf_.size(), std::memory_order_relaxed);
         return PickleWriteResult::success(std::move(buf_));
     }
 
@@ -405,48 +392,106 @@ private:
         level.expectingValue = false;
         ++level.written;
         if (level.declared >= 2 && ++level.inGroup == kBatchSize) {
+            room(2);
             const std::uint8_t ops[2] = {SETITEMS, MARK};
-            writeFixed(ops);
+            putFixed(ops);
             level.inGroup = 0;
         }
     }
 
-    void grow(std::size_t n) {
+    // The output buffer starts at the size of the last file written: saving
+    // the same project again needs no growing and copying on the way.
+    static std::atomic<std::size_t>& lastSize() {
+        static std::atomic<std::size_t> size{0};
+        return size;
+    }
+    static std::size_t initialSize() {
+        const std::size_t last = lastSize().load(std::memory_order_relaxed);
+        return std::max<std::size_t>(16 * 1024, last + last / 8 + 64);
+    }
+
+    // At least n bytes of room after len_.
+    [[gnu::always_inline]] void room(std::size_t n) {
+        if (buf_.size() - len_ < n) [[unlikely]]
+            grow(n);
+    }
+    [[gnu::noinline]] void grow(std::size_t n) {
         std::size_t size = buf_.size() * 2;
         while (size < len_ + n) size *= 2;
         buf_.resize(size);
     }
-    void write(const void* data, std::size_t n) {
-        if (framing_ && !frameOpen_) {
-            frameStart_ = len_;
-            frameOpen_ = true;
-            if (len_ + kFrameHeaderSize > buf_.size()) grow(kFrameHeaderSize);
-            len_ += kFrameHeaderSize;
-        }
-        if (len_ + n > buf_.size()) grow(n);
-        std::memcpy(buf_.data() + len_, data, n);
+    // The writers below assume the room was checked.
+    [[gnu::always_inline]] void put(std::uint8_t op) { buf_[len_++] = static_cast<char>(op); }
+    template <std::size_t N>
+    [[gnu::always_inline]] void putFixed(const std::uint8_t (&b)[N], std::size_t n = N) {
+        std::memcpy(buf_.data() + len_, b, N);
         len_ += n;
     }
-    // A few bytes of a size known here: copied inline when the frame is open and there is room.
-    template <std::size_t N>
-    void writeFixed(const std::uint8_t (&b)[N], std::size_t n = N) {
-        if ((!framing_ || frameOpen_) && len_ + N <= buf_.size()) [[likely]] {
-            std::memcpy(buf_.data() + len_, b, N);
-            len_ += n;
-            return;
-        }
-        write(b, n);
+    void putMapStart(std::size_t entries) {
+        const std::uint8_t ops[3] = {EMPTY_DICT, MEMOIZE, MARK};
+        putFixed(ops, entries >= 2 ? 3 : 2);
+        ++memoCount_;
     }
-    [[gnu::always_inline]] void writeOp(std::uint8_t op) {
-        if ((!framing_ || frameOpen_) && len_ < buf_.size()) [[likely]] {
-            buf_[len_++] = static_cast<char>(op);
-            return;
+    void putMapEnd(std::size_t entries) {
+        if (entries == 1) put(SETITEM);
+        else if (entries >= 2) put(SETITEMS);
+    }
+    [[gnu::always_inline]] void putReal(double d) {
+        const auto bits = std::bit_cast<std::uint64_t>(d);
+        std::uint8_t b[9] = {BINFLOAT};
+        for (std::size_t i = 0; i < 8; ++i) b[1 + i] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+        putFixed(b);
+    }
+    [[gnu::always_inline]] void putGet(std::uint64_t index) {
+        if (index < 256) {
+            const std::uint8_t b[2] = {BINGET, static_cast<std::uint8_t>(index)};
+            putFixed(b);
+        } else {
+            const std::uint8_t b[5] = {LONG_BINGET, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                                       static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
+            putFixed(b);
         }
-        write(&op, 1);
+    }
+    [[gnu::always_inline]] void putInt(std::int64_t v) {
+        if (v >= 0 && v <= 0xFF) [[likely]] {
+            const std::uint8_t b[2] = {BININT1, static_cast<std::uint8_t>(v)};
+            putFixed(b);
+        } else {
+            putWideInt(v);
+        }
+    }
+    void putWideInt(std::int64_t v) {
+        if (v >= 0 && v <= 0xFFFF) {
+            const std::uint8_t b[3] = {BININT2, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+            putFixed(b);
+        } else if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+            const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+            const std::uint8_t b[5] = {BININT, static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                       static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+            putFixed(b);
+        } else {
+            // Shortest two's-complement form: n bytes hold -2^(8n-1) .. 2^(8n-1)-1.
+            std::size_t n = 5;
+            while (n < 8) {
+                const std::int64_t limit = std::int64_t{1} << (8 * n - 1);
+                if (v >= -limit && v < limit) break;
+                ++n;
+            }
+            std::uint8_t b[10] = {LONG1, static_cast<std::uint8_t>(n)};
+            const auto u = static_cast<std::uint64_t>(v);
+            for (std::size_t i = 0; i < n; ++i) b[2 + i] = static_cast<std::uint8_t>(u >> (8 * i));
+            putFixed(b, 2 + n);
+        }
     }
 
+    // Room for a frame header is kept by the callers of opcodeBoundary (kEntryRoom).
+    void openFrame() {
+        room(kFrameHeaderSize);
+        frameStart_ = len_;
+        len_ += kFrameHeaderSize;
+        commitAt_ = len_ + kFrameSizeTarget;
+    }
     void commitFrame() {
-        if (!framing_ || !frameOpen_) return;
         const std::size_t length = len_ - frameStart_ - kFrameHeaderSize;
         if (length >= kFrameSizeMin) {
             buf_[frameStart_] = static_cast<char>(FRAME);
@@ -456,12 +501,15 @@ private:
             std::memmove(buf_.data() + frameStart_, buf_.data() + frameStart_ + kFrameHeaderSize, length);
             len_ -= kFrameHeaderSize;
         }
-        frameOpen_ = false;
     }
-
     // Called before every value (key, entry value or nested map).
-    void opcodeBoundary() {
-        if (framing_ && frameOpen_ && len_ - frameStart_ - kFrameHeaderSize >= kFrameSizeTarget) commitFrame();
+    [[gnu::always_inline]] void opcodeBoundary() {
+        if (len_ >= commitAt_) [[unlikely]]
+            nextFrame();
+    }
+    [[gnu::noinline]] void nextFrame() {
+        commitFrame();
+        openFrame();
     }
 
     bool saveText(std::string_view text, bool check) {
@@ -486,76 +534,93 @@ private:
             headerSize = 5;
         }
         const bool bypass = text.size() >= kFrameSizeTarget;
-        const bool framing = framing_;
-        if (bypass) {
-            commitFrame();
-            framing_ = false;
-        }
-        write(header, headerSize);
-        write(text.data(), text.size());
-        framing_ = framing;
-        writeOp(MEMOIZE);
+        if (bypass) commitFrame();
+        room(headerSize + text.size() + 1 + kFrameHeaderSize);
+        putFixed(header, headerSize);
+        std::memcpy(buf_.data() + len_, text.data(), text.size());
+        len_ += text.size();
+        if (bypass) openFrame();
+        put(MEMOIZE);
         ++memoCount_;
         return true;
     }
 
-    void saveGet(std::uint64_t index) {
-        if (index < 256) {
-            const std::uint8_t b[2] = {BINGET, static_cast<std::uint8_t>(index)};
-            writeFixed(b);
-        } else {
-            const std::uint8_t b[5] = {LONG_BINGET, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
-                                       static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
-            writeFixed(b);
+    // A key text: a reference to its first writing, or the text itself. Needs
+    // room for a LONG_BINGET.
+    [[gnu::always_inline]] bool keyText(std::string_view text) {
+        // Maps of one kind repeat their keys in one order (the parameters of
+        // every radio, the fields of every routing row), so the key that came
+        // after this one's predecessor last time is tried before the table.
+        const KeyEntry& guess = keys_[keys_[lastKey_].next];
+        if (guess.size == text.size() && sameBytes(keyBytes_.data() + guess.offset, text.data(), text.size()))
+            [[likely]] {
+            putGet(guess.memo);
+            lastKey_ = keys_[lastKey_].next;
+            return true;
         }
+        return keyTextLookedUp(text);
     }
 
-    void saveInt(std::int64_t v) {
-        if (v >= 0 && v <= 0xFF) {
-            const std::uint8_t b[2] = {BININT1, static_cast<std::uint8_t>(v)};
-            writeFixed(b);
-        } else if (v >= 0 && v <= 0xFFFF) {
-            const std::uint8_t b[3] = {BININT2, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-            writeFixed(b);
-        } else if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
-            const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-            const std::uint8_t b[5] = {BININT, static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                       static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-            writeFixed(b);
-        } else {
-            // Shortest two's-complement form: n bytes hold -2^(8n-1) .. 2^(8n-1)-1.
-            std::size_t n = 5;
-            while (n < 8) {
-                const std::int64_t limit = std::int64_t{1} << (8 * n - 1);
-                if (v >= -limit && v < limit) break;
-                ++n;
+    [[gnu::noinline]] bool keyTextLookedUp(std::string_view text) {
+        const std::uint64_t hash = ShortTextHash{}(text);
+        std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            const KeyEntry& e = keys_[slots_[i]];
+            if (e.size == text.size() && sameBytes(keyBytes_.data() + e.offset, text.data(), text.size())) {
+                putGet(e.memo);
+                keys_[lastKey_].next = slots_[i];
+                lastKey_ = slots_[i];
+                return true;
             }
-            std::uint8_t b[10] = {LONG1, static_cast<std::uint8_t>(n)};
-            const auto u = static_cast<std::uint64_t>(v);
-            for (std::size_t i = 0; i < n; ++i) b[2 + i] = static_cast<std::uint8_t>(u >> (8 * i));
-            writeFixed(b, 2 + n);
         }
+        const std::uint64_t memo = memoCount_;
+        if (!saveText(text, true)) return false;
+        const auto index = static_cast<std::uint32_t>(keys_.size());
+        keys_.push_back(KeyEntry{keyBytes_.size(), text.size(), memo, 0});
+        keyBytes_.append(text);
+        slots_[i] = index;
+        if (2 * keys_.size() > slots_.size()) rehash();
+        keys_[lastKey_].next = index;
+        lastKey_ = index;
+        return true;
     }
 
-    std::string buf_;
+    void rehash() {
+        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t index = 1; index < keys_.size(); ++index) {
+            const KeyEntry& e = keys_[index];
+            std::size_t i = ShortTextHash{}({keyBytes_.data() + e.offset, e.size}) & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = index;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::string buf_;  ///< its size is the room; len_ bytes are written
     std::size_t len_ = 0;
-    std::size_t frameStart_ = 0;
-    bool frameOpen_ = false;
-    bool framing_ = false;
+    std::size_t frameStart_ = 0;  ///< where the open frame's header goes
+    std::size_t commitAt_ = 0;    ///< len_ at which the open frame is full
     bool started_ = false;
     std::uint64_t memoCount_ = 0;
     std::vector<Level> levels_;
     // Keys repeat across maps (routing rows, the radios of a project); the older
     // tool's keys are one shared object per text, so a repeated key becomes a memo
-    // reference while a value text is always written out.
-    struct KeyInfo {
-        std::uint64_t memo;                          ///< memo index of the key's text
-        std::pair<const std::string, KeyInfo>* next;  ///< the key that followed it last time
+    // reference while a value text is always written out. The key texts are kept
+    // one after the other in keyBytes_, found through an open-addressing table of
+    // entry numbers (0: empty); entry 0 matches no text.
+    static constexpr std::size_t kNoMatch = std::numeric_limits<std::size_t>::max();
+    struct KeyEntry {
+        std::size_t offset;   ///< of the text in keyBytes_
+        std::size_t size;     ///< of the text
+        std::uint64_t memo;   ///< memo index of the key's text
+        std::uint32_t next;   ///< the key that followed it last time, or 0
     };
-    using KeyNode = std::pair<const std::string, KeyInfo>;
-    // Nodes of an unordered_map keep their address, so KeyInfo::next stays valid.
-    std::unordered_map<std::string, KeyInfo, ShortTextHash, std::equal_to<>> keyMemo_;
-    KeyNode* lastKey_ = nullptr;
+    std::vector<KeyEntry> keys_;
+    std::vector<std::uint32_t> slots_;
+    std::string keyBytes_;
+    std::uint32_t lastKey_ = 0;
     std::string scratch_;
     std::string error_;
 };
