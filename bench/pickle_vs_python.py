@@ -15,12 +15,18 @@ pickle.load(open(sys.argv[1],'rb'))" FILE`, with the peak resident memory of
 each above that of the same program reading a one-radio project.
 
     bench/pickle_vs_python.py --bench build-bench/bench/ondaris-bench-files \\
-        [--cli build-bench/cli/ondaris-cli] [--window-usage build-bench/bench/ondaris-window-usage] [--json OUT]
+        [--cli build-bench/cli/ondaris-cli] [--window-usage build-bench/bench/ondaris-window-usage] \\
+        [--window-start build-bench/ondaris/ondaris] [--json OUT]
 
 With --window-usage (needs a display: run under xvfb-run), the window itself
 opens py1000 through File > Open (read, decode, fill the project pane, show the
 first radio; goal under 150 ms) and saves it from the pane through File > Save
 (goal: under 2 x python's dump + fsync + replace of the same document).
+
+With --window-start (needs a display too), the program itself is started
+several times, as bench/window_start.py does: start to window viewable (median;
+goal under 500 ms) and the peak resident memory of the idle window (goal under
+80 MiB) join the same table.
 
 A ratio above 1 means we are faster. Wall times depend on the machine's load;
 CPU times much less.
@@ -37,6 +43,9 @@ import tempfile
 import time
 
 import _pickle
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_start  # noqa: E402  (beside this script)
 
 REPETITIONS = 7
 PROCESS_RUNS = 11
@@ -156,9 +165,14 @@ def main():
     parser.add_argument("--bench", required=True, help="path of ondaris-bench-files")
     parser.add_argument("--cli", help="path of ondaris-cli: also time whole processes")
     parser.add_argument("--window-usage", help="path of ondaris-window-usage: also time the window's open and save")
+    parser.add_argument("--window-start", metavar="EXE",
+                        help="path of ondaris: also time its start to a viewable window and its idle memory")
+    parser.add_argument("--start-runs", type=int, default=5, help="starts of the program timed (default 5)")
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
 
+    if args.window_start:
+        window_start.require_display()
     if pickle.Pickler is not _pickle.Pickler or pickle.Unpickler is not _pickle.Unpickler:
         sys.exit("python3's pickle is not the C implementation here")
 
@@ -234,6 +248,8 @@ def main():
             out = subprocess.run([args.bench, "--read-memory=" + files[name]], check=True, capture_output=True,
                                  text=True).stdout.split()
             reader_memory[name] = int(out[0])
+    # Last, with the files' work done: the program started again and again.
+    start = window_start.measure(args.window_start, args.start_runs) if args.window_start else None
 
     labels = {
         "BM_FileDecode/py1000": "read py1000, pickle layer (loads)",
@@ -316,10 +332,32 @@ def main():
             "whole process on py3000 (above a one-radio run)", above["ours"] / 2**20, above["python"] / 2**20, "",
             above["ours"] / sizes["py3000"], above["python"] / sizes["py3000"], "", "<= 4x",
             verdict(above["ours"] / sizes["py3000"], 4.0, at_least=False)))
+    if start:
+        # Wall time to the window in the "ours ms" column, the program's own CPU
+        # until then in "ours CPU": on a loaded machine the wall time is mostly
+        # the wait for a core.
+        starts = start["starts_ms"]
+        median = statistics.median(starts)
+        print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
+            "start-up under Xvfb", "ours ms", "", "", "ours CPU", "", "", "goal", ""))
+        print("%-48s %9.1f %9s %7s   %9.1f %9s %7s   %-8s %s" % (
+            "start to window viewable, median of %d" % len(starts), median, "", "", statistics.median(start["cpus_ms"]),
+            "", "", "< 500 ms", verdict(median, 500.0, at_least=False)))
+        print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
+            "", "ours MiB", "", "", "CPU %", "", "", "", ""))
+        idle = start["idle_cpu_percent"]
+        print("%-48s %9.1f %9s %7s   %9s %9s %7s   %-8s %s" % (
+            "peak resident memory of the idle window", start["peak_mib"], "", "", "" if idle is None else "%.2f" % idle,
+            "", "", "< 80 MiB", verdict(start["peak_mib"], 80.0, at_least=False)))
+        print("starts to window viewable, ms: %s" % ", ".join("%.0f" % x for x in starts))
+        rows.append({"name": "window_start", "operation": "start to window viewable, median", "ours_ms": median,
+                     "ours_cpu_ms": statistics.median(start["cpus_ms"]), "goal": "< 500 ms"})
+        rows.append({"name": "window_idle_memory", "operation": "peak resident memory of the idle window",
+                     "ours_mib": start["peak_mib"], "goal": "< 80 MiB"})
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,
-                       "processes": whole, "window": window, "reader_memory": reader_memory, "context": context, "python": sys.version.split()[0],
+                       "processes": whole, "window": window, "reader_memory": reader_memory, "start": start, "context": context, "python": sys.version.split()[0],
                        "load": os.getloadavg()}, f, indent=2)
     return 0
 

@@ -4,16 +4,17 @@
 #      radios, and 3,000 radios with 5 routing rows each made by python3; whole processes
 #      (ondaris-cli check against python3 pickle.load) and their peak memory above a baseline;
 #      the window's File > Open (goal < 150 ms) and File > Save (goal < 2 x python's durable dump);
+#      and the program under Xvfb: start to window (goal < 0.5 s), peak memory of the idle window (goal < 80 MiB),
+#      all in one table;
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
-#   3. the program under Xvfb: start to window (target < 0.5 s), peak memory (target < 80 MiB), CPU idle and during a link test,
-#      and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
+#   3. the main window's CPU idle and during a link test, and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
 # Environment: ONDARIS_GUI=OFF skips part 3 (and builds without the window);
-# ONDARIS_EXE=/path/to/ondaris times that program instead of the one built here.
+# ONDARIS_EXE=/path/to/ondaris starts that program instead of the one built here.
 # The figures depend on the machine's load: the load average is printed with them.
 set -eu
 
@@ -34,11 +35,13 @@ echo
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
 
 echo
-echo "== 1. project files: ours against python3's C pickle (ratio = python / ours)"
+echo "== 1. project files: ours against python3's C pickle (ratio = python / ours), and the program's start"
 if [ "$GUI" = ON ]; then
-    # The window's own File > Open and File > Save of the 1,000-radio project too.
-    xvfb-run -a python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" \
-        --cli "$BUILD/cli/ondaris-cli" --window-usage "$BUILD/bench/ondaris-window-usage" --json "$BUILD/files.json"
+    EXE=${ONDARIS_EXE:-$BUILD/ondaris/ondaris}
+    # The window's own File > Open and File > Save of the 1,000-radio project, and the start of $EXE, too.
+    xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$SRC/bench/pickle_vs_python.py" \
+        --bench "$BUILD/bench/ondaris-bench-files" --cli "$BUILD/cli/ondaris-cli" \
+        --window-usage "$BUILD/bench/ondaris-window-usage" --window-start "$EXE" --json "$BUILD/files.json"
 else
     python3 "$SRC/bench/pickle_vs_python.py" --bench "$BUILD/bench/ondaris-bench-files" \
         --cli "$BUILD/cli/ondaris-cli" --json "$BUILD/files.json"
@@ -73,15 +76,11 @@ for b in report["benchmarks"]:
 EOF
 
 if [ "$GUI" = ON ]; then
-    EXE=${ONDARIS_EXE:-$BUILD/ondaris/ondaris}
     echo
-    echo "== 3a. the program $EXE under Xvfb: start to window (target < 0.5 s), idle CPU, peak memory (target < 80 MiB)"
-    xvfb-run -a python3 "$SRC/bench/window_start.py" --exe "$EXE"
-    echo
-    echo "== 3b. the main window in its event loop: idle, connected, link test (1 frame a second)"
+    echo "== 3a. the main window in its event loop: idle, connected, link test (1 frame a second)"
     xvfb-run -a "$BUILD/bench/ondaris-window-usage"
     echo
-    echo "== 3c. one redraw of the Link Test chart of 10,000 frames (target < 5 ms at the page's size)"
+    echo "== 3b. one redraw of the Link Test chart of 10,000 frames (target < 5 ms at the page's size)"
     xvfb-run -a "$BUILD/bench/ondaris-bench-chart"
 fi
 

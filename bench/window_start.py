@@ -90,32 +90,47 @@ def one_run(exe, idle_seconds, timeout=30.0):
         shutil.rmtree(settings, ignore_errors=True)
 
 
+def require_display():
+    """Exits with the reason when there is no X display or no xwininfo to watch it."""
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no DISPLAY: run this inside xvfb-run")
+    if not shutil.which("xwininfo"):
+        sys.exit("xwininfo (x11-utils) is needed")
+
+
+def measure(exe, runs=5, idle_seconds=10.0):
+    """Starts the program `runs` times; the idle CPU share and peak memory come from the first run.
+
+    Returns {"starts_ms": [...], "cpus_ms": [...], "idle_cpu_percent": ..., "peak_mib": ...}."""
+    exe = os.path.abspath(exe)
+    starts, cpus, idle, peak = [], [], None, None
+    for run in range(runs):
+        shown, shown_cpu, run_idle, run_peak = one_run(exe, idle_seconds if run == 0 else 0)
+        starts.append(shown * 1000.0)
+        cpus.append(shown_cpu * 1000.0)
+        if run == 0:
+            idle, peak = run_idle, run_peak
+    return {"starts_ms": starts, "cpus_ms": cpus, "idle_cpu_percent": idle, "peak_mib": peak}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle", type=float, default=10.0, help="seconds of idle CPU measurement (first run)")
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        sys.exit("no DISPLAY: run this inside xvfb-run")
-    if not shutil.which("xwininfo"):
-        sys.exit("xwininfo (x11-utils) is needed")
-    exe = os.path.abspath(args.exe)
+    require_display()
 
-    starts, cpus, idle, peak = [], [], None, None
-    for run in range(args.runs):
-        shown, shown_cpu, run_idle, run_peak = one_run(exe, args.idle if run == 0 else 0)
-        starts.append(shown * 1000.0)
-        cpus.append(shown_cpu * 1000.0)
-        if run_idle is not None:
-            idle, peak = run_idle, run_peak
+    figures = measure(args.exe, args.runs, args.idle)
+    starts = figures["starts_ms"]
     print("start_to_window_first %.1f ms" % starts[0])
     print("start_to_window_median %.1f ms (%d runs: %s)"
           % (statistics.median(starts), len(starts), ", ".join("%.0f" % s for s in starts)))
     print("cpu_to_window_median %.0f ms (user + system CPU of the program until its window was viewable)"
-          % statistics.median(cpus))
-    print("cpu_idle_program %.2f %%" % idle)
-    print("peak_resident_program %.1f MiB" % peak)
+          % statistics.median(figures["cpus_ms"]))
+    if figures["idle_cpu_percent"] is not None:
+        print("cpu_idle_program %.2f %%" % figures["idle_cpu_percent"])
+    print("peak_resident_program %.1f MiB" % figures["peak_mib"])
     print("load_average %s" % " ".join("%.2f" % x for x in os.getloadavg()))
     return 0
 

@@ -241,6 +241,11 @@ std::vector<Case> allCases() {
                             {"x65535", DocValue(std::string(65535, 'y'))},
                             {"x65536", DocValue(std::string(65536, 'z'))},
                             {"after", DocValue("still framed")}});
+        // A full frame, then a key too long for any frame: the frame is closed
+        // and the key written outside one, with no empty frame between them.
+        add("long_key", DocMap{{"x65535", DocValue(std::string(65535, 'y'))},
+                               {DocKey(std::string(65536, 'k')), DocValue(1)},
+                               {DocKey(std::string(65536, 'k') + "2"), DocValue("after")}});
     }
     {
         const double values[] = {0.0, -0.0, 869.4125, 869.5, 1e-300, 5e-324, 1.7976931348623157e308,
