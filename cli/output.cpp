@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace ondaris::cli {
@@ -58,9 +59,13 @@ void formatMap(const DocMap& map, int depth, std::string& out) {
     for (const auto& [key, value] : map) {
         out += indent + keyText(key) + ":";
         if (!value.isMap()) {
-            out += " " + scalarText(value) + "\n";
+            out += ' ';
+            out += scalarText(value);
+            out += '\n';
         } else if (value.map().empty() || key.isInt()) {
-            out += " " + inlineMap(value.map()) + "\n";
+            out += ' ';
+            out += inlineMap(value.map());
+            out += '\n';
         } else {
             out += "\n";
             formatMap(value.map(), depth + 1, out);
@@ -99,7 +104,10 @@ std::string parameterValueText(const Value& value) {
     for (const auto& [row, node] : table.rows) {
         text += "\n  row " + std::to_string(row) + ": idNodo " + std::to_string(node.idNodo) + ", systemId " +
                 std::to_string(node.systemId) + ", digipeaters";
-        for (auto digipeater : node.digipeater) text += " " + std::to_string(digipeater);
+        for (auto digipeater : node.digipeater) {
+            text += ' ';
+            text += std::to_string(digipeater);
+        }
         text += ", idTarget " + std::to_string(node.idTarget);
     }
     return text;
@@ -158,6 +166,14 @@ void appendEscaped(std::string& out, std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         // Printable ASCII, nearly every byte a check prints, goes over in runs.
         std::size_t plain = i;
+        while (plain + 8 <= utf8.size()) {
+            // Eight bytes at a time: is any below 0x20, or 0x7F and above?
+            std::uint64_t word;
+            std::memcpy(&word, utf8.data() + plain, sizeof word);
+            constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+            if (((word - 0x20 * kOnes) | word | (word + kOnes)) & kHigh) break;
+            plain += 8;
+        }
         while (plain < utf8.size() && static_cast<unsigned char>(utf8[plain]) - 0x20u < 0x5Fu) ++plain;
         out.append(utf8.data() + i, plain - i);
         i = plain;

@@ -110,6 +110,24 @@ private:
     std::optional<std::int64_t> system_;
 };
 
+/// A finding's radios or keys, moved in: a check may make tens of thousands of findings.
+template <class... Texts>
+std::vector<std::string> texts(Texts&&... items) {
+    std::vector<std::string> result;
+    result.reserve(sizeof...(items));
+    (result.emplace_back(std::forward<Texts>(items)), ...);
+    return result;
+}
+
+/// A finding's arguments, moved in likewise.
+template <class... Arguments>
+std::vector<FindingArgument> arguments(Arguments&&... items) {
+    std::vector<FindingArgument> result;
+    result.reserve(sizeof...(items));
+    (result.emplace_back(std::forward<Arguments>(items)), ...);
+    return result;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -218,12 +236,22 @@ private:
         }
     }
 
+    /// Frequencies on the raster, of at most the three UHF channels.
+    struct Frequencies {
+        std::array<std::int64_t, kUhfChannels.size()> values{};
+        std::size_t count = 0;
+
+        void insert(std::int64_t f) { values[count++] = f; }
+        const std::int64_t* begin() const { return values.data(); }
+        const std::int64_t* end() const { return values.data() + count; }
+        bool contains(std::int64_t f) const { return std::find(begin(), end(), f) != end(); }
+    };
+
     /// (receive, transmit) frequencies of the channels a UHF radio has in use, on the raster.
-    static std::optional<std::pair<std::set<std::int64_t>, std::set<std::int64_t>>> uhfChannels(
-        const NetworkRadio& radio) {
+    static std::optional<std::pair<Frequencies, Frequencies>> uhfChannels(const NetworkRadio& radio) {
         const auto active = radio.whole("activeChannels");
         if (!active) return std::nullopt;
-        std::set<std::int64_t> rx, tx;
+        Frequencies rx, tx;
         for (const auto& channel : kUhfChannels) {
             if (!(*active & (std::int64_t{1} << channel.bit))) continue;
             const auto r = radio.real(channel.rx);
@@ -232,7 +260,7 @@ private:
             rx.insert(raster(*r));
             tx.insert(raster(*t));
         }
-        return std::pair{std::move(rx), std::move(tx)};
+        return std::pair{rx, tx};
     }
 
     /// Bits of activeChannels that name a channel of the VHF spacing.
@@ -263,44 +291,45 @@ private:
     void hearing(const NetworkRadio& a, const NetworkRadio& b) {
         const auto system = a.systemCode();
         if (!system || system != b.systemCode()) return;
-        const std::string sys = std::to_string(*system);
-        const std::vector<std::string> names{a.name(), b.name()};
+        // Most pairs are sound: the texts of a finding are made only for one.
+        const auto sys = [&] { return std::to_string(*system); };
+        const auto names = [&] { return texts(a.name(), b.name()); };
         const bool aUhf = isUhfModel(a.model()), bUhf = isUhfModel(b.model());
         if (!(aUhf || isVhfModel(a.model())) || !(bUhf || isVhfModel(b.model()))) return;
         if (aUhf != bUhf) {
-            add(FindingRule::differentFamily, names, {}, {a.quoted(), b.quoted(), sys, aUhf ? "868 MHz" : "169 MHz",
+            add(FindingRule::differentFamily, names(), {}, {a.quoted(), b.quoted(), sys(), aUhf ? "868 MHz" : "169 MHz",
                                                           bUhf ? "868 MHz" : "169 MHz"});
             return;
         }
         const auto aSpacing = a.whole("canalization"), bSpacing = b.whole("canalization");
         if (!aSpacing || !bSpacing) return;
         if (*aSpacing != *bSpacing) {
-            add(FindingRule::differentCanalization, names, {"canalization"},
-                {a.quoted(), b.quoted(), sys, spacingText(aUhf, *aSpacing), spacingText(bUhf, *bSpacing)});
+            add(FindingRule::differentCanalization, names(), {"canalization"},
+                {a.quoted(), b.quoted(), sys(), spacingText(aUhf, *aSpacing), spacingText(bUhf, *bSpacing)});
             return;
         }
         if (aUhf) {
             const auto aChannels = uhfChannels(a), bChannels = uhfChannels(b);
             if (!aChannels || !bChannels) return;
             // Each must transmit on a frequency that the other receives on.
-            const auto reaches = [](const std::set<std::int64_t>& tx, const std::set<std::int64_t>& rx) {
+            const auto reaches = [](const Frequencies& tx, const Frequencies& rx) {
                 return std::any_of(tx.begin(), tx.end(), [&](std::int64_t f) { return rx.contains(f); });
             };
-            const std::vector<std::string> keys{"activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx",
-                                                "freq_B_tx", "freq_C_rx", "freq_C_tx"};
+            const std::vector<std::string> keys = texts("activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx",
+                                                        "freq_B_tx", "freq_C_rx", "freq_C_tx");
             if (!reaches(aChannels->second, bChannels->first)) {
-                add(FindingRule::noCommonChannel, names, keys, {a.quoted(), b.quoted(), sys});
+                add(FindingRule::noCommonChannel, names(), keys, {a.quoted(), b.quoted(), sys()});
                 return;
             }
             if (!reaches(bChannels->second, aChannels->first)) {
-                add(FindingRule::noCommonChannel, {b.name(), a.name()}, keys, {b.quoted(), a.quoted(), sys});
+                add(FindingRule::noCommonChannel, {b.name(), a.name()}, keys, {b.quoted(), a.quoted(), sys()});
                 return;
             }
         } else {
             const auto aChannels = vhfChannels(a, *aSpacing), bChannels = vhfChannels(b, *bSpacing);
             if (!aChannels || !bChannels) return;
             if ((*aChannels & *bChannels) == 0) {
-                add(FindingRule::noCommonChannel, names, {"activeChannels"}, {a.quoted(), b.quoted(), sys});
+                add(FindingRule::noCommonChannel, names(), {"activeChannels"}, {a.quoted(), b.quoted(), sys()});
                 return;
             }
         }
@@ -309,13 +338,13 @@ private:
         if (*aAes != *bAes) {
             const auto& on = *aAes ? a : b;
             const auto& off = *aAes ? b : a;
-            add(FindingRule::aesOnOff, names, {"AES"}, {a.quoted(), b.quoted(), sys, on.quoted(), off.quoted()});
+            add(FindingRule::aesOnOff, names(), {"AES"}, {a.quoted(), b.quoted(), sys(), on.quoted(), off.quoted()});
             return;
         }
         if (*aAes) {
             const auto aKey = aesKey(a), bKey = aesKey(b);
             if (aKey && bKey && *aKey != *bKey)
-                add(FindingRule::differentAesKeys, names, {"AES_KEY"}, {a.quoted(), b.quoted(), sys});
+                add(FindingRule::differentAesKeys, names(), {"AES_KEY"}, {a.quoted(), b.quoted(), sys()});
         }
     }
 
@@ -368,8 +397,8 @@ private:
         for (auto& hop : digipeaters(radio)) named.push_back(std::move(hop));
         for (const auto& [key, address] : named)
             if (!known(*system, address))
-                add(FindingRule::addressOutsideProject, {radio.name()}, {key},
-                    {radio.quoted(), key, std::to_string(address), std::to_string(*system)});
+                add(FindingRule::addressOutsideProject, texts(radio.name()), texts(key),
+                    arguments(radio.quoted(), key, std::to_string(address), std::to_string(*system)));
     }
 
     void routingTable(const NetworkRadio& radio) {
@@ -381,28 +410,36 @@ private:
         std::set<std::int64_t> reported;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::int64_t node = rows[i].second.idNodo;
-            if (reported.contains(node)) continue;
+            const auto sameNode = [&](const auto& other) { return other.second.idNodo == node; };
+            if (std::count_if(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(), sameNode) < 2) continue;
+            if (!reported.insert(node).second) continue;
             std::vector<std::string> keys, numbers;
             for (std::size_t j = i; j < rows.size(); ++j)
-                if (rows[j].second.idNodo == node) {
+                if (sameNode(rows[j])) {
                     keys.push_back(rowKey(rows[j].first));
                     numbers.push_back(std::to_string(rows[j].first));
                 }
-            if (keys.size() < 2) continue;
-            reported.insert(node);
             add(FindingRule::duplicateRoutingNode, {radio.name()}, keys,
                 {radio.quoted(), joined(numbers), std::to_string(node)});
         }
 
         for (const auto& [row, record] : rows) {
-            std::vector<std::int64_t> addresses{record.idTarget};
+            // The target, then the digipeaters in use, each address once.
+            std::array<std::int64_t, 1 + std::tuple_size_v<decltype(record.digipeater)>> named{};
+            std::size_t count = 0;
+            const auto name = [&](std::int64_t address) {
+                if (std::find(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(count), address) !=
+                    named.begin() + static_cast<std::ptrdiff_t>(count))
+                    return;
+                named[count++] = address;
+                if (!known(record.systemId, address))
+                    add(FindingRule::routingOutsideProject, texts(radio.name()), texts(rowKey(row)),
+                        arguments(radio.quoted(), std::to_string(row), std::to_string(address),
+                                  std::to_string(record.systemId)));
+            };
+            name(record.idTarget);
             for (std::int64_t hop : record.digipeater)
-                if (hop != 0) addresses.push_back(hop);
-            std::set<std::int64_t> named;
-            for (std::int64_t address : addresses)
-                if (named.insert(address).second && !known(record.systemId, address))
-                    add(FindingRule::routingOutsideProject, {radio.name()}, {rowKey(row)},
-                        {radio.quoted(), std::to_string(row), std::to_string(address), std::to_string(record.systemId)});
+                if (hop != 0) name(hop);
         }
     }
 
@@ -460,8 +497,9 @@ std::string fillPlaces(std::string_view format, const std::vector<FindingArgumen
     std::string text;
     text.reserve(format.size() + 16 * arguments.size());
     std::size_t copied = 0;  // format[copied, i) is still to go into text
-    for (std::size_t i = 0; i + 2 < format.size(); ++i) {
-        if (format[i] != '{' || format[i + 1] < '1' || format[i + 1] > '9' || format[i + 2] != '}') continue;
+    for (std::size_t i = format.find('{'); i != std::string_view::npos && i + 2 < format.size();
+         i = format.find('{', i + 1)) {
+        if (format[i + 1] < '1' || format[i + 1] > '9' || format[i + 2] != '}') continue;
         const auto index = static_cast<std::size_t>(format[i + 1] - '1');
         if (index >= arguments.size()) continue;
         text.append(format, copied, i - copied);
