@@ -1,7 +1,6 @@
 #include "files/pickle.h"
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <algorithm>
@@ -172,7 +171,7 @@ constexpr std::size_t kEntryRoom = 2 * kFrameHeaderSize + 10 + 10 + 2;
 class PickleEncoder::Impl {
 public:
     Impl() {
-        buf_.resize(initialSize());
+        buf_.resize(16 * 1024);
         const std::uint8_t header[2] = {PROTO, kProtocol};
         std::memcpy(buf_.data(), header, 2);
         len_ = 2;
@@ -356,7 +355,6 @@ public:
         commitFrame();
         buf_.resize(len_);
         len_ = 0;
-        lastSize().store(buf_.size(), std::memory_order_relaxed);
         return PickleWriteResult::success(std::move(buf_));
     }
 
@@ -397,17 +395,6 @@ private:
             putFixed(ops);
             level.inGroup = 0;
         }
-    }
-
-    // The output buffer starts at the size of the last file written: saving
-    // the same project again needs no growing and copying on the way.
-    static std::atomic<std::size_t>& lastSize() {
-        static std::atomic<std::size_t> size{0};
-        return size;
-    }
-    static std::size_t initialSize() {
-        const std::size_t last = lastSize().load(std::memory_order_relaxed);
-        return std::max<std::size_t>(16 * 1024, last + last / 8 + 64);
     }
 
     // At least n bytes of room after len_.
