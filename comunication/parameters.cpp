@@ -38,15 +38,25 @@ ParameterSet::ParameterSet(std::initializer_list<Entry> entries) {
     for (const auto& [key, value] : entries) set(key, value);
 }
 
+namespace {
+
+// Many keys have the same length ("freq_A_rx", "freq_B_tx"): their last
+// characters tell most of them apart before a whole comparison.
+bool sameKey(const std::string& entry, std::string_view key) {
+    return entry.size() == key.size() && (key.empty() || entry.back() == key.back()) && entry == key;
+}
+
+}  // namespace
+
 const Value* ParameterSet::find(std::string_view key) const {
     for (const auto& entry : entries_)
-        if (entry.first == key) return &entry.second;
+        if (sameKey(entry.first, key)) return &entry.second;
     return nullptr;
 }
 
 Value* ParameterSet::find(std::string_view key) {
     for (auto& entry : entries_)
-        if (entry.first == key) return &entry.second;
+        if (sameKey(entry.first, key)) return &entry.second;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "files/config_checks.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -171,8 +172,21 @@ std::string describeValue(const Value& value) {
 std::vector<ValueProblem> checkConfigurationValues(const ParameterSet& parameters, int model) {
     std::vector<ValueProblem> problems;
     const bool uhf = isUhfModel(model);
+    // The schema's rows that the set has, for the keys it must have below.
+    std::array<bool, schema::kParameters.size()> present{};
+    // A set read from a file or a modem has its keys mostly in the schema's
+    // order: each key is looked for first just after the previous one.
+    std::size_t next = 0;
     for (const auto& [key, value] : parameters) {
-        const schema::Parameter* parameter = schema::find(key);
+        const schema::Parameter* parameter = nullptr;
+        if (next < schema::kParameters.size() && schema::kParameters[next].key == key)
+            parameter = &schema::kParameters[next];
+        else
+            parameter = schema::find(key);
+        if (parameter) {
+            next = static_cast<std::size_t>(parameter - schema::kParameters.data());
+            present[next++] = true;
+        }
         const auto rule = parameter ? ruleFor(*parameter, uhf) : std::nullopt;
         if (!rule) continue;
         // Row problems of a routing table are appended inside, under their own names.
@@ -180,12 +194,10 @@ std::vector<ValueProblem> checkConfigurationValues(const ParameterSet& parameter
         if (auto message = checkValue(*rule, value, rowProblems)) problems.push_back({key, std::move(*message)});
         problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
     }
-    const auto requireKey = [&](std::string_view key) {
-        if (!parameters.contains(key)) problems.push_back({std::string(key), "missing; the modem needs a value"});
-    };
     // Keys without an encoder default, in block order.
     for (const schema::Parameter* p : schema::kBlockOrder)
-        if (p->required() && p->inFamily(uhf)) requireKey(p->key);
+        if (p->required() && p->inFamily(uhf) && !present[static_cast<std::size_t>(p - schema::kParameters.data())])
+            problems.push_back({std::string(p->key), "missing; the modem needs a value"});
     return problems;
 }
 

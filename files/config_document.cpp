@@ -61,27 +61,32 @@ Loaded<RoutingTable> routingTableFromDocument(const DocMap& rows, std::string_vi
             return Loaded<RoutingTable>::failure("the routing table " + quoted(key) + " has a row named " +
                                                  quoted(keyToString(rowKey)) + " instead of a row number");
         const std::int64_t row = rowKey.integer();
-        const std::string where = "row " + std::to_string(row) + " of the routing table " + quoted(key);
-        if (!rowValue.isMap()) return Loaded<RoutingTable>::failure(where + " is not a map");
+        // Named only for a message: a sound table has thousands of rows.
+        const auto where = [&] { return "row " + std::to_string(row) + " of the routing table " + quoted(key); };
+        if (!rowValue.isMap()) return Loaded<RoutingTable>::failure(where() + " is not a map");
         NodeRecord node;
         std::array<bool, kNodeFields.size()> seen{};
+        std::size_t expected = 0;  // files hold the fields in kNodeFields' order: tried first
         for (const auto& [fieldKey, fieldValue] : rowValue.map()) {
             const std::string_view name = fieldKey.isText() ? fieldKey.text() : std::string_view();
-            std::size_t i = 0;
+            const bool inOrder = fieldKey.isText() && expected < kNodeFields.size() && kNodeFields[expected] == name;
+            std::size_t i = inOrder ? expected : 0;
             while (fieldKey.isText() && i < kNodeFields.size() && kNodeFields[i] != name) ++i;
+            expected = i + 1;
             if (!fieldKey.isText() || i == kNodeFields.size())
-                return Loaded<RoutingTable>::failure(where + " has an unknown field " + quoted(keyToString(fieldKey)));
+                return Loaded<RoutingTable>::failure(where() + " has an unknown field " +
+                                                     quoted(keyToString(fieldKey)));
             if (fieldValue.isInt())
                 *nodeField(node, i) = fieldValue.integer();
             else if (fieldValue.isBool())
                 *nodeField(node, i) = fieldValue.boolean() ? 1 : 0;
             else
-                return Loaded<RoutingTable>::failure(where + ": " + quoted(name) + " is a " +
+                return Loaded<RoutingTable>::failure(where() + ": " + quoted(name) + " is a " +
                                                      std::string(fieldValue.kindName()) + ", not an integer");
             seen[i] = true;
         }
         for (std::size_t i = 0; i < seen.size(); ++i)
-            if (!seen[i]) return Loaded<RoutingTable>::failure(where + " has no " + quoted(kNodeFields[i]));
+            if (!seen[i]) return Loaded<RoutingTable>::failure(where() + " has no " + quoted(kNodeFields[i]));
         table.rows.emplace_back(row, node);
     }
     return Loaded<RoutingTable>{std::move(table), {}};
