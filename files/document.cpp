@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <variant>
 
 namespace ondaris {
@@ -65,30 +66,40 @@ void describeInto(std::string& out, const DocValue& value) {
 
 namespace detail {
 
-// A longer text: its length and bytes in one block.
 void Cell::setLongText(std::string_view s) {
-    const std::size_t n = s.size();
-    char* block = new char[sizeof n + n];
-    std::memcpy(block, &n, sizeof n);
-    std::memcpy(block + sizeof n, s.data(), n);
-    setPointer(HeapText, block);
+    void* memory = ::operator new(sizeof(TextBlock) + s.size());
+    auto* block = new (memory) TextBlock{{1}, s.size()};
+    std::memcpy(reinterpret_cast<char*>(block + 1), s.data(), s.size());
+    setPointer(LongText, block);
 }
 
-void Cell::releaseHeap() {
-    if (tag() == HeapText)
-        delete[] pointer<char>();
-    else if (tag() == Map)
-        delete pointer<DocMap>();
-    bytes_[kInline] = Null;
+void Cell::releaseOwned() {
+    switch (tag()) {
+        case Map: delete pointer<DocMap>(); break;
+        case LongText: {
+            TextBlock* block = pointer<TextBlock>();
+            if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                block->~TextBlock();
+                ::operator delete(block);
+            }
+            break;
+        }
+        case LongInt: delete pointer<std::int64_t>(); break;
+        case LongReal: delete pointer<double>(); break;
+        default: break;
+    }
+    word_ = kNull;
 }
 
-void Cell::copyFrom(const Cell& other) {
-    if (other.tag() == HeapText)
-        setText(other.text());
-    else if (other.tag() == Map)
-        setPointer(Map, new DocMap(*other.pointer<DocMap>()));
-    else
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+// Called by the copy constructor, with word_ already the other cell's word.
+void Cell::copyOwned(const Cell& other) {
+    switch (other.tag()) {
+        case Map: setMap(new DocMap(*other.pointer<DocMap>())); break;
+        case LongText: other.pointer<TextBlock>()->users.fetch_add(1, std::memory_order_relaxed); break;
+        case LongInt: setPointer(LongInt, new std::int64_t(*other.pointer<std::int64_t>())); break;
+        case LongReal: setPointer(LongReal, new double(*other.pointer<double>())); break;
+        default: break;
+    }
 }
 
 }  // namespace detail
@@ -133,7 +144,7 @@ void DocMap::append(DocKey key, DocValue value) { entries_.emplace_back(std::mov
 
 bool DocMap::operator==(const DocMap& other) const { return entries_ == other.entries_; }
 
-DocValue::DocValue(DocMap m) { cell_.setPointer(detail::Cell::Map, new DocMap(std::move(m))); }
+DocValue::DocValue(DocMap m) { cell_.setMap(new DocMap(std::move(m))); }
 
 std::string_view DocValue::kindName() const {
     switch (kind()) {
@@ -152,8 +163,8 @@ bool DocValue::operator==(const DocValue& other) const {
     if (k != other.kind()) return false;
     switch (k) {
         case Kind::Null: return true;
-        case Kind::Bool:
-        case Kind::Int: return cell_.word() == other.cell_.word();
+        case Kind::Bool: return boolean() == other.boolean();
+        case Kind::Int: return integer() == other.integer();
         case Kind::Real: return real() == other.real();
         case Kind::Text: return text() == other.text();
         case Kind::Map: break;

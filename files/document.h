@@ -3,6 +3,7 @@
 // else can be stored in a .cfg file, so nothing else can be held here.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,30 +16,43 @@
 
 namespace ondaris {
 
+class DocMap;
+
 namespace detail {
 
-// Sixteen bytes that hold a key or a value: a text of up to 15 bytes in place,
-// a longer text or a map behind a pointer, or a scalar. Keys and values of a
-// configuration are nearly all short, so most entries of a document need no
-// allocation of their own and a map entry is 32 bytes.
+// Eight bytes that hold a key or a value, so that a map entry is 16 bytes. The
+// low three bits of the word say what the rest is:
+//
+//   0  a map: the word is a DocMap* (owned; copied with the cell)
+//   1  a text of up to 7 bytes in place: bits 3..5 its length, bytes 1..7 the
+//      text, the unused bytes zero (so equal short texts have equal words)
+//   2  an integer of 61 bits, in the word's upper bits
+//   3  null (rest 0), false (rest 1) or true (rest 2)
+//   4  a real whose lowest three bits are zero (1.0, 0.5, 433.0 ...): its bits
+//   5  a longer text: a pointer to a shared block (see TextBlock)
+//   6  an integer that needs all 64 bits, behind a pointer (owned)
+//   7  any other real, behind a pointer (owned)
+//
+// Every pointer here comes from operator new, so its three low bits are free.
+// A longer text is immutable and reference-counted: copying it (a document copy,
+// or the reader giving every map of a file the same key text) only counts one
+// more user. The count is atomic, so documents that share texts may be copied
+// and dropped on different threads.
 class Cell {
 public:
-    // The last byte: 0..15 is the length of a text held in place, the others name
-    // what the cell holds.
-    enum Tag : std::uint8_t { HeapText = 16, Null, Bool, Int, Real, Map };
-    static constexpr std::size_t kInline = 15;
+    enum Tag : std::uint8_t { Map = 0, ShortText, SmallInt, Special, ShortReal, LongText, LongInt, LongReal };
+    static constexpr std::size_t kInline = 7;
 
-    Cell() { bytes_[kInline] = Null; }
+    Cell() { word_ = kNull; }
     ~Cell() { release(); }
     Cell(const Cell& other) {
-        if (other.tag() == HeapText || other.tag() == Map)
-            copyFrom(other);
-        else
-            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        word_ = other.word_;
+        if (other.tag() != Map && other.tag() < LongText) return;  // nothing behind the word
+        copyOwned(other);
     }
     Cell(Cell&& other) noexcept {
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        other.bytes_[kInline] = Null;
+        word_ = other.word_;
+        other.word_ = kNull;
     }
     Cell& operator=(const Cell& other) {
         if (this != &other) {
@@ -50,65 +64,116 @@ public:
     Cell& operator=(Cell&& other) noexcept {
         if (this != &other) {
             release();
-            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-            other.bytes_[kInline] = Null;
+            word_ = other.word_;
+            other.word_ = kNull;
         }
         return *this;
     }
 
-    std::uint8_t tag() const { return bytes_[kInline]; }
-    bool holdsText() const { return tag() <= HeapText; }
-    std::string_view text() const {
-        if (tag() < HeapText) return {reinterpret_cast<const char*>(bytes_), tag()};
-        const char* block = pointer<const char>();
-        std::size_t n;
-        std::memcpy(&n, block, sizeof n);
-        return {block + sizeof n, n};
-    }
-    std::int64_t word() const {
-        std::int64_t w;
-        std::memcpy(&w, bytes_, sizeof w);
-        return w;
-    }
+    Tag tag() const { return static_cast<Tag>(word_ & 7); }
+    /// The cell's word: equal words hold equal keys and values (the converse
+    /// does not hold for what lies behind a pointer).
+    std::uint64_t word() const { return word_; }
 
+    bool holdsText() const { return tag() == ShortText || tag() == LongText; }
+    bool holdsInt() const { return tag() == SmallInt || tag() == LongInt; }
+    bool holdsReal() const { return tag() == ShortReal || tag() == LongReal; }
+    bool holdsNull() const { return word_ == kNull; }
+    bool holdsBool() const { return tag() == Special && word_ != kNull; }
+
+    std::string_view text() const {
+        if (tag() == ShortText) return {reinterpret_cast<const char*>(&word_) + 1, (word_ >> 3) & 7};
+        const TextBlock* block = pointer<TextBlock>();
+        return {block->chars(), block->length};
+    }
+    std::int64_t integer() const {
+        if (tag() == SmallInt) return static_cast<std::int64_t>(word_) >> 3;
+        return *pointer<std::int64_t>();
+    }
+    double real() const {
+        if (tag() == ShortReal) return std::bit_cast<double>(word_ & ~std::uint64_t{7});
+        return *pointer<double>();
+    }
+    bool boolean() const { return word_ == kTrue; }
+
+    // Each setter is for a cell that holds nothing of its own (just built, or null).
     void setText(std::string_view s) {
         if (s.size() > kInline) return setLongText(s);
-        std::memcpy(bytes_, s.data(), s.size());
-        bytes_[kInline] = static_cast<std::uint8_t>(s.size());
+        std::uint64_t w = 0;
+        std::memcpy(reinterpret_cast<char*>(&w) + 1, s.data(), s.size());
+        word_ = w | (s.size() << 3) | ShortText;
     }
-    void setWord(Tag t, std::int64_t w) {
-        std::memcpy(bytes_, &w, sizeof w);
-        bytes_[kInline] = t;
+    static bool fitsInPlace(std::int64_t v) { return v >= kSmallMin && v <= kSmallMax; }
+    static bool fitsInPlace(double d) { return (std::bit_cast<std::uint64_t>(d) & 7) == 0; }
+    /// What a box behind a pointer costs in memory, allocator's share included.
+    static constexpr std::size_t kBoxBytes = 16;
+
+    void setInt(std::int64_t v) {
+        if (fitsInPlace(v)) {
+            word_ = (static_cast<std::uint64_t>(v) << 3) | SmallInt;
+            return;
+        }
+        setPointer(LongInt, new std::int64_t(v));
     }
-    void setPointer(Tag t, void* p) {
-        std::memcpy(bytes_, &p, sizeof p);
-        bytes_[kInline] = t;
+    void setReal(double d) {
+        if (fitsInPlace(d)) {
+            word_ = std::bit_cast<std::uint64_t>(d) | ShortReal;
+            return;
+        }
+        setPointer(LongReal, new double(d));
+    }
+    void setBool(bool b) { word_ = b ? kTrue : kFalse; }
+    void setMap(DocMap* m) { setPointer(Map, m); }
+    // For a reader that gives one long text to many keys: a copy not yet counted
+    // as a user of the text, and the count added for all such copies at once.
+    [[gnu::always_inline]] static Cell uncountedCopy(const Cell& other) {
+        if (other.tag() == Map || other.tag() == LongInt || other.tag() == LongReal) return Cell(other);
+        Cell copy;
+        copy.word_ = other.word_;
+        return copy;
+    }
+    void addUsers(std::size_t n) const {
+        if (tag() == LongText && n != 0) pointer<TextBlock>()->users.fetch_add(n, std::memory_order_relaxed);
     }
     template <class T>
     T* pointer() const {
-        void* p;
-        std::memcpy(&p, bytes_, sizeof p);
-        return static_cast<T*>(p);
+        return reinterpret_cast<T*>(static_cast<std::uintptr_t>(word_ & ~std::uint64_t{7}));
     }
 
 private:
+    // A longer text: its users, its length, then its bytes.
+    struct TextBlock {
+        std::atomic<std::size_t> users;
+        std::size_t length;
+        const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    static constexpr std::uint64_t kNull = Special;
+    static constexpr std::uint64_t kFalse = (1 << 3) | Special;
+    static constexpr std::uint64_t kTrue = (2 << 3) | Special;
+    static constexpr std::int64_t kSmallMin = -(std::int64_t{1} << 60);
+    static constexpr std::int64_t kSmallMax = (std::int64_t{1} << 60) - 1;
+
+    void setPointer(Tag t, void* p) { word_ = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) | t; }
     void release() {
-        if (tag() == HeapText || tag() == Map) releaseHeap();
+        if (tag() == Map || tag() >= LongText) releaseOwned();
     }
     void setLongText(std::string_view s);
-    void releaseHeap();
-    void copyFrom(const Cell& other);
+    void releaseOwned();
+    void copyOwned(const Cell& other);
 
-    alignas(8) std::uint8_t bytes_[16];
+    std::uint64_t word_;
 };
+
+static_assert(sizeof(Cell) == 8);
+static_assert(std::endian::native == std::endian::little, "a short text lies in the bytes above the tag byte");
 
 }  // namespace detail
 
 /// Key of a map entry: an integer (routing-table row numbers) or a UTF-8 text.
 class DocKey {
 public:
-    DocKey() { cell_.setWord(detail::Cell::Int, 0); }
-    DocKey(std::int64_t number) { cell_.setWord(detail::Cell::Int, number); }
+    DocKey() { cell_.setInt(0); }
+    DocKey(std::int64_t number) { cell_.setInt(number); }
     DocKey(int number) : DocKey(static_cast<std::int64_t>(number)) {}
     DocKey(long long number) : DocKey(static_cast<std::int64_t>(number)) {}
     DocKey(std::string_view text) { cell_.setText(text); }
@@ -118,15 +183,30 @@ public:
     bool isText() const { return cell_.holdsText(); }
     bool isInt() const { return !cell_.holdsText(); }
     std::string_view text() const { return cell_.text(); }
-    std::int64_t integer() const { return cell_.word(); }
+    std::int64_t integer() const { return cell_.integer(); }
+    /// Held the same way: true means equal keys. Two equal long texts held in
+    /// separate blocks (or two equal 64-bit integers) are not identical.
+    bool identical(const DocKey& other) const { return cell_.word() == other.cell_.word(); }
+
+    /// For a reader that gives one key to many entries (the parameters of every
+    /// radio): a copy that does not yet count as a user of a long text. The
+    /// caller adds the number of such copies with addUsers before any copy or the
+    /// key itself is destroyed; one atomic addition then stands for them all.
+    [[gnu::always_inline]] static DocKey uncountedCopy(const DocKey& key) {
+        return DocKey(detail::Cell::uncountedCopy(key.cell_));
+    }
+    void addUsers(std::size_t copies) const { cell_.addUsers(copies); }
 
     bool operator==(const DocKey& other) const {
+        if (identical(other)) return true;
         if (isText() != other.isText()) return false;
         return isText() ? text() == other.text() : integer() == other.integer();
     }
     bool operator!=(const DocKey& other) const { return !(*this == other); }
 
 private:
+    explicit DocKey(detail::Cell&& cell) : cell_(std::move(cell)) {}
+
     detail::Cell cell_;
 };
 
@@ -184,11 +264,11 @@ public:
 
     DocValue() = default;
     DocValue(std::nullptr_t) {}
-    DocValue(bool b) { cell_.setWord(detail::Cell::Bool, b ? 1 : 0); }
+    DocValue(bool b) { cell_.setBool(b); }
     DocValue(int i) : DocValue(static_cast<long long>(i)) {}
     DocValue(long i) : DocValue(static_cast<long long>(i)) {}
-    DocValue(long long i) { cell_.setWord(detail::Cell::Int, static_cast<std::int64_t>(i)); }
-    DocValue(double d) { cell_.setWord(detail::Cell::Real, std::bit_cast<std::int64_t>(d)); }
+    DocValue(long long i) { cell_.setInt(static_cast<std::int64_t>(i)); }
+    DocValue(double d) { cell_.setReal(d); }
     DocValue(const char* s) : DocValue(std::string_view(s)) {}
     DocValue(const std::string& s) : DocValue(std::string_view(s)) {}
     DocValue(std::string_view s) { cell_.setText(s); }
@@ -196,44 +276,47 @@ public:
 
     Kind kind() const {
         switch (cell_.tag()) {
-            case detail::Cell::Null: return Kind::Null;
-            case detail::Cell::Bool: return Kind::Bool;
-            case detail::Cell::Int: return Kind::Int;
-            case detail::Cell::Real: return Kind::Real;
             case detail::Cell::Map: return Kind::Map;
-            default: return Kind::Text;
+            case detail::Cell::ShortText:
+            case detail::Cell::LongText: return Kind::Text;
+            case detail::Cell::SmallInt:
+            case detail::Cell::LongInt: return Kind::Int;
+            case detail::Cell::Special: return cell_.holdsNull() ? Kind::Null : Kind::Bool;
+            case detail::Cell::ShortReal:
+            case detail::Cell::LongReal: break;
         }
+        return Kind::Real;
     }
-    bool isNull() const { return cell_.tag() == detail::Cell::Null; }
-    bool isBool() const { return cell_.tag() == detail::Cell::Bool; }
-    bool isInt() const { return cell_.tag() == detail::Cell::Int; }
-    bool isReal() const { return cell_.tag() == detail::Cell::Real; }
+    bool isNull() const { return cell_.holdsNull(); }
+    bool isBool() const { return cell_.holdsBool(); }
+    bool isInt() const { return cell_.holdsInt(); }
+    bool isReal() const { return cell_.holdsReal(); }
     bool isText() const { return cell_.holdsText(); }
     bool isMap() const { return cell_.tag() == detail::Cell::Map; }
 
     // Each asks for its own kind, as std::get would.
     bool boolean() const {
-        expect(detail::Cell::Bool);
-        return cell_.word() != 0;
+        if (!isBool()) wrongKind();
+        return cell_.boolean();
     }
     std::int64_t integer() const {
-        expect(detail::Cell::Int);
-        return cell_.word();
+        if (!isInt()) wrongKind();
+        return cell_.integer();
     }
     double real() const {
-        expect(detail::Cell::Real);
-        return std::bit_cast<double>(cell_.word());
+        if (!isReal()) wrongKind();
+        return cell_.real();
     }
     std::string_view text() const {
         if (!isText()) wrongKind();
         return cell_.text();
     }
     const DocMap& map() const {
-        expect(detail::Cell::Map);
+        if (!isMap()) wrongKind();
         return *cell_.pointer<DocMap>();
     }
     DocMap& map() {
-        expect(detail::Cell::Map);
+        if (!isMap()) wrongKind();
         return *cell_.pointer<DocMap>();
     }
 
@@ -244,9 +327,6 @@ public:
     bool operator!=(const DocValue& other) const { return !(*this == other); }
 
 private:
-    void expect(detail::Cell::Tag t) const {
-        if (cell_.tag() != t) wrongKind();
-    }
     [[noreturn]] static void wrongKind();
 
     detail::Cell cell_;

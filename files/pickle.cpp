@@ -635,6 +635,10 @@ public:
         budget_ = scaled > most - limits.extraMemoryBudget ? most : scaled + limits.extraMemoryBudget;
     }
 
+    ~Reader() { countKeyCopies(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
     PickleReadResult run() {
         if (in_.empty()) return fail("the file is empty");
         if (in_[0] != PROTO) return fail("the file does not start with the pickle protocol marker");
@@ -729,15 +733,15 @@ private:
     };
     struct MapNode {
         DocMap map;                 ///< its entries; a nested map is a null placeholder until STOP
+        std::unique_ptr<Slot[]> index;     ///< none, or a table of 2^indexBits slots of keys and entry positions
+        std::size_t cost = 0;              ///< bytes a copy of the finished map takes
         std::uint32_t firstChild = kNoChild;  ///< its first nested map in links_, in the order stored
         std::uint32_t lastChild = kNoChild;
-        std::vector<Slot> index;    ///< empty, or a power-of-two table of keys and entry positions
-        std::array<std::uint32_t, kIndexFrom> smallChecks;  ///< the checks of its first keys, as Slot::check
-        std::size_t capacity = 0;          ///< entries reserved (and charged) so far
         std::uint32_t uses = 0;            ///< entries of other maps that hold this one
         std::uint32_t height = 0;          ///< levels of maps from this one down, once put together
         std::uint8_t state = 0;            ///< 0 open, 1 being put together, 2 put together
-        std::size_t cost = 0;              ///< bytes a copy of the finished map takes
+        std::uint8_t indexBits = 0;
+        std::size_t indexSize() const { return index ? std::size_t{1} << indexBits : 0; }
     };
     // What one new map entry may cost: the entry, its key number and its index share.
     static constexpr std::size_t kEntryCost = sizeof(DocMap::Entry) + 2 * sizeof(Slot);
@@ -763,9 +767,7 @@ private:
                 return push(Item::ref(Kind::Map, maps_.size() - 1));
             case MEMOIZE:
                 if (stackSize_ <= fence()) return setError("MEMOIZE with nothing to store");
-                if (!makeRoom(memo_)) return false;
-                memo_.push_back(stack_[stackSize_ - 1]);
-                return true;
+                return memoize(stack_[stackSize_ - 1]);
             case MARK:
                 if (!charge(sizeof(std::size_t))) return false;
                 marks_.push_back(stackSize_);
@@ -829,13 +831,40 @@ private:
                 }
                 if (index >= memo_.size())
                     return setError("a memo reference to slot " + std::to_string(index) + ", which was never filled");
-                return push(memo_[index]);
+                return push(recall(memo_[static_cast<std::size_t>(index)]));
             }
             default: {
                 const auto name = foreignOpcodeName(op);
                 if (name.empty()) return setError("unknown opcode " + hexByte(op));
                 return setError("opcode " + std::string(name) + " (" + hexByte(op) + ") is not allowed in a configuration file");
             }
+        }
+    }
+
+    // The memo keeps four bytes an entry: a text or map number shifted left by
+    // two, its kind in the low bits, or (kind 2) the number of an item kept
+    // whole in memoOther_. A file made by Python memoizes every text and map, so
+    // the memo is as long as those two together.
+    static constexpr std::size_t kMemoNumbers = std::size_t{1} << 30;
+    bool memoize(const Item& item) {
+        if (!makeRoom(memo_)) return false;
+        std::size_t code;
+        if ((item.kind == Kind::Text || item.kind == Kind::Map) && item.index < kMemoNumbers) {
+            code = (item.index << 2) | (item.kind == Kind::Map ? 1 : 0);
+        } else {
+            if (memoOther_.size() >= kMemoNumbers) return setError("too many memo entries");
+            if (!makeRoom(memoOther_)) return false;
+            code = (memoOther_.size() << 2) | 2;
+            memoOther_.push_back(item);
+        }
+        memo_.push_back(static_cast<std::uint32_t>(code));
+        return true;
+    }
+    Item recall(std::uint32_t code) const {
+        switch (code & 3) {
+            case 0: return Item::ref(Kind::Text, code >> 2);
+            case 1: return Item::ref(Kind::Map, code >> 2);
+            default: return memoOther_[code >> 2];
         }
     }
 
@@ -922,11 +951,18 @@ private:
     }
 
     // The key number of a text, given the first time the text serves as a key.
+    // Its key is made once, and every entry with that key holds a copy of it: a
+    // long key text is stored once per file, however many maps use it.
     bool internKey(TextRef& t, KeyId& id) {
         if (t.keyId < 0) {
             const std::string_view text = textOf(t);
             const auto [it, added] = keyIds_.try_emplace(text, static_cast<std::int32_t>(keyIds_.size()));
-            if (added && !charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32)) return false;
+            if (added) {
+                if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + text.size()))
+                    return false;
+                keys_.emplace_back(text);
+                keyCopies_.push_back(0);
+            }
             t.keyId = it->second;
         }
         id.value = t.keyId;
@@ -935,7 +971,7 @@ private:
     }
 
     static void indexInsert(MapNode& node, const KeyId& id, std::size_t position) {
-        const std::size_t mask = node.index.size() - 1;
+        const std::size_t mask = node.indexSize() - 1;
         std::size_t slot = hashKey(id) & mask;
         while (node.index[slot].position != 0) slot = (slot + 1) & mask;
         node.index[slot] = Slot{static_cast<std::uint32_t>(position + 1), checkOf(id)};
@@ -951,76 +987,81 @@ private:
     bool growIndex(MapNode& node, std::size_t entries) {
         std::size_t size = 32;
         while (4 * entries > 3 * size) size *= 2;  // at most three quarters full
-        if (size == node.index.size()) return true;
-        if (size > node.index.size() && !charge((size - node.index.size()) * sizeof(Slot))) return false;
-        std::vector<Slot>(size).swap(node.index);
+        if (size == node.indexSize()) return true;
+        if (size > node.indexSize() && !charge((size - node.indexSize()) * sizeof(Slot))) return false;
+        node.index = std::make_unique<Slot[]>(size);
+        node.indexBits = static_cast<std::uint8_t>(std::countr_zero(size));
         for (std::size_t k = 0; k < node.map.size(); ++k) indexInsert(node, keyOfEntry(node, k), k);
         return true;
     }
 
     // Position of the key in the map, or the number of its entries when absent.
-    static std::size_t findKey(const MapNode& node, const KeyId& id) {
+    // `key` is the key itself, interned if it is a text.
+    static std::size_t findKey(const MapNode& node, const KeyId& id, const DocKey& key) {
         const std::size_t n = node.map.size();
         const std::uint32_t check = checkOf(id);
-        if (!node.index.empty()) {
-            const std::size_t mask = node.index.size() - 1;
+        if (node.index) {
+            const std::size_t mask = node.indexSize() - 1;
             for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
                 const Slot& s = node.index[slot];
-                if (s.check == check && sameKey(node, s.position - 1, id)) return s.position - 1;
+                if (s.check == check && sameKey(node.map.at(s.position - 1).first, id, key)) return s.position - 1;
             }
             return n;
         }
-        // A small map is searched through the checks kept beside it.
         for (std::size_t i = 0; i < n; ++i)
-            if (node.smallChecks[i] == check && sameKey(node, i, id)) return i;
+            if (sameKey(node.map.at(i).first, id, key)) return i;
         return n;
     }
 
-    // Whether entry k, whose check matched, has the key. A text's key number is
-    // unique, so for a text the kinds decide.
-    static bool sameKey(const MapNode& node, std::size_t k, const KeyId& id) {
-        const DocKey& key = node.map.at(k).first;
-        return id.isText ? key.isText() : key.isInt() && key.integer() == id.value;
+    // Whether a stored key is the key looked for. Every text key of the map is a
+    // copy of its interned key, so for a text the cells' words decide; only an
+    // integer too wide to be held in place needs its value compared.
+    static bool sameKey(const DocKey& stored, const KeyId& id, const DocKey& key) {
+        return stored.identical(key) || (!id.isText && stored.isInt() && stored.integer() == id.value);
     }
 
     // The document value of a stack item; a map becomes a placeholder, linked by the caller.
-    bool valueOf(const Item& item, DocValue& out) {
+    DocValue documentValue(const Item& item) const {
         switch (item.kind) {
-            case Kind::Null: out = DocValue(); return true;
-            case Kind::Bool: out = DocValue(item.boolean); return true;
-            case Kind::Int: out = DocValue(item.integer); return true;
-            case Kind::Real: out = DocValue(item.real); return true;
-            case Kind::Text: {
-                const std::string_view text = textOf(texts_[item.index]);
-                if (!charge(text.size())) return false;
-                out = DocValue(text);
-                return true;
-            }
-            case Kind::Map: out = DocValue(); return true;
+            case Kind::Bool: return DocValue(item.boolean);
+            case Kind::Int: return DocValue(item.integer);
+            case Kind::Real: return DocValue(item.real);
+            case Kind::Text: return DocValue(textOf(texts_[item.index]));
+            case Kind::Null:
+            case Kind::Map: break;
         }
-        return false;
+        return DocValue();
+    }
+    // Charges what a value holds beyond its cell: a text's bytes, or the box of
+    // an integer or real that does not fit in the cell.
+    bool chargeValue(const Item& item) {
+        switch (item.kind) {
+            case Kind::Text: return charge(texts_[item.index].length);
+            case Kind::Int: return detail::Cell::fitsInPlace(item.integer) || charge(detail::Cell::kBoxBytes);
+            case Kind::Real: return detail::Cell::fitsInPlace(item.real) || charge(detail::Cell::kBoxBytes);
+            default: return true;
+        }
+    }
+    bool valueOf(const Item& item, DocValue& out) {
+        if (!chargeValue(item)) return false;
+        out = documentValue(item);
+        return true;
     }
 
-    // A new entry built in place: the key from its constructor arguments, the value from the stack item.
-    template <class KeyTuple>
-    bool appendValue(MapNode& node, const KeyTuple& key, const Item& value) {
-        const auto put = [&](auto&& v) {
-            node.map.emplace(std::piecewise_construct, key, std::forward_as_tuple(std::forward<decltype(v)>(v)));
-        };
-        switch (value.kind) {
-            case Kind::Null: put(nullptr); return true;
-            case Kind::Bool: put(value.boolean); return true;
-            case Kind::Int: put(value.integer); return true;
-            case Kind::Real: put(value.real); return true;
-            case Kind::Text: {
-                const std::string_view text = textOf(texts_[value.index]);
-                if (!charge(text.size())) return false;
-                put(text);
-                return true;
-            }
-            case Kind::Map: put(nullptr); return true;  // a placeholder until STOP
+    // A new entry. A text key (keyNumber >= 0) becomes an uncounted copy of its
+    // interned key, counted in keyCopies_ as it is made; the value is built
+    // first, so that nothing can throw between the two and leave an uncounted
+    // copy to be destroyed on its own.
+    bool appendValue(MapNode& node, const DocKey& key, std::int64_t keyNumber, const Item& value) {
+        if (!chargeValue(value)) return false;
+        DocValue built = documentValue(value);
+        if (keyNumber < 0) {
+            node.map.emplace(key, std::move(built));
+            return true;
         }
-        return false;
+        ++keyCopies_[static_cast<std::size_t>(keyNumber)];
+        node.map.emplace(DocKey::uncountedCopy(key), std::move(built));
+        return true;
     }
 
     // Stores the pairs stack_[from..] into the map at stack_[from - 1] and pops them.
@@ -1030,27 +1071,28 @@ private:
         MapNode& node = maps_[target.index];
         const std::size_t adding = (stackSize_ - from) / 2;
         const std::size_t wanted = node.map.size() + adding;
-        if (wanted > node.capacity) {
-            const std::size_t room = std::max(wanted, 2 * node.capacity);
-            if (!charge((room - node.capacity) * kEntryCost)) return false;
+        if (wanted > node.map.capacity()) {
+            const std::size_t room = std::max(wanted, 2 * node.map.capacity());
+            if (!charge((room - node.map.capacity()) * kEntryCost)) return false;
             node.map.reserve(room);
-            node.capacity = room;
         }
         if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
         for (std::size_t i = from; i < stackSize_; i += 2) {
             const Item& key = stack_[i];
             const Item& value = stack_[i + 1];
             KeyId id;
-            std::string_view text;
+            DocKey intKey;
             if (key.kind == Kind::Int) {
                 id.value = key.integer;
+                if (!detail::Cell::fitsInPlace(key.integer) && !charge(detail::Cell::kBoxBytes)) return false;
+                intKey = DocKey(key.integer);
             } else if (key.kind == Kind::Text) {
                 if (!internKey(texts_[key.index], id)) return false;
-                text = textOf(texts_[key.index]);
             } else {
                 return setError("a map key that is neither a text nor an integer");
             }
-            const std::size_t at = findKey(node, id);
+            const DocKey& docKey = id.isText ? keys_[static_cast<std::size_t>(id.value)] : intKey;
+            const std::size_t at = findKey(node, id, docKey);
             if (at < node.map.size()) {
                 // A key stored again keeps its place and takes the new value.
                 for (std::uint32_t c = node.firstChild; c != kNoChild; c = links_[c].next) {
@@ -1062,14 +1104,8 @@ private:
                 }
                 if (!valueOf(value, node.map.valueAt(at))) return false;
             } else {
-                if (id.isText) {
-                    if (!charge(text.size())) return false;
-                    if (!appendValue(node, std::forward_as_tuple(text), value)) return false;
-                } else {
-                    if (!appendValue(node, std::forward_as_tuple(id.value), value)) return false;
-                }
-                if (at < kIndexFrom) node.smallChecks[at] = checkOf(id);
-                if (!node.index.empty()) indexInsert(node, id, at);
+                if (!appendValue(node, docKey, id.isText ? id.value : -1, value)) return false;
+                if (node.index) indexInsert(node, id, at);
             }
             if (value.kind == Kind::Map) {
                 if (links_.size() >= kNoChild) return setError("too many maps");
@@ -1083,11 +1119,21 @@ private:
                 node.lastChild = link;
                 MapNode& child = maps_[value.index];
                 if (++child.uses > 1) shared_ = true;
-                if (&child != &node && child.map.size() < kIndexKeptFrom) std::vector<Slot>().swap(child.index);
+                if (&child != &node && child.map.size() < kIndexKeptFrom) child.index.reset();
             }
         }
         stackSize_ = from;
         return true;
+    }
+
+    // Entries take their text keys as uncounted copies of keys_ (an atomic
+    // addition for each of 400,000 entries costs more than the rest of storing
+    // them); the counts are added here, before any entry can be destroyed.
+    void countKeyCopies() {
+        for (std::size_t k = 0; k < keyCopies_.size(); ++k) {
+            keys_[k].addUsers(keyCopies_[k]);
+            keyCopies_[k] = 0;
+        }
     }
 
     static std::size_t addSaturated(std::size_t a, std::size_t b) {
@@ -1144,6 +1190,18 @@ private:
         if (stackSize_ <= fence()) return fail("STOP with nothing on the stack");
         const Item top = stack_[stackSize_ - 1];
         if (top.kind != Kind::Map) return fail("the file holds a value that is not a map");
+        // What only the opcodes needed is given back before the maps are put
+        // together, so that their boxes reuse it: the peak stays that of the end
+        // of reading.
+        std::vector<Item>().swap(stack_);
+        std::vector<std::uint32_t>().swap(memo_);
+        std::vector<Item>().swap(memoOther_);
+        std::vector<TextRef>().swap(texts_);
+        decltype(keyIds_)().swap(keyIds_);
+        countKeyCopies();
+        std::vector<DocKey>().swap(keys_);
+        std::vector<std::size_t>().swap(keyCopies_);
+        for (MapNode& node : maps_) node.index.reset();
         if (!assemble(top.index, 1)) return failed();
         return PickleReadResult::success(std::move(maps_[top.index].map));
     }
@@ -1157,11 +1215,14 @@ private:
     std::vector<Item> stack_;
     std::size_t stackSize_ = 0;  ///< values on the stack
     std::vector<std::size_t> marks_;
-    std::vector<Item> memo_;
+    std::vector<std::uint32_t> memo_;
+    std::vector<Item> memoOther_;
     std::vector<MapNode> maps_;
     std::vector<TextRef> texts_;
     std::vector<ChildLink> links_;
     std::unordered_map<std::string_view, std::int32_t, ShortTextHash> keyIds_;
+    std::vector<DocKey> keys_;  ///< the key of each key number
+    std::vector<std::size_t> keyCopies_;  ///< copies of each in entries, not yet counted as its users
     bool shared_ = false;  ///< some map is held by two entries
 };
 }  // namespace
