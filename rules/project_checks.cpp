@@ -288,6 +288,13 @@ private:
         return key;
     }
 
+    const std::optional<std::pair<Frequencies, Frequencies>>& channelsOf(const NetworkRadio& radio) {
+        if (channels_.empty()) channels_.resize(radios_.size());
+        auto& channels = channels_[static_cast<std::size_t>(&radio - radios_.data())];
+        if (!channels) channels = uhfChannels(radio);
+        return *channels;
+    }
+
     void hearing(const NetworkRadio& a, const NetworkRadio& b) {
         const auto system = a.systemCode();
         if (!system || system != b.systemCode()) return;
@@ -309,7 +316,8 @@ private:
             return;
         }
         if (aUhf) {
-            const auto aChannels = uhfChannels(a), bChannels = uhfChannels(b);
+            const auto& aChannels = channelsOf(a);
+            const auto& bChannels = channelsOf(b);
             if (!aChannels || !bChannels) return;
             // Each must transmit on a frequency that the other receives on.
             const auto reaches = [](const Frequencies& tx, const Frequencies& rx) {
@@ -454,7 +462,7 @@ private:
                 if (!mode) continue;
                 modes.insert(*mode);
                 names.push_back(radio->name());
-                described.append((described.pieces.empty() ? "" : ", ") + radio->quoted() + " ");
+                described.append((described.empty() ? "" : ", ") + radio->quoted() + " ");
                 if (const char* modeName = operatingModeName(*mode))
                     described.appendCatalogue(modeName);
                 else
@@ -467,6 +475,8 @@ private:
 
     std::map<int, ParameterSet> defaults_;  ///< the default set of each model in the project
     std::vector<NetworkRadio> radios_;
+    /// uhfChannels of each radio, once looked up: a radio is paired with every other of its network.
+    std::vector<std::optional<std::optional<std::pair<Frequencies, Frequencies>>>> channels_;
     std::set<std::pair<std::int64_t, std::int64_t>> addresses_;  ///< (systemCode, deviceAddress) of every radio
     /// The findings of each rule, in the order of FindingRule.
     std::array<std::vector<ProjectFinding>, std::size(kFindingTexts)> findings_;
@@ -483,12 +493,20 @@ FindingArgument FindingArgument::fromCatalogue(const char* english) {
 }
 
 FindingArgument& FindingArgument::append(std::string text) {
-    pieces.push_back({std::move(text), false});
+    if (pieces_ == 0)
+        first_ = {std::move(text), false};
+    else
+        more_.push_back({std::move(text), false});
+    ++pieces_;
     return *this;
 }
 
 FindingArgument& FindingArgument::appendCatalogue(const char* english) {
-    pieces.push_back({english, true});
+    if (pieces_ == 0)
+        first_ = {english, true};
+    else
+        more_.push_back({english, true});
+    ++pieces_;
     return *this;
 }
 
@@ -503,12 +521,12 @@ std::string fillPlaces(std::string_view format, const std::vector<FindingArgumen
         const auto index = static_cast<std::size_t>(format[i + 1] - '1');
         if (index >= arguments.size()) continue;
         text.append(format, copied, i - copied);
-        for (const auto& piece : arguments[index].pieces) {
+        arguments[index].forEachPiece([&](const ArgumentPiece& piece) {
             if (piece.catalogue && translate)
                 text += translate(piece.text);
             else
                 text += piece.text;
-        }
+        });
         i += 2;
         copied = i + 1;
     }

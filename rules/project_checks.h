@@ -63,12 +63,12 @@ struct ArgumentPiece {
 };
 
 /// The text that fills one place of a finding's message, in pieces. Most are a
-/// single plain piece, hence the converting constructors.
-struct FindingArgument {
-    std::vector<ArgumentPiece> pieces;
-
+/// single plain piece, hence the converting constructors; that piece is kept in
+/// place (a check may make a hundred thousand arguments), the others after it.
+class FindingArgument {
+public:
     FindingArgument() = default;
-    FindingArgument(std::string text) : pieces{{std::move(text), false}} {}
+    FindingArgument(std::string text) : first_{std::move(text), false}, pieces_(1) {}
     FindingArgument(const char* text) : FindingArgument(std::string(text)) {}
 
     /// A text of the catalogue, as a whole argument.
@@ -76,7 +76,21 @@ struct FindingArgument {
     FindingArgument& append(std::string text);
     FindingArgument& appendCatalogue(const char* english);
 
+    bool empty() const { return pieces_ == 0; }
+    /// Calls visit with each piece, in order.
+    template <class Visit>
+    void forEachPiece(Visit&& visit) const {
+        if (pieces_ == 0) return;
+        visit(first_);
+        for (const auto& piece : more_) visit(piece);
+    }
+
     bool operator==(const FindingArgument&) const = default;
+
+private:
+    ArgumentPiece first_;
+    std::vector<ArgumentPiece> more_;  ///< the pieces after the first
+    std::size_t pieces_ = 0;
 };
 
 /// How a caller shows a catalogue text in its language (given the English text).

@@ -809,6 +809,12 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
     ASSERT_TRUE(bytes) << bytes.error;
     const std::string file = path("hostile.cfg");
     ASSERT_TRUE(writeFileAtomically(file, *bytes));
+    // The same radios, the first sending to an address that none has: a network finding names it.
+    project.radios.front().configurazione.set("targetAddress", 9);
+    const auto outsideBytes = encodeProjectFile(project);
+    ASSERT_TRUE(outsideBytes) << outsideBytes.error;
+    const std::string outside = path("hostile-outside.cfg");
+    ASSERT_TRUE(writeFileAtomically(outside, *outsideBytes));
 
     struct Case {
         std::vector<std::string> args;
@@ -828,6 +834,9 @@ TEST_F(CliTest, NamesFromAFileArePrintedEscaped) {
         // check: the summary, and the findings that name a radio.
         {{"check", file}, 0, ": fine (project 'Plant\\u0007\\r', 4 radios)\n", true},
         {{"check", file, "--model", "K88-A"}, 1, "radio 'two\\nlines': modello: the radio is a K88-B", false},
+        {{"check", outside}, 0,
+         ": warning [address-outside-project]: targetAddress of radio 'wipe\\u001b[2J\\u001b[H' is 9, but no radio",
+         false},
         // show: names are keys of the radios map.
         {{"show", file}, 0, "  \"del\\u007f\":\n", true},
     };
