@@ -171,7 +171,10 @@ int runProjectList(const Options& options) {
         {"NAME", "MODEL", "SYSTEM", "ADDRESS", "TARGET", "DIGIPEATERS"}};
     for (const Row& row : rows) {
         std::string hops;
-        for (const auto hop : row.digipeaters) hops += (hops.empty() ? "" : ",") + std::to_string(hop);
+        for (const auto hop : row.digipeaters) {
+            if (!hops.empty()) hops += ',';
+            hops += std::to_string(hop);
+        }
         table.push_back({escapeControls(row.radio->name), std::string(displayCode(row.radio->model)),
                          std::to_string(row.systemCode), std::to_string(row.address), std::to_string(row.target),
                          hops.empty() ? "-" : hops});
