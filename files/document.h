@@ -20,6 +20,8 @@ class DocMap;
 
 namespace detail {
 
+struct TextDrops;
+
 // Eight bytes that hold a key or a value, so that a map entry is 16 bytes. The
 // low three bits of the word say what the rest is:
 //
@@ -159,6 +161,11 @@ private:
     }
     void setLongText(std::string_view s);
     void releaseOwned();
+    friend struct TextDrops;
+
+public:
+    // Gives a long text's user to `drops` and leaves the cell null (see DocMap::~DocMap).
+    void dropText(TextDrops& drops);
     void copyOwned(const Cell& other);
 
     std::uint64_t word_;
@@ -205,6 +212,7 @@ public:
     bool operator!=(const DocKey& other) const { return !(*this == other); }
 
 private:
+    friend class DocMap;
     explicit DocKey(detail::Cell&& cell) : cell_(std::move(cell)) {}
 
     detail::Cell cell_;
@@ -220,6 +228,11 @@ public:
 
     DocMap() = default;
     DocMap(std::initializer_list<Entry> entries);
+    DocMap(const DocMap&) = default;
+    DocMap(DocMap&&) noexcept = default;
+    DocMap& operator=(const DocMap&) = default;
+    DocMap& operator=(DocMap&&) noexcept = default;
+    ~DocMap();
 
     /// The value under key, or nullptr.
     const DocValue* find(const DocKey& key) const;
@@ -253,6 +266,8 @@ public:
     bool operator==(const DocMap& other) const;
 
 private:
+    void dropTexts(detail::TextDrops& drops);
+
     std::vector<Entry> entries_;
 };
 
@@ -329,6 +344,7 @@ public:
 private:
     [[noreturn]] static void wrongKind();
 
+    friend class DocMap;
     detail::Cell cell_;
 };
 
