@@ -56,13 +56,17 @@ def one_run(exe, idle_seconds, timeout=30.0):
         f.write("Language=en\n")
     env = dict(os.environ, ONDARIS_CONFIG_DIR=settings)
     start = time.perf_counter()
+    # The program's messages are kept, to say why a start failed.
+    messages = tempfile.TemporaryFile(mode="w+")
     process = subprocess.Popen([exe], env=env, cwd=os.path.dirname(exe) or ".",
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=messages)
     shown = shown_cpu = None
     try:
         while time.perf_counter() - start < timeout:
             if process.poll() is not None:
-                raise RuntimeError("ondaris ended with status %s before showing its window" % process.returncode)
+                messages.seek(0)
+                raise RuntimeError("ondaris ended with status %s before showing its window; its last messages:\n%s"
+                                   % (process.returncode, "".join(messages.readlines()[-20:])))
             if viewable_window():
                 shown = time.perf_counter() - start
                 # CPU the program used to get there: what the wall time would
@@ -81,6 +85,7 @@ def one_run(exe, idle_seconds, timeout=30.0):
         peak = peak_resident_mib(process.pid)
         return shown, shown_cpu, idle, peak
     finally:
+        messages.close()
         process.send_signal(signal.SIGTERM)
         try:
             process.wait(timeout=10)
