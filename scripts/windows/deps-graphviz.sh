@@ -17,21 +17,29 @@
 # The build is skipped when PREFIX/.stamp names the same source version and
 # the same recipe (this script and graphviz/CMakeLists.txt beside it).
 # --smoke also builds graphviz_smoke.c against the result and runs it under Wine
-# (in a private mount namespace where every /dev/ttyS* is /dev/null).
+# (in a private mount namespace where every serial device node is /dev/null).
 #
 # ---- Using it from a program ------------------------------------------------
-# Link line, in this order (static archives: a library comes before the ones it
-# uses; no extra system libraries are needed, -lm is part of the C runtime):
+# On Linux rules/CMakeLists.txt takes libgvc through pkg-config (-lgvc -lcgraph
+# -lcdt) and Graphviz loads its plugins at run time from its plugin folder
+# (config6a beside them), which is why gvContext() finds dot and svg there.
+#
+# Here the link line is, in this order (static archives: each library before
+# the ones it uses; no extra system libraries, -lm is part of the C runtime;
+# the result needs only KERNEL32.dll and msvcrt.dll):
 #
 #   -L$PREFIX/lib -lgvplugin_dot_layout -lgvplugin_core -lgvc -lxdot -lpathplan -lcgraph -lcdt
 #
 # Include path: -I$PREFIX/include (for <graphviz/gvc.h>) and -I$PREFIX/include/graphviz.
 # pkg-config gives both: PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig pkg-config --cflags --libs libgvc
-# (so CMake's pkg_check_modules(GVC libgvc) works unchanged with that variable set).
+# (so CMake's pkg_check_modules(GVC REQUIRED IMPORTED_TARGET libgvc) works unchanged
+# with that variable set, provided PREFIX is in the toolchain's CMAKE_FIND_ROOT_PATH:
+# with CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY the archives are not found otherwise).
 # The headers are patched for static use: no __declspec(dllimport), no defines needed.
 #
 # There is no plugin loading at run time: gvContext() finds no plugins at all
-# ("Layout type: "dot" not recognized"). Hand the linked-in plugins over instead.
+# (gvLayout fails with "Layout type: "dot" not recognized"). Hand the linked-in
+# plugins over instead.
 # The names must be exactly these (Graphviz takes entries named g..._LTX_library):
 #
 #   #include <graphviz/gvc.h>
@@ -49,9 +57,11 @@
 #       {0, 0}};
 #   GVC_t* gvc = gvContextPlugins(builtinPlugins, 0);   /* instead of gvContext() */
 #
-# (Do not name the table lt_preloaded_symbols: gvcext.h declares that name with
-# C linkage and a different constness.) gvRenderData gives LF line ends: write
-# the bytes to a file opened in binary mode to keep them identical to Linux.
+# (Do not name the table lt_preloaded_symbols: gvcext.h already declares that
+# name, as a non-const extern C array.) Formats that are not built, png among
+# them, fail in gvRenderData with "renderer for png is unavailable".
+# gvRenderData gives LF line ends: write the bytes to a file opened in binary
+# mode to keep them identical to Linux.
 # -----------------------------------------------------------------------------
 set -euo pipefail
 
@@ -63,7 +73,7 @@ for arg in "$@"; do
     case "$arg" in
         --smoke) SMOKE=1 ;;
         -j*) JOBS="${arg#-j}" ;;
-        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,20p' "${BASH_SOURCE[0]}"; exit 0 ;;
         -*) echo "deps-graphviz: unknown option $arg" >&2; exit 2 ;;
         *) PREFIX="$arg" ;;
     esac
@@ -110,7 +120,7 @@ EOF
 APT_OPTS=(-o "Dir::Etc::SourceList=$APTDIR/sources.list" -o Dir::Etc::SourceParts=/dev/null
           -o "Dir::State::Lists=$APTDIR/lists" -o APT::Sandbox::User=root)
 
-RECIPE="$(cat "$0" "$HERE/graphviz/CMakeLists.txt" | sha256sum | cut -c1-16)"
+RECIPE="$(cat "${BASH_SOURCE[0]}" "$HERE/graphviz/CMakeLists.txt" | sha256sum | cut -c1-16)"
 if apt-get "${APT_OPTS[@]}" -q update >"$APTDIR/update.log" 2>&1; then
     VERSION="$(apt-cache "${APT_OPTS[@]}" showsrc graphviz |
                awk '/^Version:/ {print $2}' | sort -V | tail -1)"
@@ -137,7 +147,10 @@ else
     say "fetching graphviz $VERSION source"
     (cd "$WORK/download" && apt-get "${APT_OPTS[@]}" -q source --download-only "graphviz=$VERSION" >/dev/null)
     # dpkg-source applies Debian's patches, so this is the code Debian ships.
-    dpkg-source -q -x "$WORK"/download/graphviz_*.dsc "$WORK/src" >/dev/null
+    # (apt already checked the files against the signed archive index; the
+    # maintainer's own signature on the .dsc cannot be checked without his key.)
+    dpkg-source -q -x "$WORK"/download/graphviz_*.dsc "$WORK/src" >"$WORK/unpack.log" 2>&1 ||
+        { cat "$WORK/unpack.log" >&2; exit 1; }
     SRC="$WORK/src"
     GEN="$WORK/gen"
 
@@ -304,11 +317,12 @@ if [ "$SMOKE" = 1 ]; then
     WINESERVER="$(dpkg -L wine64 | grep -m1 '/wineserver64$')"
     WINEPREFIX="$(mktemp -d /tmp/graphviz-smoke-wine.XXXXXX)"
     export WINEPREFIX WINE64 WINESERVER OUT WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    # Wine turns every /dev/ttyS* into a COM port by itself; in this private
-    # namespace each of them is /dev/null, so no real serial device is reachable.
+    # Wine turns serial devices (/dev/ttyS*, and USB ones too) into COM ports by
+    # itself; in this private namespace each of them is /dev/null, so no real
+    # serial device is reachable from the Windows program.
     set +e
     unshare -m --propagation private bash -c '
-        for t in /dev/ttyS*; do
+        for t in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
             [ -e "$t" ] || continue
             mount --bind /dev/null "$t" || exit 90
             [ "$(stat -L -c %t:%T "$t")" = 1:3 ] || exit 90
