@@ -184,7 +184,7 @@ public:
     RecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortLog> log)
         : ForwardingSerialPort(std::move(inner)), log_(std::move(log)) {}
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override {
         if (log_->onOpen) log_->onOpen();
         return ForwardingSerialPort::open(name, baud, readWaitMs);
     }

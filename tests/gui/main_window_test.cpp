@@ -214,6 +214,28 @@ TEST_F(MainWindowTest, PortThatCannotBeOpenedShowsThePlatformText) {
 
 // ---------------------------------------------- connect to the simulated modem
 
+// Another program holds the port: the window says so in the user's language
+// instead of the platform's English.
+TEST_F(MainWindowTest, APortHeldByAnotherProgramIsNamedInUse) {
+    SKIP_WITHOUT_SIMULATOR();
+    if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    commands other;
+    ASSERT_TRUE(other.OpenConnectionNewOld(modem.link(), 115200, 1, K88_A, false).connected());
+    window = switchToItalian(window);
+    ASSERT_TRUE(window);
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    wxString shown;
+    wxTEST_DIALOG(click(window->connectButton), CaptureMessage(_("An error occurred"), &shown));
+    EXPECT_EQ(shown, wxString::FromUTF8("'" + modem.link() + "' è in uso da un altro programma."));
+    EXPECT_EQ(window->connectButton->GetLabel(), _("Connect"));
+    EXPECT_TRUE(other.GetConfiguration().has_value()) << "the other program lost its modem";
+}
+
+
 TEST_F(MainWindowTest, NewFirmwareModemFillsTheStatusBarAndDisconnects) {
     SKIP_WITHOUT_SIMULATOR();
     ModemSimulator modem("K88-A", "new");
