@@ -77,6 +77,10 @@ BackendOpen claimExclusively(int descriptor, const std::string& name);
 void releaseExclusive(int descriptor);
 /// True when a descriptor's port went away: poll reports a hang-up or an error.
 bool descriptorHungUp(int descriptor);
+/// True when `name` no longer leads to the device open on `descriptor`: the
+/// device node (or the link to it) vanished or now names another device, as
+/// when an adapter is pulled out (and perhaps another plugged in).
+bool deviceNodeGone(int descriptor, const std::string& name);
 
 /// Opens `path` for appending without waiting on it (a pipe without a reader,
 /// a device): only a regular file is taken, created when missing. The reason,

@@ -123,6 +123,13 @@ Result<std::FILE*> openRegularFileForAppending(const std::string& path) {
     return Result<std::FILE*>::success(file);
 }
 
+bool deviceNodeGone(int descriptor, const std::string& name) {
+    struct stat held {}, named {};
+    if (descriptor < 0 || ::fstat(descriptor, &held) != 0) return false;
+    if (::stat(name.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return named.st_rdev != held.st_rdev || named.st_ino != held.st_ino || named.st_dev != held.st_dev;
+}
+
 unsigned int termiosSpeedFor(int baud) {
     for (const auto& entry : kSpeeds)
         if (entry.baud == baud) return entry.speed;
@@ -247,7 +254,13 @@ public:
         do {
             ready = ::poll(&pfd, 1, state.readWaitMs);
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) return std::nullopt;
+        if (ready < 0) return std::nullopt;
+        if (ready == 0) {
+            // Nothing within the wait. A device whose node has gone answers
+            // nothing, ever, even where no hang-up is reported.
+            if (deviceNodeGone(state.termiosDescriptor, state.name)) state.gone = true;
+            return std::nullopt;
+        }
         if (pfd.revents & POLLIN) {
             if (!fillPending(state)) return std::nullopt;
             if (auto byte = takePending(state)) return byte;

@@ -472,6 +472,14 @@ void mainFrameGui::noticeLostConnection() {
     messageBox(wxString::Format(_("The connection to %s was lost."), port), _("An error occurred"), wxICON_ERROR);
 }
 
+void mainFrameGui::showModemFailure(const wxString& message) {
+    if (connectionLost()) {
+        noticeLostConnection();
+        return;
+    }
+    messageBox(message, _("An error occurred"), wxICON_ERROR);
+}
+
 // ------------------------------------------------------------ pages, timers
 
 void mainFrameGui::OnPageChange(wxAuiNotebookEvent& event) {

@@ -145,6 +145,8 @@ ModemSimulator::ModemSimulator(const std::string& model, const std::string& firm
     ready_ = !process_.start(ONDARIS_MODEM_SIM, options).has_value();
 }
 
+void ModemSimulator::kill() { process_.kill(); }
+
 // -------------------------------------------------------------- fixture
 
 void MainWindowTest::SetUp() {
