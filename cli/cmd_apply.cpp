@@ -95,10 +95,10 @@ int runApply(const Options& options) {
         printError(options, "interrupted: the configuration was written in part");
         return finish(Outcome::failed, kInterrupted);
     case Proof::writeFailed:
-        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        session.reportFailure("error while writing the configuration: the modem did not confirm every part");
         return finish(Outcome::failed, kFailure);
     case Proof::readBackFailed:
-        printError(options, kReadBackFailedMessage);
+        session.reportFailure(kReadBackFailedMessage);
         return finish(Outcome::failed, kFailure);
     case Proof::differs:
         printError(options, "the modem does not hold what was written (" +

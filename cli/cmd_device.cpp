@@ -130,11 +130,11 @@ int runWrite(const Options& options) {
         printError(options, "interrupted: the configuration was written in part");
         return kInterrupted;
     case Outcome::writeFailed:
-        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        session.reportFailure("error while writing the configuration: the modem did not confirm every part");
         return kFailure;
     case Outcome::readBackFailed:
         session.disconnect();
-        printError(options, kReadBackFailedMessage);
+        session.reportFailure(kReadBackFailedMessage);
         return kFailure;
     case Outcome::differs: {
         session.disconnect();
@@ -212,7 +212,7 @@ int runCounter(const Options& options) {
         switch (reading.problem) {
             case CounterReadBack::Problem::none: return reading.value;
             case CounterReadBack::Problem::noAnswer:
-                printError(options, "error while reading the counter: the modem gave no valid answer");
+                session.reportFailure("error while reading the counter: the modem gave no valid answer");
                 break;
             case CounterReadBack::Problem::configurationUnreadable: break;  // the session has said why
             case CounterReadBack::Problem::noCounter:
@@ -224,7 +224,7 @@ int runCounter(const Options& options) {
 
     if (options.counterValue) {
         if (!link.SetCounterValue(*options.counterValue)) {
-            printError(options, "The counter was not changed: the modem did not answer.");
+            session.reportFailure("The counter was not changed: the modem did not answer.");
             return kFailure;
         }
     }

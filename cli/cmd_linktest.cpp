@@ -143,7 +143,7 @@ bool enterLinkTestMode(const Options& options, DeviceSession& session) {
         link.ResetDevice();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         if (!link.SetLinkTestMode(wire::kDteRates[static_cast<std::size_t>(index)])) {
-            printError(options, "cannot switch to link-test mode: the serial port failed");
+            session.reportFailure("cannot switch to link-test mode: the serial port failed");
             return false;
         }
         return true;
@@ -157,7 +157,7 @@ bool enterLinkTestMode(const Options& options, DeviceSession& session) {
         return true;
     }
     if (!link.SetLinkTestMode(0)) {
-        printError(options, "cannot switch to link-test mode: the serial port failed");
+        session.reportFailure("cannot switch to link-test mode: the serial port failed");
         return false;
     }
     return true;

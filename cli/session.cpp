@@ -46,8 +46,21 @@ bool DeviceSession::connect() {
 void DeviceSession::disconnect() {
     if (!connected_) return;
     connected_ = false;
-    if (isRtuModel(model_) && newFirmware()) link_.ResetDevice();
+    // Closing forgets that the port went away; the session remembers it for its report.
+    portLost_ = portLost();
+    // Over a port that has gone nothing reaches the modem.
+    if (isRtuModel(model_) && newFirmware() && !portLost_) link_.ResetDevice();
     link_.CloseConnection();
+}
+
+void DeviceSession::reportFailure(std::string_view message) {
+    if (!portLost()) {
+        printError(options_, message);
+        return;
+    }
+    if (lostReported_) return;
+    lostReported_ = true;
+    printError(options_, "the connection to " + options_.port.value_or("") + " was lost");
 }
 
 std::optional<std::string> DeviceSession::familyMismatch() const {
@@ -71,7 +84,7 @@ bool DeviceSession::connectChecked() {
 std::optional<ParameterSet> DeviceSession::readConfiguration() {
     auto parameters = readConfigurationWithRetry(link_);
     if (!parameters) {
-        printError(options_, "error while reading the configuration: the modem gave no valid answer");
+        reportFailure("error while reading the configuration: the modem gave no valid answer");
         return std::nullopt;
     }
     if (!configurationFitsModel(*parameters, model_, newFirmware())) {

@@ -36,6 +36,12 @@ public:
     /// (error printed) when both fail or the block does not fit the model.
     std::optional<ParameterSet> readConfiguration();
 
+    /// An exchange failed: `message` on stderr, or, when the port went away
+    /// (an adapter pulled out), only "the connection to PORT was lost", once.
+    void reportFailure(std::string_view message);
+    /// The port went away during this session (also after disconnect()).
+    bool portLost() const { return portLost_ || link_.PortGone(); }
+
     commands& link() { return link_; }
     int model() const { return model_; }
     bool newFirmware() const { return outcome_.version() != nullptr; }
@@ -51,6 +57,8 @@ private:
     commands link_;
     SearchOutcome outcome_;
     bool connected_ = false;
+    bool portLost_ = false;
+    bool lostReported_ = false;
 };
 
 /// "K85-A [ RM - 169 MHz ]" for a model number.

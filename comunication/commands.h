@@ -61,6 +61,8 @@ using ConnectionResult = std::variant<bool, VersionRecord>;
 struct SearchOutcome {
     ConnectionResult result = false;
     std::optional<std::string> error;
+    /// With error: another program holds the port (the callers say so in their own words).
+    bool portInUse = false;
 
     bool connected() const { return !std::holds_alternative<bool>(result) || std::get<bool>(result); }
     bool oldFirmware() const { return std::holds_alternative<bool>(result) && std::get<bool>(result); }
@@ -131,9 +133,11 @@ public:
     // ---- Port and search (commands_link.cpp) --------------------------------
 
     /// Opens a new port object at `baudrate` (8N1, no flow control, 1 ms read
-    /// wait): (port, null), or (null, platform error text).
+    /// wait): (port, null), or (null, platform error text) with the kind of
+    /// refusal in `why` when given.
     std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> initSerial(const std::string& nomeSeriale,
-                                                                                 int baudrate);
+                                                                                 int baudrate,
+                                                                                 PortRefusal* why = nullptr);
 
     /// Search for a modem, new-firmware protocol first. serialType: 1 RS-232
     /// (1 s break), 0 RS-485 (5 s break). sendCommandForSettings: send the
@@ -291,8 +295,13 @@ private:
     /// then 19200 baud with the 10 ms read wait.
     bool openForOldProtocol(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome);
     void sendConfigurationBreak(int serialType, bool sendCommandForSettings);
-    /// Close, 200 ms, configured rate, open, break, 200 ms, GetVersion.
-    std::optional<VersionRecord> retryAtConfiguredRate(int serialType, bool sendCommandForSettings);
+    /// 200 ms, configured rate, the port set up afresh, break, 200 ms,
+    /// GetVersion: the version record, nothing found, or the port refused.
+    SearchOutcome retryAtConfiguredRate(int serialType, bool sendCommandForSettings);
+    /// The port set up afresh between the steps of a search, held throughout
+    /// (SerialPort::reopen): another program cannot take it in between. False,
+    /// with the link not connected and the reason in `outcome`, when refused.
+    bool reopenForSearch(SearchOutcome& outcome);
     /// A modem put into configuration mode by hand: whether it answers a
     /// configuration read (old protocol) with a reply that decodes.
     bool answersConfigurationRead();

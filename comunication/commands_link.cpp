@@ -54,11 +54,13 @@ bool commands::portVanished() {
 }
 
 std::pair<std::unique_ptr<SerialPort>, std::optional<std::string>> commands::initSerial(const std::string& nomeSeriale,
-                                                                                       int baudrate) {
+                                                                                       int baudrate, PortRefusal* why) {
     std::unique_ptr<SerialPort> port = portFactory_ ? portFactory_() : nullptr;
     if (!port) return {nullptr, std::string("No serial port available")};
-    if (auto opened = port->open(nomeSeriale, baudrate, kDefaultReadWaitMs); !opened)
+    if (auto opened = port->open(nomeSeriale, baudrate, kDefaultReadWaitMs); !opened) {
+        if (why) *why = opened.kind;
         return {nullptr, std::move(opened.error)};
+    }
     return {std::move(port), std::nullopt};
 }
 
@@ -70,12 +72,13 @@ bool commands::openForSearch(const std::string& serialPort, int baudRate, int mo
     if (serialDevice_) serialDevice_->close();
     modelRadio_ = model;
 
-    auto [port, error] = initSerial(serialPort, baudRate);
+    PortRefusal why = PortRefusal::other;
+    auto [port, error] = initSerial(serialPort, baudRate, &why);
     settedBaudRate_ = baudRate;
     readWaitMs_ = kDefaultReadWaitMs;
     if (error) {
         serialDevice_.reset();
-        outcome = SearchOutcome{false, std::move(error)};
+        outcome = SearchOutcome{false, std::move(error), why == PortRefusal::inUse};
         return false;
     }
     serialDevice_ = std::move(port);
@@ -88,14 +91,25 @@ void commands::sendConfigurationBreak(int serialType, bool sendCommandForSetting
     serialDevice_->sendBreak(serialType != 0 ? kBreakRs232 : kBreakRs485);
 }
 
-std::optional<VersionRecord> commands::retryAtConfiguredRate(int serialType, bool sendCommandForSettings) {
-    serialDevice_->close();
+bool commands::reopenForSearch(SearchOutcome& outcome) {
+    auto reopened = serialDevice_->reopen();
+    if (reopened) return true;
+    // Whatever refused the port, the modem is not to blame for it.
+    connessioneAperta_ = false;
+    outcome = SearchOutcome{false, std::move(reopened.error), reopened.kind == PortRefusal::inUse};
+    return false;
+}
+
+SearchOutcome commands::retryAtConfiguredRate(int serialType, bool sendCommandForSettings) {
+    // The port is not let go during the pause: another program could take it.
     pause(kPortSettleMs);
     serialDevice_->setBaudRate(settedBaudRate_.value_or(0));
-    serialDevice_->reopen();
+    SearchOutcome outcome;
+    if (!reopenForSearch(outcome)) return outcome;
     sendConfigurationBreak(serialType, sendCommandForSettings);
     pause(kPortSettleMs);
-    return GetVersion();
+    if (auto version = GetVersion()) return SearchOutcome{std::move(*version), std::nullopt};
+    return outcome;
 }
 
 SearchOutcome commands::TryNewFirmware(const std::string& serialPort, int baudRate, int serialType, int model,
@@ -103,9 +117,9 @@ SearchOutcome commands::TryNewFirmware(const std::string& serialPort, int baudRa
     SearchOutcome outcome;
     if (!openForSearch(serialPort, baudRate, model, outcome)) return outcome;
 
-    serialDevice_->close();
+    // The settling pause of a close and reopen, with the port held throughout.
     pause(kPortSettleMs);
-    serialDevice_->reopen();
+    if (!reopenForSearch(outcome)) return outcome;
     sendConfigurationBreak(serialType, sendCommandForSettings);
     pause(kPortSettleMs);
     if (auto version = GetVersion()) {
@@ -122,12 +136,11 @@ SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int 
     if (outcome.error || outcome.connected()) return outcome;
 
     // No framed answer: get ready for the old protocol.
-    serialDevice_->close();
     serialDevice_->setBaudRate(wire::kOldProtocolBaud);
     pause(kPortSettleMs);
     serialDevice_->setReadWait(kOldProtocolReadWaitMs);
     readWaitMs_ = kOldProtocolReadWaitMs;
-    serialDevice_->reopen();
+    if (!reopenForSearch(outcome)) return outcome;
 
     const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
     // Models without an access sequence are put into configuration mode by hand:
@@ -157,10 +170,9 @@ void commands::backToStoredRate() {
 
 bool commands::openForOldProtocol(const std::string& serialPort, int baudRate, int model, SearchOutcome& outcome) {
     if (!openForSearch(serialPort, baudRate, model, outcome)) return false;
-    serialDevice_->close();
     serialDevice_->setBaudRate(wire::kOldProtocolBaud);
     pause(kPortSettleMs);
-    serialDevice_->reopen();
+    if (!reopenForSearch(outcome)) return false;
     serialDevice_->setReadWait(kOldProtocolReadWaitMs);
     readWaitMs_ = kOldProtocolReadWaitMs;
     return true;
@@ -188,28 +200,30 @@ SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int 
             connessioneAperta_ = true;
             return SearchOutcome{true, std::nullopt};
         }
-        if (auto version = retryAtConfiguredRate(serialType, sendCommandForSettings)) {
+        outcome = retryAtConfiguredRate(serialType, sendCommandForSettings);
+        if (outcome.version()) {
             oldFirmwareComunication_ = false;
             connessioneAperta_ = true;
-            return SearchOutcome{std::move(*version), std::nullopt};
+            return outcome;
         }
         oldFirmwareComunication_ = true;
         connessioneAperta_ = false;
-        return SearchOutcome{false, std::nullopt};
+        return outcome;
     }
 
-    if (auto version = retryAtConfiguredRate(serialType, sendCommandForSettings)) {
+    outcome = retryAtConfiguredRate(serialType, sendCommandForSettings);
+    if (outcome.version()) {
         oldFirmwareComunication_ = false;
         connessioneAperta_ = true;
-        return SearchOutcome{std::move(*version), std::nullopt};
+        return outcome;
     }
+    if (outcome.error) return outcome;
     // Nothing framed answered: a model without a sequence is taken to be in
     // configuration mode already (the user did it by hand), once it answers a
     // configuration read.
-    serialDevice_->close();
     serialDevice_->setBaudRate(wire::kOldProtocolBaud);
     pause(kPortSettleMs);
-    serialDevice_->reopen();
+    if (!reopenForSearch(outcome)) return outcome;
     oldFirmwareComunication_ = true;
     if (answersConfigurationRead()) {
         connessioneAperta_ = true;

@@ -19,7 +19,7 @@ bool commands::SetLinkTestMode(int baudRate) {
         return true;
     }
     // New firmware takes the request on its data port, at the data-port rate.
-    serialDevice_->close();
+    // The port is set up afresh at that rate without being let go (reopen).
     serialDevice_->setBaudRate(baudRate);
     if (!serialDevice_->reopen()) {
         notePortFailure();

@@ -39,6 +39,8 @@ bool modelFamilyMismatch(int model, int radioType) {
 
 std::optional<ParameterSet> readConfigurationWithRetry(commands& link) {
     if (auto configuration = link.GetConfiguration()) return configuration;
+    // A port that went away answers no second time either.
+    if (link.PortGone()) return std::nullopt;
     link.wait(std::chrono::milliseconds(100));
     return link.GetConfiguration();
 }

@@ -35,8 +35,8 @@ std::string radioKindText(const VersionRecord& version);
 /// family, so it cannot contradict the model.
 bool modelFamilyMismatch(int model, int radioType);
 
-/// GetConfiguration, tried once more 100 ms after a failure. Nothing when both
-/// reads failed.
+/// GetConfiguration, tried once more 100 ms after a failure, unless the port
+/// went away. Nothing when the reads failed.
 std::optional<ParameterSet> readConfigurationWithRetry(commands& link);
 
 /// The pulse counter as the modem holds it now.

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "comunication/result.h"
+#include "comunication/serial_port.h"
 
 struct sp_port;
 
@@ -35,12 +37,9 @@ struct SerialPortState {
     bool gone = false;
 };
 
-/// Why a backend did not open a port.
-enum class OpenRefusal {
-    other,  ///< the platform's reason
-    inUse,  ///< another program holds the port
-};
-using BackendOpen = Result<Done, OpenRefusal>;
+/// Why a backend did not open a port: as the port itself says it.
+using OpenRefusal = PortRefusal;
+using BackendOpen = PortOpen;
 
 class SerialBackend {
 public:
@@ -78,6 +77,15 @@ BackendOpen claimExclusively(int descriptor, const std::string& name);
 void releaseExclusive(int descriptor);
 /// True when a descriptor's port went away: poll reports a hang-up or an error.
 bool descriptorHungUp(int descriptor);
+/// True when `name` no longer leads to the device open on `descriptor`: the
+/// device node (or the link to it) vanished or now names another device, as
+/// when an adapter is pulled out (and perhaps another plugged in).
+bool deviceNodeGone(int descriptor, const std::string& name);
+
+/// Opens `path` for appending without waiting on it (a pipe without a reader,
+/// a device): only a regular file is taken, created when missing. The reason,
+/// naming the path, when it is not one or cannot be opened.
+Result<std::FILE*> openRegularFileForAppending(const std::string& path);
 
 /// Port names libserialport finds on this machine, in the library's order.
 std::vector<std::string> libserialportPortNames();

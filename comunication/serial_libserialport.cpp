@@ -37,10 +37,12 @@ int descriptorOf(sp_port* port) {
 }
 #endif
 
-/// A read that found nothing: whether the port hung up (an unplugged adapter).
-bool hungUp([[maybe_unused]] sp_port* port) {
+/// A read that found nothing: whether the port hung up or its device node
+/// went (an unplugged adapter).
+bool hungUp([[maybe_unused]] sp_port* port, [[maybe_unused]] const std::string& name) {
 #ifndef _WIN32
-    return descriptorHungUp(descriptorOf(port));
+    const int descriptor = descriptorOf(port);
+    return descriptorHungUp(descriptor) || deviceNodeGone(descriptor, name);
 #else
     return false;  // a failed read says so on Windows
 #endif
@@ -114,7 +116,7 @@ public:
         const unsigned int wait = state.readWaitMs > 0 ? static_cast<unsigned int>(state.readWaitMs) : 1u;
         const int n = sp_blocking_read(state.libserialportHandle, &byte, 1, wait);
         if (n == 1) return byte;
-        if (n < 0 || hungUp(state.libserialportHandle)) state.gone = true;
+        if (n < 0 || hungUp(state.libserialportHandle, state.name)) state.gone = true;
         return std::nullopt;
     }
 

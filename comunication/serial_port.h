@@ -15,6 +15,13 @@
 
 namespace ondaris {
 
+/// Why a port was not opened.
+enum class PortRefusal {
+    other,  ///< the platform's reason
+    inUse,  ///< another program holds the port
+};
+using PortOpen = Result<Done, PortRefusal>;
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -22,10 +29,13 @@ public:
     /// Opens `name` at `baud`, 8N1, no flow control, with `readWaitMs` as the
     /// wait of a single read, for this program's use alone. Refused: the
     /// platform's reason (every backend's), or "'NAME' is in use by another
-    /// program" when another program holds the port.
-    virtual Outcome open(const std::string& name, int baud, int readWaitMs) = 0;
-    /// Opens again with the name, rate and wait in force.
-    virtual Outcome reopen() = 0;
+    /// program" (kind inUse) when another program holds the port.
+    virtual PortOpen open(const std::string& name, int baud, int readWaitMs) = 0;
+    /// Opens again with the name, rate and wait in force. A port that is open
+    /// stays this program's throughout: it is set up afresh (rate, line
+    /// settings, nothing pending) without being let go, so that no other
+    /// program can take it in between.
+    virtual PortOpen reopen() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     /// The port went away while open (a read error, a hang-up, a write the
@@ -57,10 +67,10 @@ class ForwardingSerialPort : public SerialPort {
 public:
     explicit ForwardingSerialPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override {
         return inner_->open(name, baud, readWaitMs);
     }
-    Outcome reopen() override { return inner_->reopen(); }
+    PortOpen reopen() override { return inner_->reopen(); }
     void close() override { inner_->close(); }
     bool isOpen() const override { return inner_->isOpen(); }
     bool gone() const override { return inner_->gone(); }

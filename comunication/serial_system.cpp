@@ -19,7 +19,7 @@ class SystemSerialPort final : public SerialPort {
 public:
     ~SystemSerialPort() override { close(); }
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override {
         close();
         state_.name = name;
         state_.baud = baud;
@@ -27,7 +27,17 @@ public:
         return openWithABackend();
     }
 
-    Outcome reopen() override {
+    PortOpen reopen() override {
+        // Held all along: set up afresh as an open would leave it. Letting the
+        // port go, even for a moment, lets another program take it.
+        if (backend_ && !state_.gone) {
+            if (!backend_->setBaudRate(state_, state_.baud))
+                return PortOpen::failure(std::string(backend_->label()) + ": cannot set " +
+                                         std::to_string(state_.baud) + " baud");
+            backend_->discardInput(state_);
+            backend_->discardOutput(state_);
+            return PortOpen::success({});
+        }
         close();
         return openWithABackend();
     }
@@ -68,19 +78,19 @@ public:
 private:
     /// libserialport first, then termios. When both refuse, the user sees both
     /// reasons: a real port's problem is in the first, a pseudo-terminal's in the second.
-    Outcome openWithABackend() {
+    PortOpen openWithABackend() {
         std::string reasons;
         for (const detail::SerialBackend* backend : {&detail::libserialportBackend(), &detail::termiosBackend()}) {
             const detail::BackendOpen opened = backend->open(state_);
             if (opened) {
                 backend_ = backend;
-                return Outcome::success({});
+                return PortOpen::success({});
             }
             // Another program holds the port: that is the whole answer.
-            if (opened.kind == detail::OpenRefusal::inUse) return Outcome::failure(opened.error);
+            if (opened.kind == PortRefusal::inUse) return opened;
             reasons += (reasons.empty() ? "" : "; ") + std::string(backend->label()) + ": " + opened.error;
         }
-        return Outcome::failure(std::move(reasons));
+        return PortOpen::failure(std::move(reasons));
     }
 
     detail::SerialPortState state_;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -92,6 +93,41 @@ bool descriptorHungUp(int descriptor) {
         ready = ::poll(&pfd, 1, 0);
     } while (ready < 0 && errno == EINTR);
     return ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+Result<std::FILE*> openRegularFileForAppending(const std::string& path) {
+    const std::string shown = "'" + path + "'";
+    // Non-blocking: opening a pipe for writing would otherwise wait for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat what {};
+        // A pipe without a reader refuses a non-blocking open (ENXIO), a folder any writer.
+        if (::stat(path.c_str(), &what) == 0 && !S_ISREG(what.st_mode))
+            return Result<std::FILE*>::failure(shown + (S_ISDIR(what.st_mode) ? " is a folder" : " is not a regular file"));
+        return Result<std::FILE*>::failure("cannot open " + shown + ": " + errorText(error));
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Result<std::FILE*>::failure(shown + " is not a regular file");
+    }
+    // A regular file never blocks; writes go back to the ordinary kind.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "a");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return Result<std::FILE*>::failure("cannot open " + shown + ": " + errorText(error));
+    }
+    return Result<std::FILE*>::success(file);
+}
+
+bool deviceNodeGone(int descriptor, const std::string& name) {
+    struct stat held {}, named {};
+    if (descriptor < 0 || ::fstat(descriptor, &held) != 0) return false;
+    if (::stat(name.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return named.st_rdev != held.st_rdev || named.st_ino != held.st_ino || named.st_dev != held.st_dev;
 }
 
 unsigned int termiosSpeedFor(int baud) {
@@ -218,7 +254,13 @@ public:
         do {
             ready = ::poll(&pfd, 1, state.readWaitMs);
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) return std::nullopt;
+        if (ready < 0) return std::nullopt;
+        if (ready == 0) {
+            // Nothing within the wait. A device whose node has gone answers
+            // nothing, ever, even where no hang-up is reported.
+            if (deviceNodeGone(state.termiosDescriptor, state.name)) state.gone = true;
+            return std::nullopt;
+        }
         if (pfd.revents & POLLIN) {
             if (!fillPending(state)) return std::nullopt;
             if (auto byte = takePending(state)) return byte;

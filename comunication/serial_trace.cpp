@@ -1,8 +1,15 @@
 #include "comunication/serial_trace.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+
+#include "comunication/serial_backend.h"
 
 namespace ondaris {
 
@@ -29,6 +36,23 @@ void appendHex(std::string& out, std::uint8_t byte) {
     out += kDigits[byte & 0x0F];
 }
 
+/// " ... 5000 bytes not shown" after a line's shown bytes, when some were not.
+std::string notShown(std::uintmax_t count) {
+    return count == 0 ? std::string() : " ... " + std::to_string(count) + " bytes not shown";
+}
+
+/// One line on standard error about the trace. Every port of the program
+/// (a new one for each search) meets the same trouble: it is said once.
+void reportOnce(const std::string& text) {
+    static std::mutex guard;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!said.insert(text).second) return;
+    const std::string line = "ONDARIS_TRACE: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 std::string traceFileFromEnvironment() {
@@ -37,48 +61,69 @@ std::string traceFileFromEnvironment() {
 }
 
 TracingSerialPort::TracingSerialPort(std::unique_ptr<SerialPort> inner, const std::string& tracePath)
-    : ForwardingSerialPort(std::move(inner)), file_(std::fopen(tracePath.c_str(), "a")) {}
+    : ForwardingSerialPort(std::move(inner)), path_(tracePath) {
+    auto opened = detail::openRegularFileForAppending(tracePath);
+    if (opened) file_ = *opened;
+    else reportOnce(opened.error + "; the serial port is not traced");
+}
 
 TracingSerialPort::~TracingSerialPort() {
     flushReads();
     if (file_) std::fclose(file_);
 }
 
+void TracingSerialPort::put(const std::string& stamp, const std::string& text) {
+    const std::string whole = stamp + " " + std::to_string(baudRate()) + " " + text + "\n";
+    errno = 0;
+    // Flushed at once: the trace matters most when the program does not end well.
+    if (std::fwrite(whole.data(), 1, whole.size(), file_) == whole.size() && std::fflush(file_) == 0) return;
+    const int error = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    reportOnce("cannot write to '" + path_ + "'" + (error ? ": " + std::string(std::strerror(error)) : std::string()) +
+               "; the trace stops here");
+}
+
 void TracingSerialPort::line(const std::string& text) {
     if (!file_) return;
     flushReads();
-    std::fprintf(file_, "%s %d %s\n", timeStamp().c_str(), baudRate(), text.c_str());
-    // Flushed at once: the trace matters most when the program does not end well.
-    std::fflush(file_);
+    if (file_) put(timeStamp(), text);
 }
 
 void TracingSerialPort::flushReads() {
-    if (!file_ || reads_.empty()) return;
-    std::fprintf(file_, "%s %d < %s\n", readStamp_.c_str(), baudRate(), reads_.c_str());
-    std::fflush(file_);
+    if (!file_ || (readsShown_ == 0 && readsNotShown_ == 0)) return;
+    const std::string text = "< " + reads_ + notShown(readsNotShown_);
     reads_.clear();
+    readsShown_ = 0;
+    readsNotShown_ = 0;
+    put(readStamp_, text);
 }
 
 void TracingSerialPort::noteRead(std::uint8_t byte) {
     if (!file_) return;
-    if (reads_.empty()) readStamp_ = timeStamp();
-    appendHex(reads_, byte);
+    if (readsShown_ == 0) readStamp_ = timeStamp();
+    if (readsShown_ < kBytesShownPerLine) {
+        appendHex(reads_, byte);
+        ++readsShown_;
+    } else {
+        ++readsNotShown_;
+    }
 }
 
-void TracingSerialPort::noteOpen(const char* what, const Outcome& opened) {
+void TracingSerialPort::noteOpen(const char* what, const PortOpen& opened) {
     line(std::string(what) + " " + name() + (opened ? "" : " refused: " + opened.error));
 }
 
-Outcome TracingSerialPort::open(const std::string& name, int baud, int readWaitMs) {
+PortOpen TracingSerialPort::open(const std::string& name, int baud, int readWaitMs) {
     flushReads();
-    Outcome opened = ForwardingSerialPort::open(name, baud, readWaitMs);
+    PortOpen opened = ForwardingSerialPort::open(name, baud, readWaitMs);
     noteOpen("open", opened);
     return opened;
 }
 
-Outcome TracingSerialPort::reopen() {
+PortOpen TracingSerialPort::reopen() {
     flushReads();
-    Outcome opened = ForwardingSerialPort::reopen();
+    PortOpen opened = ForwardingSerialPort::reopen();
     noteOpen("reopen", opened);
     return opened;
 }
@@ -110,9 +155,12 @@ std::vector<std::uint8_t> TracingSerialPort::readAvailable() {
 }
 
 bool TracingSerialPort::write(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    for (const auto byte : bytes) appendHex(text, byte);
-    line("> " + text);
+    if (file_) {
+        std::string text;
+        const std::size_t shown = std::min(bytes.size(), kBytesShownPerLine);
+        for (const auto byte : bytes.first(shown)) appendHex(text, byte);
+        line("> " + text + notShown(bytes.size() - shown));
+    }
     const bool written = ForwardingSerialPort::write(bytes);
     if (!written) line("write failed");
     return written;

@@ -10,9 +10,17 @@
 //
 // ">" is written by this program, "<" read from the modem. Bytes read one after
 // another share a line until something else happens on the port or a read
-// finds nothing within its wait.
+// finds nothing within its wait. A line shows at most kBytesShownPerLine bytes
+// and then counts the rest ("... 5000 bytes not shown"), so a peer that floods
+// the line cannot fill the disk with one line.
+//
+// The trace is a regular file or nothing: a pipe, a device or a folder would
+// block the program or swallow the trace, so it is refused, and a trace that
+// cannot be opened or stops taking lines is reported, each with one line on
+// standard error; the port works untraced either way.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,14 +31,18 @@ namespace ondaris {
 
 class TracingSerialPort final : public ForwardingSerialPort {
 public:
-    /// Appends to `tracePath`; a file that cannot be opened leaves the port untraced.
+    /// Bytes written out on one line; the rest of the burst is only counted.
+    static constexpr std::size_t kBytesShownPerLine = 4096;
+
+    /// Appends to `tracePath`; a path that is not a regular file, or a file that
+    /// cannot be opened, leaves the port untraced (said once on standard error).
     TracingSerialPort(std::unique_ptr<SerialPort> inner, const std::string& tracePath);
     ~TracingSerialPort() override;
     TracingSerialPort(const TracingSerialPort&) = delete;
     TracingSerialPort& operator=(const TracingSerialPort&) = delete;
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override;
-    Outcome reopen() override;
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override;
+    PortOpen reopen() override;
     void close() override;
     bool setBaudRate(int baud) override;
     std::optional<std::uint8_t> readByte() override;
@@ -46,11 +58,17 @@ private:
     /// Writes the bytes read since the last line, if any.
     void flushReads();
     void noteRead(std::uint8_t byte);
-    void noteOpen(const char* what, const Outcome& opened);
+    void noteOpen(const char* what, const PortOpen& opened);
+    /// Writes one finished line; a trace that no longer takes lines is closed
+    /// and reported.
+    void put(const std::string& stamp, const std::string& text);
 
     std::FILE* file_ = nullptr;
-    std::string readStamp_;  ///< time of the first byte of the pending read line
-    std::string reads_;      ///< bytes read and not yet written out, as "55 04 ..."
+    std::string path_;
+    std::string readStamp_;           ///< time of the first byte of the pending read line
+    std::string reads_;               ///< bytes read and not yet written out, as "55 04 ..."
+    std::size_t readsShown_ = 0;      ///< bytes in reads_
+    std::uintmax_t readsNotShown_ = 0;  ///< bytes of the pending read line beyond the bound
 };
 
 /// The trace file named by ONDARIS_TRACE, or empty when it is not set.

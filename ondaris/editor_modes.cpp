@@ -297,21 +297,18 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
                         wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES) return;
     const auto wanted = static_cast<std::uint32_t>(*number);
-    bool changed = false;
+    // The outcome is told inside the exchange, so that a port that went away
+    // is told as such, not as a silent modem.
+    const ModemBusy busy(*this, ModemActivity::editorExchange);
+    const bool changed = comunicationModule->SetCounterValue(wanted);
+    // A confirmed change is not yet a stored one: the counter is read back.
     CounterReadBack stored;
-    {
-        const ModemBusy busy(*this, ModemActivity::editorExchange);
-        changed = comunicationModule->SetCounterValue(wanted);
-        // A confirmed change is not yet a stored one: the counter is read back.
-        if (changed)
-            stored = readCounterBack(*comunicationModule, [this] { return readConfigurationWithRetry(*comunicationModule); });
-    }
+    if (changed)
+        stored = readCounterBack(*comunicationModule, [this] { return readConfigurationWithRetry(*comunicationModule); });
     if (!changed)
-        wxMessageBox(_("The counter was not changed: the modem did not answer."), _("An error occurred"),
-                     wxOK | wxICON_ERROR, this);
+        showModemFailure(_("The counter was not changed: the modem did not answer."));
     else if (!stored.ok())
-        wxMessageBox(_("The counter was written, but the modem could not be read back to verify it."),
-                     _("An error occurred"), wxOK | wxICON_ERROR, this);
+        showModemFailure(_("The counter was written, but the modem could not be read back to verify it."));
     else if (stored.value != wanted)
         wxMessageBox(wxString::Format(_("The counter was written as %s, but the modem holds %s."),
                                       wxString::Format("%u", wanted), wxString::Format("%u", stored.value)),

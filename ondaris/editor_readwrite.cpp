@@ -100,8 +100,7 @@ bool mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
     const auto configuration = readConfigurationWithRetry(*comunicationModule);
     if (!configuration) {
         setStatusSuffix(_(" - ERROR"), failureStatusColour());
-        wxMessageBox(_("Error while reading the configuration, retry."), _("An error occurred"), wxOK | wxICON_ERROR,
-                     this);
+        showModemFailure(_("Error while reading the configuration, retry."));
         return false;
     }
 
@@ -169,10 +168,9 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
                                       : ConfigurationComparison{};
         if (!modem || !comparison.ok()) {
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
-            wxMessageBox(_("Error while reading the configuration, retry.") + "\n" +
+            showModemFailure(_("Error while reading the configuration, retry.") + "\n" +
                              _("Nothing was written. To write without comparing first, turn off \"Compare before "
-                               "writing\" in the Option menu."),
-                         _("An error occurred"), wxOK | wxICON_ERROR, this);
+                               "writing\" in the Option menu."));
             return;
         }
         if (comparison.equal()) {
@@ -211,12 +209,11 @@ bool mainFrameGui::showWriteProof(const WriteProof& proof) {
         case WriteProof::Outcome::writeFailed:
         case WriteProof::Outcome::stopped:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
-            wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"),
-                         wxOK | wxICON_ERROR, this);
+            showModemFailure(_("Error while writing the configuration, retry."));
             return false;
         case WriteProof::Outcome::readBackFailed:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
-            wxMessageBox(wxGetTranslation(kReadBackFailedMessage), _("An error occurred"), wxOK | wxICON_ERROR, this);
+            showModemFailure(wxGetTranslation(kReadBackFailedMessage));
             return false;
         case WriteProof::Outcome::differs: {
             setStatusSuffix(_(" - ERROR"), failureStatusColour());

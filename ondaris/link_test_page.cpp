@@ -314,8 +314,7 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
             return false;
         }
         if (!comunicationModule->SetLinkTestMode(wire::kDteRates[static_cast<std::size_t>(index)])) {
-            wxMessageBox(_("The modem could not be put into link-test mode: the serial port is closed or has failed."),
-                         _("An error occurred"), wxOK | wxICON_ERROR, this);
+            showModemFailure(_("The modem could not be put into link-test mode: the serial port is closed or has failed."));
             return false;
         }
         linkTest_firsRunning = false;

@@ -390,8 +390,11 @@ void mainFrameGui::connectToRadio() {
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
     if (!outcome.connected()) {
         showConnectionFailure();
-        const wxString message = outcome.error ? wxString::FromUTF8(*outcome.error)
-                                               : _("Radiomodem not connected or wrong model selected!");
+        // Another program holding the port is said in the user's language; any
+        // other refusal is the platform's own text.
+        const wxString message = !outcome.error      ? _("Radiomodem not connected or wrong model selected!")
+                                 : outcome.portInUse ? wxString::Format(_("'%s' is in use by another program."), port)
+                                                     : wxString::FromUTF8(*outcome.error);
         messageBox(message, _("An error occurred"), wxICON_ERROR);
     } else if (outcome.oldFirmware()) {
         const wxString notAvailable = _("Not available");
@@ -467,6 +470,14 @@ void mainFrameGui::noticeLostConnection() {
     if (linkTest_timerRunning) linkTestStop();
     disconnectFromRadio();
     messageBox(wxString::Format(_("The connection to %s was lost."), port), _("An error occurred"), wxICON_ERROR);
+}
+
+void mainFrameGui::showModemFailure(const wxString& message) {
+    if (connectionLost()) {
+        noticeLostConnection();
+        return;
+    }
+    messageBox(message, _("An error occurred"), wxICON_ERROR);
 }
 
 // ------------------------------------------------------------ pages, timers

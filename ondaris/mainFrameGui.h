@@ -522,6 +522,10 @@ private:
     void noticeLostConnection();
     /// The window reads connected, but the link's port has gone.
     bool connectionLost() const;
+    /// An exchange failed: `message` in a box titled "An error occurred", or,
+    /// when the port has gone, only the lost connection (noticeLostConnection):
+    /// "retry" or "the modem did not answer" would send the user the wrong way.
+    void showModemFailure(const wxString& message);
     /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
     void showConnectionFailure();
     /// Status, title and buttons of a connected window.

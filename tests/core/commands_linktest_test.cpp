@@ -11,7 +11,7 @@ TEST_F(LinkTest, NewFirmwareLinkTestModeReopensAtTheDataPortRate) {
     FramedModem modem;
     connectNew(modem, K88_A);
     EXPECT_TRUE(link.SetLinkTestMode(19200));
-    EXPECT_EQ(choreography(*line), (std::vector<std::string>{"close", "baud 19200", "reopen", "pause 1000",
+    EXPECT_EQ(choreography(*line), (std::vector<std::string>{"baud 19200", "reopen", "pause 1000",
                                                              "write 23 55 72 76 70 47 6D 77 6F 40"}));
     EXPECT_EQ(link.GetBaudRate(), 19200);
     // Closing puts the connection's own rate back.

@@ -109,6 +109,15 @@ TEST_F(ConfigurationReadTest, TwoFailedReadsGiveNothing) {
     EXPECT_EQ(choreography(*line), (std::vector<std::string>{"cmd4", "pause 100", "cmd4"}));
 }
 
+// A port that went away (an adapter pulled out) answers no second read: the
+// read ends at the first failed exchange, without the pause and the retry.
+TEST_F(ConfigurationReadTest, APortThatWentAwayIsNotTriedAgain) {
+    line->responder = [](FakeLine& l, const Bytes&) { l.hungUp = true; };
+    EXPECT_FALSE(readConfigurationWithRetry(link).has_value());
+    EXPECT_EQ(choreography(*line), (std::vector<std::string>{"cmd4"}));
+    EXPECT_TRUE(link.PortGone());
+}
+
 TEST(LinkTestFrame, DigipeatersInUseGoOutInFieldOrderBetweenHeaderAndTarget) {
     const Bytes text = {'a', 0xE8, '1'};
     const std::array<std::uint8_t, 8> digipeaters = {0, 5, 0, 7, 0, 0, 0, 0};

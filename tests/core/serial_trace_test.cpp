@@ -2,8 +2,12 @@
 // exchange, and that the program's ports write it when the variable is set.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +15,23 @@
 
 #include "comunication/serial_trace.h"
 #include "support/fake_serial_port.h"
+#include "support/hex_text.h"
 
 using namespace ondaris;
 using namespace ondaris::fakes;
 namespace fs = std::filesystem;
 
 namespace {
+
+/// `text` as a death test's pattern (POSIX extended regular expression) that matches it alone.
+std::string literally(const std::string& text) {
+    std::string pattern;
+    for (const char c : text) {
+        if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
 
 class SerialTrace : public ::testing::Test {
 protected:
@@ -111,6 +126,102 @@ TEST_F(SerialTrace, TheProgramsPortsAppendToTheFileNamedInTheEnvironment) {
         EXPECT_NE(line.find(" 9600 open /dev/ondaris-no-such-port refused: libserialport: "), std::string::npos) << line;
         EXPECT_NE(line.find("; termios: "), std::string::npos) << line;
     }
+}
+
+// A trace that is not a regular file would hang the program (a pipe nobody
+// reads: every device command waited for ever) or swallow the trace; one that
+// cannot be opened used to be ignored without a word. Each is refused with one
+// line on standard error, and the port works untraced. Each case runs in a
+// child process that must end on its own: a hang is a failure, not a stuck run.
+TEST_F(SerialTrace, ATraceThatIsNotARegularFileIsRefusedWithOneLineAndNeverBlocks) {
+    const fs::path dir = file_.string() + ".d";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo", readFifo = dir / "read-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+    // Someone reads this one: opening it would not block, writing would feed the reader.
+    const int reader = ::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {fifo.string(), "is not a regular file"},
+        {readFifo.string(), "is not a regular file"},
+        {dir.string(), "is a folder"},
+        {"/dev/null", "is not a regular file"},
+        {(dir / "missing" / "trace.txt").string(), "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string shown = c.why == "cannot open" ? "cannot open '" + c.path + "': No such file or directory"
+                                                           : "'" + c.path + "' " + c.why;
+        // The whole of standard error: this one line.
+        const std::string expected = "^" + literally("ONDARIS_TRACE: " + shown + "; the serial port is not traced\n") + "$";
+        const auto traceThere = [&c] {
+            ::alarm(20);
+            auto line = FakeLine::create();
+            TracingSerialPort port(line->factory()(), c.path);
+            const bool works = port.open("/dev/ttyFAKE0", 115200, 1) && port.write(Bytes{0x55, 0x00});
+            port.close();
+            std::exit(works ? 0 : 1);
+        };
+        EXPECT_EXIT(traceThere(), ::testing::ExitedWithCode(0), expected);
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the trace went into the pipe";
+    ::close(reader);
+    fs::remove_all(dir);
+}
+
+// A trace that stops taking lines (a full disk; here the file size limit) is
+// said once on standard error, then the port goes on untraced.
+TEST_F(SerialTrace, ATraceThatCannotBeWrittenIsSaidOnceAndStops) {
+    const auto traceUntilTheLimit = [this] {
+        ::alarm(20);
+        std::signal(SIGXFSZ, SIG_IGN);
+        auto line = FakeLine::create();
+        TracingSerialPort port(line->factory()(), file_.string());
+        const rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool works = port.open("/dev/ttyFAKE0", 115200, 1).value.has_value();
+        for (int i = 0; i < 20; ++i) works = port.write(Bytes{0x55, 0x00, 0x0A}) && works;
+        std::exit(works ? 0 : 1);
+    };
+    EXPECT_EXIT(traceUntilTheLimit(), ::testing::ExitedWithCode(0),
+        "^ONDARIS_TRACE: cannot write to '[^\n]*': File too large; the trace stops here\n$");
+}
+
+// A peer that floods the line made one trace line of 57 MB. A line shows its
+// first bytes and counts the rest, whether the burst came one byte at a time
+// or all at once; a long write is held to the same bound.
+TEST_F(SerialTrace, ALongBurstShowsItsFirstBytesAndCountsTheRest) {
+    constexpr std::size_t shownBytes = TracingSerialPort::kBytesShownPerLine;
+    constexpr std::size_t extra = 5000;
+    Bytes burst(shownBytes + extra);
+    for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes shown(burst.begin(), burst.begin() + shownBytes);
+    {
+        auto line = FakeLine::create();
+        TracingSerialPort port(line->factory()(), file_.string());
+        ASSERT_TRUE(port.open("/dev/ttyFAKE0", 115200, 1));
+        line->send(burst, 0);
+        for (std::size_t i = 0; i < burst.size(); ++i) ASSERT_TRUE(port.readByte().has_value());
+        EXPECT_FALSE(port.readByte().has_value());
+        line->send(burst, 0);
+        EXPECT_EQ(port.readAvailable(), burst);
+        EXPECT_TRUE(port.write(burst));
+        EXPECT_EQ(line->writes(), std::vector<Bytes>{burst}) << "the whole write reaches the line";
+    }
+    const std::string more = " ... " + std::to_string(extra) + " bytes not shown";
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "115200 open /dev/ttyFAKE0",
+                           "115200 < " + test::hexText(shown) + more,
+                           "115200 < " + test::hexText(shown) + more,
+                           "115200 > " + test::hexText(shown) + more,
+                       }));
 }
 
 }  // namespace

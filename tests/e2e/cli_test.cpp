@@ -326,6 +326,24 @@ TEST_F(CliTest, InfoFailures) {
     expectOneErrorLine(result, "no modem answered on " + sim.link());
 }
 
+// The adapter is pulled out after the connection (the simulator hangs its line
+// up at the first command that follows): whatever the subcommand was doing, the
+// one line says the connection was lost, not that the modem gave no answer.
+TEST_F(CliTest, APortLostAfterTheConnectionIsToldAsSuch) {
+    writeSingleRadioFile(path("radio.cfg"), defaultParameters(K88_A), K88_A);
+    const std::vector<std::vector<std::string>> subcommands = {
+        {"read"}, {"counter"}, {"counter", "--set", "5"}, {"write", path("radio.cfg")}};
+    for (const auto& subcommand : subcommands) {
+        SCOPED_TRACE(subcommand.size() > 1 ? subcommand[0] + " " + subcommand[1] : subcommand[0]);
+        startSim(SimOptions{}.withModel("K88-A").with({"--hang-up-after", "3"}));
+        const CliRun result =
+            run(device(subcommand[0], "K88-A", std::vector<std::string>(subcommand.begin() + 1, subcommand.end())));
+        EXPECT_EQ(result.status, 1);
+        expectOneErrorLine(result, ": the connection to " + sim.link() + " was lost");
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
 // ---- diff ------------------------------------------------------------------------
 
 // diff's exit status is diff(1)'s: 0 identical, 1 different, 2 trouble, with two

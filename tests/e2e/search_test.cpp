@@ -111,6 +111,45 @@ INSTANTIATE_TEST_SUITE_P(Orders, SilentModemSearchTest,
                                     (std::string(info.param.model) == "K88-A" ? "WithSequence" : "WithoutSequence");
                          });
 
+// Two programs connect to one port at once. Whenever the second tries (here at
+// every pause of the first one's search, the settling pauses between its opens
+// included), the first holds the port: the second is told the port is in use
+// by another program, never that no modem answered, and the first connects.
+class PortRaceTest : public SimTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(PortRaceTest, ASecondConnectionDuringASearchIsToldThePortIsInUse) {
+    const SilentCase c = GetParam();
+    startSim(SimOptions{}.withModel(c.model));
+    commands second;
+    std::vector<SearchOutcome> secondTries;
+    Clock clock = Clock::system();
+    clock.sleep = [&, sleep = clock.sleep](std::chrono::milliseconds pause) {
+        secondTries.push_back(search(second, c.order, sim.link(), modelNumber(c.model), false));
+        sleep(pause);
+    };
+    commands first(makeSystemSerialPort, clock);
+    const auto outcome = search(first, c.order, sim.link(), modelNumber(c.model), false);
+
+    EXPECT_NE(outcome.version(), nullptr) << (outcome.error ? *outcome.error : "no modem found");
+    ASSERT_FALSE(secondTries.empty());
+    for (std::size_t i = 0; i < secondTries.size(); ++i) {
+        const SearchOutcome& refused = secondTries[i];
+        SCOPED_TRACE("second connection during pause " + std::to_string(i + 1));
+        EXPECT_FALSE(refused.connected());
+        EXPECT_TRUE(refused.portInUse);
+        EXPECT_EQ(refused.error.value_or("no error"), "'" + sim.link() + "' is in use by another program");
+    }
+    EXPECT_TRUE(first.GetConfiguration().has_value()) << "the first connection lost its modem";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PortRaceTest,
+                         ::testing::Values(SilentCase{Order::newFirst, "K88-A"}, SilentCase{Order::oldFirst, "K88-A"},
+                                           SilentCase{Order::oldFirst, "K85-T"}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.order == Order::newFirst ? "NewFirst" : "OldFirst") + "_" +
+                                    info.param.model[1] + info.param.model[2] + info.param.model[4];
+                         });
+
 TEST(SearchWithoutPort, APortThatCannotBeOpenedGivesThePlatformsError) {
     commands link;
     for (const Order order : {Order::newFirst, Order::oldFirst}) {

@@ -230,5 +230,32 @@ TEST_F(SerialSimTest, PortListAddsTheExistingExtraPathsOnceAndSorted) {
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 
+// The port's name stops leading to the device while the program holds it (an
+// adapter pulled out whose node or by-id link goes, perhaps with another device
+// plugged in under the same name) and nothing answers: the first read that
+// finds nothing says the port is gone, so the exchange ends as over a hang-up.
+TEST_F(SerialSimTest, APortWhoseNameNoLongerLeadsToItIsGone) {
+    SimulatedModemProcess other;
+    ASSERT_FALSE(other.start(SimOptions{}).has_value());
+    const struct {
+        const char* what;
+        bool replaced;
+    } cases[] = {{"name removed", false}, {"name taken by another device", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startSim(SimOptions{}.with({"--silent-after", "0"}));
+        auto port = openPort(sim.link(), 115200);
+        EXPECT_FALSE(port->readByte().has_value());
+        EXPECT_FALSE(port->gone()) << "a silent modem is not a lost port";
+        ASSERT_TRUE(std::filesystem::remove(sim.link()));
+        if (c.replaced) std::filesystem::create_symlink(std::filesystem::read_symlink(other.link()), sim.link());
+        EXPECT_FALSE(port->readByte().has_value());
+        EXPECT_TRUE(port->gone());
+        port->close();
+        std::filesystem::remove(sim.link());
+        sim.stop();
+    }
+}
+
 }  // namespace
 }  // namespace ondaris::e2e

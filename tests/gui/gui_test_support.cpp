@@ -145,6 +145,8 @@ ModemSimulator::ModemSimulator(const std::string& model, const std::string& firm
     ready_ = !process_.start(ONDARIS_MODEM_SIM, options).has_value();
 }
 
+void ModemSimulator::kill() { process_.kill(); }
+
 // -------------------------------------------------------------- fixture
 
 void MainWindowTest::SetUp() {
@@ -184,7 +186,7 @@ public:
     RecordingPort(std::unique_ptr<SerialPort> inner, std::shared_ptr<PortLog> log)
         : ForwardingSerialPort(std::move(inner)), log_(std::move(log)) {}
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override {
         if (log_->onOpen) log_->onOpen();
         return ForwardingSerialPort::open(name, baud, readWaitMs);
     }

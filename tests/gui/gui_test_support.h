@@ -103,6 +103,9 @@ public:
     bool running() const { return process_.running() && ready_; }
     /// The symlink to the simulator's port.
     const std::string& link() const { return process_.link(); }
+    /// Ends the simulator at once, as an adapter pulled out: its side of the
+    /// line closes and nothing more answers.
+    void kill();
 
     /// Whether the simulator program has been built.
     static bool available();

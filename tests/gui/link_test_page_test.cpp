@@ -370,10 +370,8 @@ TEST_F(LinkTestModemTest, APortLostAtTheStartOrDuringATickEndsTheConnection) {
     } cases[] = {
         {"the reset of the start", "5",
          [&](const wxString& lost) {
-             wxTEST_DIALOG(click(window->linkTest_startTestButton),
-                           ExpectMessage(failed, "The modem could not be put into link-test mode: the serial port is "
-                                                 "closed or has failed."),
-                           ExpectMessage(failed, lost));
+             // The port is the reason, and the only one told.
+             wxTEST_DIALOG(click(window->linkTest_startTestButton), ExpectMessage(failed, lost));
          }},
         {"a tick", "6",
          [&](const wxString& lost) {

@@ -214,6 +214,28 @@ TEST_F(MainWindowTest, PortThatCannotBeOpenedShowsThePlatformText) {
 
 // ---------------------------------------------- connect to the simulated modem
 
+// Another program holds the port: the window says so in the user's language
+// instead of the platform's English.
+TEST_F(MainWindowTest, APortHeldByAnotherProgramIsNamedInUse) {
+    SKIP_WITHOUT_SIMULATOR();
+    if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    commands other;
+    ASSERT_TRUE(other.OpenConnectionNewOld(modem.link(), 115200, 1, K88_A, false).connected());
+    window = switchToItalian(window);
+    ASSERT_TRUE(window);
+    storeSerialSettings(modem.link());
+    chooseModelInDropDown(window, display(K88_A));
+
+    wxString shown;
+    wxTEST_DIALOG(click(window->connectButton), CaptureMessage(_("An error occurred"), &shown));
+    EXPECT_EQ(shown, wxString::FromUTF8("'" + modem.link() + "' è in uso da un altro programma."));
+    EXPECT_EQ(window->connectButton->GetLabel(), _("Connect"));
+    EXPECT_TRUE(other.GetConfiguration().has_value()) << "the other program lost its modem";
+}
+
+
 TEST_F(MainWindowTest, NewFirmwareModemFillsTheStatusBarAndDisconnects) {
     SKIP_WITHOUT_SIMULATOR();
     ModemSimulator modem("K88-A", "new");
@@ -405,51 +427,67 @@ TEST_F(MainWindowTest, NoModemOnThePortIsReported) {
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
 }
 
-// The port goes away in the middle of an operation (the simulator closes its
-// pseudo-terminal on the first command after the connection, as an adapter
-// pulled out): after the operation's own report the window runs its disconnect
-// steps and says so, and a new connection can be made.
+// The port goes away (an adapter pulled out): the simulator closes its
+// pseudo-terminal on the first command after the connection, or is killed while
+// the window is connected and idle. The first exchange that fails ends the
+// connection: the window runs its disconnect steps and says only that the
+// connection was lost (no "retry", no silent modem, no advice about comparing
+// before writing), and a new connection can be made.
 TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
     SKIP_WITHOUT_SIMULATOR();
+    enum class Pulled { atTheFirstCommand, whileIdle };
     struct LostCase {
         const char* operation;
-        std::function<void(mainFrameGui*, const wxString& lost)> run;
+        Pulled pulled;
+        std::function<void(mainFrameGui*)> run;  ///< the user's clicks; the lost connection is the one message
+        bool asksFirst = false;                  ///< the operation asks "Are you sure?" first (answered Yes)
+    };
+    const auto compareFirst = [](mainFrameGui* w, bool on) {
+        if (w->compareBeforeWrite->IsChecked() != on) chooseMenu(w, w->compareBeforeWrite->GetId());
     };
     const std::vector<LostCase> cases = {
-        {"read",
-         [](mainFrameGui* w, const wxString& lost) {
-             wxTEST_DIALOG(click(w->readConfButton),
-                           ExpectMessage("An error occurred", "Error while reading the configuration, retry."),
-                           ExpectMessage("An error occurred", lost));
-         }},
-        {"write",
-         [](mainFrameGui* w, const wxString& lost) {
+        {"read", Pulled::atTheFirstCommand, [](mainFrameGui* w) { click(w->readConfButton); }},
+        {"write", Pulled::atTheFirstCommand,
+         [&](mainFrameGui* w) {
              click(w->setDefaults);
              // The write itself meets the lost port, not the comparison's read before it.
-             if (w->compareBeforeWrite->IsChecked()) chooseMenu(w, w->compareBeforeWrite->GetId());
-             wxTEST_DIALOG(click(w->writeConfButton),
-                           ExpectMessage("An error occurred", "Error while writing the configuration, retry."),
-                           ExpectMessage("An error occurred", lost));
+             compareFirst(w, false);
+             click(w->writeConfButton);
          }},
-        {"counter",
-         [](mainFrameGui* w, const wxString& lost) {
+        {"write, comparing first, simulator killed", Pulled::whileIdle,
+         [&](mainFrameGui* w) {
+             click(w->setDefaults);
+             compareFirst(w, true);
+             click(w->writeConfButton);
+         }},
+        {"read, simulator killed", Pulled::whileIdle, [](mainFrameGui* w) { click(w->readConfButton); }},
+        {"counter", Pulled::atTheFirstCommand,
+         [](mainFrameGui* w) {
              w->counterBoxValue->ChangeValue("12");
-             wxTEST_DIALOG(click(w->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
-                           ExpectMessage("An error occurred", lost),
-                           ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));
-         }},
+             click(w->m_button20);
+         },
+         true},
     };
     chooseModelInDropDown(window, display(K88_A));
     for (const LostCase& c : cases) {
         SCOPED_TRACE(c.operation);
         // The connection takes three answers; the operation's first command finds the line hung up.
-        ModemSimulator modem("K88-A", "new", {"--hang-up-after", "3"});
+        ModemSimulator modem("K88-A", "new",
+                             c.pulled == Pulled::atTheFirstCommand ? std::vector<std::string>{"--hang-up-after", "3"}
+                                                                   : std::vector<std::string>{});
         ASSERT_TRUE(modem.running());
         storeSerialSettings(modem.link());
         click(window->connectButton);
         ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+        if (c.pulled == Pulled::whileIdle) modem.kill();
 
-        c.run(window, "The connection to " + modem.link() + " was lost.");
+        const wxString lost = "The connection to " + modem.link() + " was lost.";
+        if (c.asksFirst) {
+            wxTEST_DIALOG(c.run(window), wxExpectModal<wxMessageDialog>(wxID_YES),
+                          ExpectMessage("An error occurred", lost));
+        } else {
+            wxTEST_DIALOG(c.run(window), ExpectMessage("An error occurred", lost));
+        }
 
         EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
         EXPECT_EQ(field(window, 0), "Not Connected");

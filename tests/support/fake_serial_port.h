@@ -51,6 +51,7 @@ public:
     // ---- what the test sets up ----
     Responder responder;                      ///< called after every successful write
     std::optional<std::string> refuseOpen;    ///< open/reopen fail with this text
+    bool refuseInUse = false;                 ///< ... because another program holds the port
     bool failWrites = false;                  ///< the port is gone: writes fail, reads find nothing
     bool readsReturnAtOnce = false;           ///< a failed port that does not wait in reads
     bool hungUp = false;                      ///< the port reports itself gone (a hang-up was seen)
@@ -174,14 +175,14 @@ class FakeSerialPort : public SerialPort {
 public:
     explicit FakeSerialPort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
 
-    Outcome open(const std::string& name, int baud, int readWaitMs) override {
+    PortOpen open(const std::string& name, int baud, int readWaitMs) override {
         name_ = name;
         line_->baud = baud;
         line_->readWait = readWaitMs;
         line_->log(FakeEvent::Kind::open, baud, {}, name, readWaitMs);
         return openLine();
     }
-    Outcome reopen() override {
+    PortOpen reopen() override {
         line_->log(FakeEvent::Kind::reopen);
         return openLine();
     }
@@ -223,10 +224,12 @@ public:
     }
 
 private:
-    Outcome openLine() {
-        if (line_->refuseOpen) return Outcome::failure(*line_->refuseOpen);
+    PortOpen openLine() {
+        if (line_->refuseOpen)
+            return PortOpen::failure(*line_->refuseOpen,
+                                     line_->refuseInUse ? PortRefusal::inUse : PortRefusal::other);
         line_->open = true;
-        return Outcome::success({});
+        return PortOpen::success({});
     }
 
     std::shared_ptr<FakeLine> line_;

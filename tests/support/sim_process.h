@@ -106,6 +106,17 @@ public:
         return stoppedCleanly_;
     }
 
+    /// SIGKILL and wait: the simulator ends without a word and its side of the
+    /// pseudo-terminal closes (its symlink stays, as a dead device node would).
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        stoppedCleanly_ = false;
+    }
+
     bool running() const { return pid_ > 0; }
     const std::string& link() const { return link_; }
     pid_t pid() const { return pid_; }
