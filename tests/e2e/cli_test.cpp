@@ -971,6 +971,23 @@ TEST_F(CliTest, CounterOnOldFirmwareComesWithTheConfiguration) {
     EXPECT_EQ(result.out, "counter = 1000\n");
 }
 
+// Old firmware need not answer a counter frame: the value read back decides.
+TEST_F(CliTest, CounterOnOldFirmwareIsDecidedByTheReadBack) {
+    startSim(SimOptions{}.withModel("K88-A").old().with({"--fault", "drop:OLD_COUNTER"}));
+    CliRun result = run(device("counter", "K88-A", {"--set", "1000"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "counter = 1000\n");
+    EXPECT_EQ(sim.memory().counter(), 1000u);
+    ASSERT_TRUE(sim.stop());
+
+    // Stored one higher, and not answered either: the read-back says so.
+    startSim(SimOptions{}.withModel("K88-A").old().with(
+        {"--fault", "drop:OLD_COUNTER", "--fault", "store-wrong:OLD_COUNTER"}));
+    result = run(device("counter", "K88-A", {"--set", "1000"}));
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "the modem holds 1001 after writing 1000");
+}
+
 TEST_F(CliTest, CounterOfASilentModemFails) {
     // K85-T has no access sequence: with nothing answering, the configuration read
     // that ends the search gets nothing, and no modem is connected.
