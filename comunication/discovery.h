@@ -39,9 +39,11 @@ struct FoundModem {
     bool newFirmware() const { return version.has_value(); }
 };
 
-/// One try: a framed version query at one rate, or the old-firmware probe of
-/// one access sequence (`model` names it), or a configuration read for the
-/// models put into configuration mode by hand.
+/// One try: a framed version query at one rate (without the configuration
+/// break for the RTU models, then with it for the others), or the old-firmware
+/// probe of one access sequence (`model` names it) and the configuration read
+/// that confirms it, or that read alone for the models put into configuration
+/// mode by hand.
 struct DiscoveryTry {
     enum class Kind { newFirmware, accessSequence, configurationRead };
     std::string port;
