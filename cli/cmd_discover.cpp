@@ -34,6 +34,7 @@ Json modemJson(const PortDiscovery& port, const std::vector<DiscoveryTry>& tries
         Json one = Json::object();
         one["kind"] = tryKindText(done.kind);
         one["rate"] = done.rate;
+        one["configurationBreak"] = done.configurationBreak;
         one["model"] = done.model ? Json(std::string(displayCode(*done.model))) : Json(nullptr);
         one["elapsedMs"] = done.elapsed.count();
         one["found"] = done.found;

@@ -154,7 +154,7 @@ public:
     SearchOutcome TryNewFirmware(const std::string& serialPort, int baudRate, int serialType, int model,
                                  bool sendCommandForSettings);
     /// One try of a discovery with the old protocol: open, 19200 baud, then the
-    /// probe with the model's access sequence or, for a model without one, a
+    /// probe with the model's access sequence (when it has one) and a
     /// configuration read. Connected (true) to an old-firmware modem, or false.
     SearchOutcome TryOldFirmware(const std::string& serialPort, int baudRate, int model);
 
@@ -191,7 +191,7 @@ public:
     CommandReply ResetDeviceForUpdateFirmware();
 
     /// Old-firmware probe at 19200 baud: up to 50 times the access sequence
-    /// twice, 70 ms, then look for ACK CR among the bytes that arrived.
+    /// twice, 70 ms, then the bytes that arrived must be ACK CR.
     bool probeOldFirmware(std::span<const std::uint8_t> accessSequence);
 
     // ---- Codec (commands_codec.cpp), laid out for `modelRadio` and the protocol in use
@@ -221,7 +221,8 @@ public:
     bool SetConfiguration(const ParameterSet& dizionarioParametri, const StopCheck& stop = {});
     CounterReading GetCounterValue();
     /// Writes the counter; false when the modem did not answer (new firmware)
-    /// or its answer held no ACK (old firmware).
+    /// or the frame could not be sent (old firmware, whose answer tells
+    /// nothing: only reading the counter back shows whether it was stored).
     bool SetCounterValue(std::uint32_t nuovoValore);
 
     // ---- Old firmware (commands_old_firmware.cpp) ----------------------------
@@ -275,6 +276,10 @@ public:
     const VersionRecord* connectedVersion() const {
         return connessioneAperta_ && !oldFirmwareComunication_ && connectedVersion_ ? &*connectedVersion_ : nullptr;
     }
+    /// The frequency family (0 VHF, 1 UHF) that the length of the old-firmware
+    /// modem's configuration showed when the last search found it; nothing
+    /// when the last search found no old-firmware modem.
+    std::optional<int> oldFirmwareRadioType() const { return oldFirmwareRadioType_; }
     std::optional<int> modelRadio() const { return modelRadio_; }
     bool connessioneAperta() const { return connessioneAperta_; }
     /// The rate asked for by the last open; nothing before the first.
@@ -302,9 +307,13 @@ private:
     /// (SerialPort::reopen): another program cannot take it in between. False,
     /// with the link not connected and the reason in `outcome`, when refused.
     bool reopenForSearch(SearchOutcome& outcome);
-    /// A modem put into configuration mode by hand: whether it answers a
-    /// configuration read (old protocol) with a reply that decodes.
+    /// Whether a modem answers a configuration read (old protocol) with a
+    /// whole reply, one whose length is that of a configuration; notes the
+    /// frequency family that length shows.
     bool answersConfigurationRead();
+    /// The old-firmware modem of `model` is there: it answers the model's
+    /// access sequence (when the model has one), then a configuration read.
+    bool findsOldFirmwareModem(int model);
     /// After a failed search: the port back at the rate the caller asked for.
     void backToStoredRate();
     CodecContext codecContext() const;
@@ -320,6 +329,9 @@ private:
     static bool routingTableStorable(const RoutingTable& table);
 
     std::optional<ParameterSet> getConfigurationOld();
+    /// Waits until a frame whose write started at `writeStarted` has had the
+    /// time to go out on the line at the port's rate.
+    void waitForTheLine(std::size_t bytesWritten, Clock::time_point writeStarted);
     bool setConfigurationOld(const ParameterSet& dizionarioParametri);
     bool setCounterValueOld(std::uint32_t nuovoValore);
     void setLinkTestModeOld();
@@ -333,6 +345,7 @@ private:
     bool connessioneAperta_ = false;
     bool portGone_ = false;
     std::optional<VersionRecord> connectedVersion_;  ///< what the last search's GetVersion found
+    std::optional<int> oldFirmwareRadioType_;        ///< what the last search's configuration read showed
     ParameterSet parametriDict_;
     int readWaitMs_ = 1;
 };

@@ -21,9 +21,14 @@ constexpr int kDefaultReadWaitMs = 1;
 constexpr auto kBreakRs232 = std::chrono::milliseconds(1000);
 constexpr auto kBreakRs485 = std::chrono::milliseconds(5000);
 
-bool containsAckCr(const Bytes& bytes) {
-    const std::array<std::uint8_t, 2> ackCr = {wire::ACK, wire::CR};
-    return std::search(bytes.begin(), bytes.end(), ackCr.begin(), ackCr.end()) != bytes.end();
+/// The answer to one probe attempt is ACK CR and nothing else (once for each
+/// copy of the sequence, should a modem answer both): a line that carries
+/// noise holds ACK CR somewhere now and then.
+bool isAckCr(const Bytes& bytes) {
+    if (bytes.empty() || bytes.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        if (bytes[i] != wire::ACK || bytes[i + 1] != wire::CR) return false;
+    return true;
 }
 
 }  // namespace
@@ -69,6 +74,7 @@ bool commands::openForSearch(const std::string& serialPort, int baudRate, int mo
     connessioneAperta_ = false;
     portGone_ = false;
     connectedVersion_.reset();
+    oldFirmwareRadioType_.reset();
     if (serialDevice_) serialDevice_->close();
     modelRadio_ = model;
 
@@ -142,10 +148,7 @@ SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int 
     readWaitMs_ = kOldProtocolReadWaitMs;
     if (!reopenForSearch(outcome)) return outcome;
 
-    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
-    // Models without an access sequence are put into configuration mode by hand:
-    // only a configuration read tells whether a modem is there at all.
-    if (sequence.empty() ? answersConfigurationRead() : probeOldFirmware(sequence)) {
+    if (findsOldFirmwareModem(model)) {
         oldFirmwareComunication_ = true;
         connessioneAperta_ = true;
         return SearchOutcome{true, std::nullopt};
@@ -157,9 +160,20 @@ SearchOutcome commands::OpenConnectionNewOld(const std::string& serialPort, int 
 }
 
 bool commands::answersConfigurationRead() {
-    const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
-    // Decoded into a copy: this only asks whether the modem answered.
-    return decodeOldConfigurationReply(reply, CodecContext{modelRadio_.value_or(0), true}, parametriDict_).has_value();
+    // A reply that only decodes proves nothing: noise decodes as well. A modem's
+    // reply announces its own length, and that length is a block of one
+    // frequency family with the routing entries the reply announces.
+    oldFirmwareRadioType_ = oldConfigurationReplyRadioType(SendCommandOld(wire::READ_CONFIG_OLD));
+    return oldFirmwareRadioType_.has_value();
+}
+
+bool commands::findsOldFirmwareModem(int model) {
+    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
+    // Models without an access sequence are put into configuration mode by hand:
+    // only a configuration read tells whether a modem is there at all. Any other
+    // model must answer its sequence and then the read as well.
+    if (!sequence.empty() && !probeOldFirmware(sequence)) return false;
+    return answersConfigurationRead();
 }
 
 void commands::backToStoredRate() {
@@ -181,8 +195,7 @@ bool commands::openForOldProtocol(const std::string& serialPort, int baudRate, i
 SearchOutcome commands::TryOldFirmware(const std::string& serialPort, int baudRate, int model) {
     SearchOutcome outcome;
     if (!openForOldProtocol(serialPort, baudRate, model, outcome)) return outcome;
-    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
-    const bool answered = sequence.empty() ? answersConfigurationRead() : probeOldFirmware(sequence);
+    const bool answered = findsOldFirmwareModem(model);
     oldFirmwareComunication_ = true;
     connessioneAperta_ = answered;
     return SearchOutcome{answered, std::nullopt};
@@ -193,9 +206,8 @@ SearchOutcome commands::OpenConnectionOldNew(const std::string& serialPort, int 
     SearchOutcome outcome;
     if (!openForOldProtocol(serialPort, baudRate, model, outcome)) return outcome;
 
-    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
-    if (!sequence.empty()) {
-        if (probeOldFirmware(sequence)) {
+    if (!wire::stringaConfiguratoreVecchioFirmware(model).empty()) {
+        if (findsOldFirmwareModem(model)) {
             oldFirmwareComunication_ = true;
             connessioneAperta_ = true;
             return SearchOutcome{true, std::nullopt};
@@ -244,7 +256,7 @@ bool commands::probeOldFirmware(std::span<const std::uint8_t> accessSequence) {
             return false;
         }
         pause(kProbeAnswerWaitMs);
-        if (containsAckCr(serialDevice_->readAvailable())) return true;
+        if (isAckCr(serialDevice_->readAvailable())) return true;
         if (portVanished()) return false;
     }
     return false;

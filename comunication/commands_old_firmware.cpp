@@ -71,25 +71,35 @@ Bytes commands::SendCommandOld(std::span<const std::uint8_t> command) {
 }
 
 std::optional<ParameterSet> commands::getConfigurationOld() {
-    const Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
-    auto read = decodeOldConfigurationReply(reply, codecContext(), parametriDict_);
-    if (!read) return std::nullopt;
-    if (!oldConfigurationReplySumMatches(reply, modelRadio_.value_or(-1))) {
-        // The block's sum after it does not match: the reply may have been damaged
-        // on the line. Read once more. A second reply whose sum matches is taken.
-        // Two replies that agree byte for byte are taken too: the sum rule of
-        // some old firmware may differ from the one our write frame uses, and a
-        // line fault would hardly spoil two replies alike. Two that differ are
-        // a failed read.
-        const Bytes again = SendCommandOld(wire::READ_CONFIG_OLD);
-        if (again != reply) {
-            if (!oldConfigurationReplySumMatches(again, modelRadio_.value_or(-1))) return std::nullopt;
-            read = decodeOldConfigurationReply(again, codecContext(), parametriDict_);
+    // Neither the block's sum nor the reply's closing bytes cover all of it (the
+    // routing entries have no sum), and a flipped bit may keep a sum: a reply is
+    // only taken once a second one agrees with it byte for byte. When the
+    // second differs, a third settles which of the two the line spoiled.
+    std::vector<Bytes> replies;
+    replies.push_back(SendCommandOld(wire::READ_CONFIG_OLD));
+    if (!decodeOldConfigurationReply(replies.front(), codecContext(), parametriDict_)) return std::nullopt;
+    for (int more = 0; more < 2; ++more) {
+        Bytes reply = SendCommandOld(wire::READ_CONFIG_OLD);
+        if (std::find(replies.begin(), replies.end(), reply) != replies.end()) {
+            auto read = decodeOldConfigurationReply(reply, codecContext(), parametriDict_);
             if (!read) return std::nullopt;
+            parametriDict_ = std::move(*read);
+            return parametriDict_;
         }
+        replies.push_back(std::move(reply));
     }
-    parametriDict_ = std::move(*read);
-    return parametriDict_;
+    return std::nullopt;
+}
+
+void commands::waitForTheLine(std::size_t bytesWritten, Clock::time_point writeStarted) {
+    const int baud = serialDevice_ ? serialDevice_->baudRate() : 0;
+    if (baud <= 0) return;
+    // Ten bits a byte. The system's write returns once the bytes are in its
+    // buffer, long before the last of a long frame is on the line.
+    const auto onTheLine = std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::microseconds(static_cast<long long>(bytesWritten) * 10 * 1000000 / baud));
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - writeStarted);
+    if (passed < onTheLine) clock_.sleep(onTheLine - passed);
 }
 
 bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
@@ -108,13 +118,20 @@ bool commands::setConfigurationOld(const ParameterSet& dizionarioParametri) {
     const Bytes entries = RoutingTableToString(table);  // none outside ModBus mode
     payload.insert(payload.end(), entries.begin(), entries.end());
 
-    if (!serialDevice_->write(buildOldWriteFrame(payload))) {
+    const Bytes frame = buildOldWriteFrame(payload);
+    const auto started = clock_.now();
+    if (!serialDevice_->write(frame)) {
         notePortFailure();
         return false;
     }
+    // The modem answers once it has the whole frame: 255 routing rows are 1.5 s
+    // on the line, and the wait for its answer starts after them.
+    waitForTheLine(frame.size(), started);
     pause(kWriteAnswerWaitMs);
+    // The answer is one byte, ACK or NAK. An ACK among other bytes is no
+    // answer of a modem: a noisy line carries one now and then.
     const auto answer = serialDevice_->readAvailable();
-    return std::find(answer.begin(), answer.end(), wire::ACK) != answer.end();
+    return answer.size() == 1 && answer.front() == wire::ACK;
 }
 
 bool commands::setCounterValueOld(std::uint32_t nuovoValore) {
@@ -124,9 +141,10 @@ bool commands::setCounterValueOld(std::uint32_t nuovoValore) {
         return false;
     }
     pause(kWriteAnswerWaitMs);
-    // As for the configuration write: an answer that holds ACK means stored.
-    const auto answer = serialDevice_->readAvailable();
-    return std::find(answer.begin(), answer.end(), wire::ACK) != answer.end();
+    // Old firmware need not answer a counter frame at all: what it answers says
+    // nothing, and only reading the counter back tells whether it was stored.
+    (void)serialDevice_->readAvailable();
+    return true;
 }
 
 void commands::setLinkTestModeOld() {

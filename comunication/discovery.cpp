@@ -20,16 +20,28 @@ std::chrono::milliseconds since(WallClock::time_point start) {
 struct PlannedTry {
     DiscoveryTry::Kind kind;
     int rate;
-    std::optional<int> model;
+    std::optional<int> model;  ///< the access sequence's or the read's model; the framed query's model
+    bool configurationBreak = false;
 };
 
-/// The framed query at the first rate (a modem at the stored rate answers at
+/// The framed queries at one rate. The RTU models get no configuration break
+/// (their user puts them into configuration mode by hand, and a break is not
+/// theirs to take), so they are asked first, without one; then, with the
+/// break, the other models.
+void addFramedQueries(std::vector<PlannedTry>& plan, int rate, const std::vector<int>& models) {
+    const auto rtu = std::find_if(models.begin(), models.end(), [](int m) { return isRtuModel(m); });
+    const auto other = std::find_if(models.begin(), models.end(), [](int m) { return !isRtuModel(m); });
+    if (rtu != models.end()) plan.push_back({DiscoveryTry::Kind::newFirmware, rate, *rtu, false});
+    if (other != models.end()) plan.push_back({DiscoveryTry::Kind::newFirmware, rate, *other, true});
+}
+
+/// The framed queries at the first rate (a modem at the stored rate answers at
 /// once), then the old-firmware tries, which run at their own rate, once each;
-/// then the framed query at the other rates.
+/// then the framed queries at the other rates.
 std::vector<PlannedTry> planForPort(const DiscoveryRequest& request, const std::vector<int>& models) {
     const std::vector<int> rates = discoveryRates(request.preferredRate);
     std::vector<PlannedTry> plan;
-    plan.push_back({DiscoveryTry::Kind::newFirmware, rates.front(), std::nullopt});
+    addFramedQueries(plan, rates.front(), models);
     // One probe per distinct access sequence; the models without one share a
     // single configuration read (the modem was put into configuration mode by hand).
     std::vector<std::vector<std::uint8_t>> sequencesTried;
@@ -46,8 +58,24 @@ std::vector<PlannedTry> planForPort(const DiscoveryRequest& request, const std::
         plan.push_back({DiscoveryTry::Kind::accessSequence, wire::kOldProtocolBaud, model});
     }
     if (handModel) plan.push_back({DiscoveryTry::Kind::configurationRead, wire::kOldProtocolBaud, handModel});
-    for (std::size_t i = 1; i < rates.size(); ++i) plan.push_back({DiscoveryTry::Kind::newFirmware, rates[i], std::nullopt});
+    for (std::size_t i = 1; i < rates.size(); ++i) addFramedQueries(plan, rates[i], models);
     return plan;
+}
+
+/// The model an old-firmware modem is found as: of the models asked for that
+/// share the try's access sequence (none, for a configuration read), the first
+/// of the frequency family its configuration's length showed; the try's own
+/// model when none is of that family.
+int oldFirmwareModelFound(const std::vector<int>& models, int triedModel, std::optional<int> radioType) {
+    if (!radioType) return triedModel;
+    const auto sequence = wire::stringaConfiguratoreVecchioFirmware(triedModel);
+    for (const int model : models) {
+        const auto own = wire::stringaConfiguratoreVecchioFirmware(model);
+        if (std::equal(own.begin(), own.end(), sequence.begin(), sequence.end()) &&
+            !modelFamilyMismatch(model, *radioType))
+            return model;
+    }
+    return triedModel;
 }
 
 }  // namespace
@@ -69,12 +97,6 @@ DiscoveryResult discoverModems(commands& link, const DiscoveryRequest& request, 
     if (models.empty())
         for (const auto& [code, model] : listaModelli) models.push_back(model);
     const std::vector<std::string> ports = request.ports.empty() ? commands::SerialList() : request.ports;
-    // The RTU models are put into configuration mode by hand and get no break;
-    // any other model needs one.
-    const bool sendBreak = std::any_of(models.begin(), models.end(), [](int m) { return !isRtuModel(m); });
-    // The model a framed query is made for: it only decides the family rules of
-    // later exchanges, and the family check below.
-    const int queryModel = models.front();
 
     const std::vector<PlannedTry> plan = planForPort(request, models);
     const int planned = static_cast<int>(plan.size() * ports.size());
@@ -97,7 +119,8 @@ DiscoveryResult discoverModems(commands& link, const DiscoveryRequest& request, 
             SearchOutcome outcome;
             switch (planned_try.kind) {
             case DiscoveryTry::Kind::newFirmware:
-                outcome = link.TryNewFirmware(port, planned_try.rate, request.serialType, queryModel, sendBreak);
+                outcome = link.TryNewFirmware(port, planned_try.rate, request.serialType, *planned_try.model,
+                                              planned_try.configurationBreak);
                 break;
             case DiscoveryTry::Kind::accessSequence:
             case DiscoveryTry::Kind::configurationRead:
@@ -112,21 +135,27 @@ DiscoveryResult discoverModems(commands& link, const DiscoveryRequest& request, 
                     modem.version = *version;
                     modem.searchSequence = 1;
                     if (models.size() == 1) {
-                        modem.model = queryModel;
-                        modem.familyMismatch = modelFamilyMismatch(queryModel, version->frequencyRadioType);
+                        modem.model = models.front();
+                        modem.familyMismatch = modelFamilyMismatch(models.front(), version->frequencyRadioType);
                     }
                 } else {
                     modem.searchSequence = 0;
-                    modem.model = planned_try.model;
+                    const auto radioType = link.oldFirmwareRadioType();
+                    modem.model = oldFirmwareModelFound(models, *planned_try.model, radioType);
+                    modem.familyMismatch = radioType && modelFamilyMismatch(*modem.model, *radioType);
                 }
                 found.modem = modem;
             }
+            // A framed query names no model: the models only chose its break.
+            const std::optional<int> triedModel =
+                planned_try.kind == DiscoveryTry::Kind::newFirmware ? std::nullopt : planned_try.model;
             if (progress)
-                progress(DiscoveryTry{port, planned_try.kind, planned_try.rate, planned_try.model, since(start),
-                                      connected, found.modem, ++number, planned});
+                progress(DiscoveryTry{port, planned_try.kind, planned_try.rate, triedModel, since(start), connected,
+                                      found.modem, ++number, planned, planned_try.configurationBreak});
             // Left as the window leaves a modem it disconnects from: an RTU
-            // with new firmware is reset out of configuration mode.
-            if (outcome.version() && isRtuModel(queryModel)) link.ResetDevice();
+            // board with new firmware is reset out of configuration mode,
+            // whichever model's query found it.
+            if (outcome.version() && boardKind(*outcome.version()) == BoardKind::rtu) link.ResetDevice();
             link.CloseConnection();
             if (outcome.error) {
                 // A port that cannot be opened will not open at the next rate either.

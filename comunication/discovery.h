@@ -32,14 +32,18 @@ struct FoundModem {
     int searchSequence = 1;  ///< 1 new-firmware first, 0 old-firmware first: the order that finds it at once
     std::optional<VersionRecord> version;  ///< new firmware
     std::optional<int> model;  ///< the model that answered, or the one model asked for
-    bool familyMismatch = false;  ///< new firmware of the other frequency family than `model`
+    /// The modem is of the other frequency family than `model`: new firmware by
+    /// its radio type, old firmware by the length of its configuration.
+    bool familyMismatch = false;
 
     bool newFirmware() const { return version.has_value(); }
 };
 
-/// One try: a framed version query at one rate, or the old-firmware probe of
-/// one access sequence (`model` names it), or a configuration read for the
-/// models put into configuration mode by hand.
+/// One try: a framed version query at one rate (without the configuration
+/// break for the RTU models, then with it for the others), or the old-firmware
+/// probe of one access sequence (`model` names it) and the configuration read
+/// that confirms it, or that read alone for the models put into configuration
+/// mode by hand.
 struct DiscoveryTry {
     enum class Kind { newFirmware, accessSequence, configurationRead };
     std::string port;
@@ -51,6 +55,7 @@ struct DiscoveryTry {
     std::optional<FoundModem> modem;  ///< what answered, when found
     int number = 0;  ///< 1-based, over the whole discovery
     int planned = 0; ///< tries the whole discovery makes when nothing is found
+    bool configurationBreak = false;  ///< a framed query made after the configuration break
 };
 
 

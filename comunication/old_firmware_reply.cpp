@@ -11,14 +11,16 @@ constexpr std::size_t kRoutingEntrySize = 11;
 
 }  // namespace
 
-bool oldConfigurationReplySumMatches(std::span<const std::uint8_t> reply, int model) {
-    const std::size_t blockLength = static_cast<std::size_t>((isUhfModel(model) ? LEN_CONF_UHF : LEN_CONF_VHF) - 2);
-    if (reply.size() < kOldReplyHeaderSize + blockLength + 2) return false;
-    const auto block = reply.subspan(kOldReplyHeaderSize, blockLength);
-    unsigned sum = 0;
-    for (const auto byte : block) sum += byte;
-    const unsigned carried = reply[kOldReplyHeaderSize + blockLength] | (reply[kOldReplyHeaderSize + blockLength + 1] << 8);
-    return carried == (sum & 0xFFFF);
+std::optional<int> oldConfigurationReplyRadioType(std::span<const std::uint8_t> reply) {
+    if (reply.size() < kOldReplyHeaderSize + kOldReplyTrailerSize) return std::nullopt;
+    const std::size_t carried = reply.size() - kOldReplyHeaderSize - kOldReplyTrailerSize;
+    const std::size_t announced = reply[1] | (reply[2] << 8);
+    if (announced != carried) return std::nullopt;
+    const std::size_t entries = kRoutingEntrySize * reply[0];
+    // The two lengths differ by 20 bytes, never a multiple of 11: at most one fits.
+    if (carried == static_cast<std::size_t>(LEN_CONF_VHF) + entries) return 0;
+    if (carried == static_cast<std::size_t>(LEN_CONF_UHF) + entries) return 1;
+    return std::nullopt;
 }
 
 std::optional<ParameterSet> decodeOldConfigurationReply(std::span<const std::uint8_t> reply, CodecContext context,

@@ -12,6 +12,10 @@ wxString tryLabel(const DiscoveryTry& done) {
     const wxString port = wxString::FromUTF8(done.port);
     switch (done.kind) {
     case DiscoveryTry::Kind::newFirmware:
+        // The RTU models are asked first, without the break the others need.
+        if (!done.configurationBreak)
+            return wxString::Format(_("%s at %d baud: new firmware, RTU models (no configuration break)"), port,
+                                    done.rate);
         return wxString::Format(_("%s at %d baud: new firmware"), port, done.rate);
     case DiscoveryTry::Kind::accessSequence:
         return wxString::Format(_("%s: old firmware, access sequence of %s"), port,

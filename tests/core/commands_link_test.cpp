@@ -37,22 +37,6 @@ const std::vector<std::string> kOpen = {"open /dev/ttyFAKE0 115200 1"};
 /// configuration mode by hand is there.
 const std::vector<std::string> kOldRead = {"write 03 05 41", "pause 50", "write 06", "pause 100", "write 06"};
 
-/// A whole old-firmware configuration reply of a model's defaults.
-Bytes oldConfigurationReply(int model) {
-    const auto encoded = encodeConfigurationBlock(defaultParameters(model), CodecContext{model, true}, 0);
-    EXPECT_TRUE(encoded.ok());
-    Bytes body = encoded.block;
-    unsigned sum = 0;
-    for (const auto b : encoded.block) sum += b;
-    body.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-    body.push_back(static_cast<std::uint8_t>(sum >> 8));
-    Bytes reply = {0, static_cast<std::uint8_t>(body.size()), 0, 0x11};
-    reply.insert(reply.end(), body.begin(), body.end());
-    reply.push_back(0x0D);
-    reply.push_back(0x0A);
-    return reply;
-}
-
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -80,14 +64,14 @@ const std::vector<SearchCase>& searchCases() {
          Found::oldFirmware, true, true, 19200, 10},
         {"NewFirst_OldModemAnswersThirdProbe", Order::newFirst, K85_A, 1, true, Peer::oldFirmware, 2,
          join({kOpen, {"pause 200", "reopen", "break 1000", "pause 200", "cmd0", "baud 19200",
-                       "pause 200", "wait 10", "reopen", "probe x3"}}),
+                       "pause 200", "wait 10", "reopen", "probe x3"}, kOldRead}),
          Found::oldFirmware, true, true, 19200, 10},
         {"NewFirst_NothingWithSequence", Order::newFirst, K88_A, 1, true, Peer::nothing, 0,
          join({kOpen, {"pause 200", "reopen", "break 1000", "pause 200", "cmd0", "baud 19200",
                        "pause 200", "wait 10", "reopen", "probe x50", "baud 115200"}}),
          Found::nothing, false, false, 115200, 10},
         {"OldFirst_OldModemAnswersAtOnce", Order::oldFirst, K88_B, 1, true, Peer::oldFirmware, 0,
-         join({kOpen, {"baud 19200", "pause 200", "reopen", "wait 10", "probe"}}),
+         join({kOpen, {"baud 19200", "pause 200", "reopen", "wait 10", "probe"}, kOldRead}),
          Found::oldFirmware, true, true, 19200, 10},
         {"OldFirst_NewModem_RS232", Order::oldFirst, K88_A, 1, true, Peer::newFirmware, 0,
          join({kOpen, {"baud 19200", "pause 200", "reopen", "wait 10", "probe x50", "pause 200",
@@ -129,8 +113,10 @@ TEST_P(SearchTest, StepsAndOutcome) {
         const auto sequence = wire::stringaConfiguratoreVecchioFirmware(c.model);
         oldModem.accessSequence.assign(sequence.begin(), sequence.end());
         oldModem.probeAnswersFrom = c.probeAnswersFrom;
-        // A modem without an access sequence was put into configuration mode by hand.
-        if (sequence.empty()) oldModem.configReply = oldConfigurationReply(c.model);
+        // A modem without an access sequence was put into configuration mode by
+        // hand; one with a sequence is there once it answers the sequence. Both
+        // then answer the configuration read that confirms them.
+        oldModem.configReply = oldConfigurationReplyOf(c.model);
         oldModem.attach(*line);
     }
 
@@ -205,8 +191,10 @@ TEST_F(LinkTest, ProbeSendsTheSequenceTwiceAndWaitsForAckCr) {
     Bytes twice(sequence.begin(), sequence.end());
     twice.insert(twice.end(), sequence.begin(), sequence.end());
 
-    // A peer that answers ACK without CR, or CR then ACK, is not an old-firmware modem.
-    for (const char* answer : {"06", "0D 06", "06 00 0D"}) {
+    // A peer that answers ACK without CR, or CR then ACK, is not an old-firmware
+    // modem; nor is a line whose bytes hold ACK CR among others, as noise does
+    // now and then.
+    for (const char* answer : {"06", "0D 06", "06 00 0D", "41 06 0D 42", "00 06 0D", "06 0D 06"}) {
         line->events.clear();
         line->responder = [&](FakeLine& l, const Bytes&) { l.send(std::string(answer), 5); };
         EXPECT_FALSE(link.probeOldFirmware(sequence)) << answer;
@@ -214,8 +202,10 @@ TEST_F(LinkTest, ProbeSendsTheSequenceTwiceAndWaitsForAckCr) {
         ASSERT_EQ(writes.size(), 50u) << answer;
         EXPECT_EQ(writes.front(), twice);
     }
-    line->responder = [](FakeLine& l, const Bytes&) { l.send(std::string("41 06 0D 42"), 5); };
-    EXPECT_TRUE(link.probeOldFirmware(sequence));
+    for (const char* answer : {"06 0D", "06 0D 06 0D"}) {
+        line->responder = [&](FakeLine& l, const Bytes&) { l.send(std::string(answer), 5); };
+        EXPECT_TRUE(link.probeOldFirmware(sequence)) << answer;
+    }
 }
 
 TEST_F(LinkTest, RefusedPortGivesThePlatformTextAndDropsThePortObject) {

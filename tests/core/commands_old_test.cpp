@@ -136,7 +136,7 @@ TEST_F(OldFirmwareTest, ALongReplyIsReadToItsEnd) {
     const Value* table = read->find("modBus_routingTable");
     ASSERT_TRUE(table && table->isRoutingTable());
     EXPECT_EQ(table->routingTable().size(), 16u);
-    EXPECT_EQ(modem.configReads, 1);
+    EXPECT_EQ(modem.configReads, 2) << "read twice, the two replies alike";
 
     // Cut after 200 bytes: the header still announces 256, which never come.
     modem.configReply = Bytes(whole.begin(), whole.begin() + 200);
@@ -171,15 +171,20 @@ TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
     }
 }
 
-// The reply carries the block's sum. A reply that fails it is read once more:
-// a good second reply is taken, and so are two replies alike (a firmware whose
-// sum rule differs), but two that differ are a failed read.
-TEST_F(OldFirmwareTest, AReplyWhoseSumDoesNotMatchIsReadOnceMore) {
+// Neither the block's sum nor anything else covers a whole reply (a flipped bit
+// may keep the sum, and the routing entries have none): a reply is taken only
+// when a second one agrees with it, and a third settles two that differ.
+TEST_F(OldFirmwareTest, AReplyIsTakenOnlyWhenAnotherAgreesWithIt) {
     connectOld(modem, K85_A);
     const Bytes good = configReply(0, oldBlock(K85_A, kRadiomodem), {});
     const std::size_t addressByte = 4 + 7;  // block byte 7: deviceAddress, 17
     Bytes flipped = good;
     flipped[addressByte] ^= 0x01;  // one bit spoiled on the line; the sum stays as sent
+    Bytes sumKept = flipped;       // two bits spoiled, and the sum still matches
+    ASSERT_LT(sumKept[addressByte], good[addressByte]);
+    ASSERT_LT(sumKept[4 + 40], 0xFF);
+    ++sumKept[4 + 40];
+    ASSERT_EQ(sumOf(Bytes(sumKept.begin() + 4, sumKept.begin() + 56)), sumOf(Bytes(good.begin() + 4, good.begin() + 56)));
     Bytes otherSum = good;         // a firmware that sums its block its own way
     otherSum[4 + 52] ^= 0x5A;
     Bytes otherSumFlipped = otherSum;
@@ -192,12 +197,14 @@ TEST_F(OldFirmwareTest, AReplyWhoseSumDoesNotMatchIsReadOnceMore) {
         int reads;
     };
     const Case cases[] = {
-        {"the sum matches", {good}, true, 1},
-        {"a spoiled reply, then a good one", {flipped, good}, true, 2},
+        {"two replies alike", {good, good}, true, 2},
+        {"a spoiled reply whose sum matches, then two good ones", {sumKept, good, good}, true, 3},
+        {"a good reply, a spoiled one, the good one again", {good, flipped, good}, true, 3},
         {"the same reply twice with another sum", {otherSum, otherSum}, true, 2},
-        {"a spoiled reply, then a different spoiled one", {flipped, otherSumFlipped}, false, 2},
-        {"another sum, then a spoiled reply", {otherSum, otherSumFlipped}, false, 2},
-        {"a spoiled reply, then nothing", {flipped, {}}, false, 2},
+        {"three replies that differ", {flipped, good, otherSumFlipped}, false, 3},
+        {"another sum, then a spoiled reply, then nothing", {otherSum, otherSumFlipped, {}}, false, 3},
+        {"a good reply, then nothing", {good, {}, {}}, false, 3},
+        {"nothing", {{}}, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,11 +232,12 @@ TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
         int deviceMode;
         const char* start;    // p + 2 and the write code
         std::size_t entries;  // routing entries in the payload
+        const char* lineTime;  // the frame's time on the line at 19200 baud, ten bits a byte
     };
     const Case cases[] = {
-        {"VHF radiomodem", K85_A, kRadiomodem, "38 00 11", 0},
-        {"UHF radiomodem", K88_B, kRadiomodem, "4C 00 11", 0},
-        {"UHF ModBus", K88_A, kModBus, "62 00 11", 2},
+        {"VHF radiomodem", K85_A, kRadiomodem, "38 00 11", 0, "pause 31"},
+        {"UHF radiomodem", K88_B, kRadiomodem, "4C 00 11", 0, "pause 42"},
+        {"UHF ModBus", K88_A, kModBus, "62 00 11", 2, "pause 53"},
     };
     for (const auto& c : cases) {
         connectOld(modem, c.model);
@@ -262,21 +270,46 @@ TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
         const auto crc = calcCrc16_oldFirmware(std::span(frame).first(frame.size() - 2));
         EXPECT_EQ(frame[frame.size() - 2], crc[0]) << c.name;
         EXPECT_EQ(frame[frame.size() - 1], crc[1]) << c.name;
-        // No discard before the write, and 500 ms for the answer.
+        // No discard before the write; 500 ms for the answer once the frame is on the line.
         EXPECT_EQ(line->trace({FakeEvent::Kind::discardInput, FakeEvent::Kind::pause}),
-                  (std::vector<std::string>{"pause 500"}));
+                  (std::vector<std::string>{c.lineTime, "pause 500"}));
     }
 }
 
-TEST_F(OldFirmwareTest, WriteSucceedsOnlyWhenTheAnswerHoldsAck) {
+// The answer to a write is one byte: ACK, or NAK. An ACK among other bytes is
+// what a noisy line carries, not the modem's answer.
+TEST_F(OldFirmwareTest, WriteSucceedsOnlyWhenTheAnswerIsAnAck) {
     connectOld(modem, K85_A);
     struct Case {
         const char* answer;
         bool ok;
     };
-    for (const Case c : {Case{"15 06", true}, Case{"06", true}, Case{"15", false}, Case{"", false}}) {
+    for (const Case c : {Case{"06", true}, Case{"15 06", false}, Case{"06 06", false}, Case{"A7 06 3C", false},
+                         Case{"15", false}, Case{"", false}}) {
         modem.writeAnswer = bytesFromHex(c.answer);
         EXPECT_EQ(link.SetConfiguration(settingsIn(K85_A, kRadiomodem)), c.ok) << c.answer;
+    }
+}
+
+// A frame of n routing rows is 79 + 11 n bytes for an 868 MHz block: 255 rows
+// are 1.5 s on the line at 19200 baud, and the modem answers only after the
+// last of them. The wait for its ACK starts then.
+TEST_F(OldFirmwareTest, AWriteOfManyRoutingRowsWaitsForItsTimeOnTheLine) {
+    connectOld(modem, K88_A);
+    for (const int rows : {80, 255}) {
+        SCOPED_TRACE(rows);
+        ParameterSet set = settingsIn(K88_A, kModBus);
+        RoutingTable table;
+        for (int k = 0; k < rows; ++k) {
+            NodeRecord node;
+            node.idNodo = k;
+            table.rows.emplace_back(k, node);
+        }
+        set.set("modBus_routingTable", table);
+        modem.configWrites.clear();
+        EXPECT_TRUE(link.SetConfiguration(set));
+        ASSERT_EQ(modem.configWrites.size(), 1u);
+        EXPECT_EQ(modem.configWrites[0].size(), static_cast<std::size_t>(79 + 11 * rows));
     }
 }
 
@@ -298,16 +331,17 @@ TEST_F(OldFirmwareTest, CounterFrame) {
     EXPECT_TRUE(line->events.empty());
 }
 
-TEST_F(OldFirmwareTest, ACounterWriteSucceedsOnlyWhenTheAnswerHoldsAck) {
+// Old firmware need not answer a counter frame: its answer, or none, decides
+// nothing (the read-back that follows does). Only a frame that could not be
+// sent is a failed write.
+TEST_F(OldFirmwareTest, ACounterWriteIsDecidedByTheReadBackNotByTheAnswer) {
     connectOld(modem, K85_A);
-    struct Case {
-        const char* answer;
-        bool ok;
-    };
-    for (const Case c : {Case{"06", true}, Case{"15 06", true}, Case{"15", false}, Case{"", false}}) {
-        modem.counterAnswer = bytesFromHex(c.answer);
-        EXPECT_EQ(link.SetCounterValue(1000), c.ok) << c.answer;
+    for (const char* answer : {"06", "", "15"}) {
+        modem.counterAnswer = bytesFromHex(answer);
+        EXPECT_TRUE(link.SetCounterValue(1000)) << answer;
     }
+    line->failWrites = true;
+    EXPECT_FALSE(link.SetCounterValue(1000));
 }
 
 TEST_F(OldFirmwareTest, PortGoneMidExchange) {

@@ -71,3 +71,33 @@ TEST(OldConfigurationReply, DecodesOverTheGivenSet) {
     EXPECT_EQ(read->intOr("counter", -1), 0x24232221);
     EXPECT_EQ(read->intOr("deviceAddress", -1), 8);  // block byte 7
 }
+
+// A whole reply announces the bytes it carries, and they are a block of one
+// family and its entries; a cut reply, a length that does not add up, and
+// noise name no family.
+TEST(OldConfigurationReply, ItsLengthNamesTheFamily) {
+    const auto announcing = [](Bytes bytes, std::size_t announced) {
+        bytes[1] = static_cast<std::uint8_t>(announced & 0xFF);
+        bytes[2] = static_cast<std::uint8_t>(announced >> 8);
+        return bytes;
+    };
+    Bytes cut = reply(0, 54, false);
+    cut.pop_back();
+    const struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<int> radioType;
+    } cases[] = {
+        {"169 MHz block and sum", reply(0, 54, false), 0},
+        {"169 MHz with three entries", reply(3, 54 + 33, true), 0},
+        {"868 MHz block and sum", reply(0, 74, false), 1},
+        {"868 MHz with 255 entries", reply(255, 74 + 11 * 255, true), 1},
+        {"one byte more than a block", reply(0, 55, false), std::nullopt},
+        {"an entry announced, none carried", reply(1, 74, true), std::nullopt},
+        {"the header announces a byte more", announcing(reply(0, 54, false), 55), std::nullopt},
+        {"cut by one byte", cut, std::nullopt},
+        {"header and closing bytes only", Bytes{0, 0, 0, 0x11, 0x0D, 0x0A}, std::nullopt},
+        {"three bytes", Bytes{0, 54, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(oldConfigurationReplyRadioType(c.bytes), c.radioType) << c.name;
+}

@@ -607,6 +607,54 @@ TEST_F(CliTest, OldFirmwareReadAndWriteBack) {
     EXPECT_EQ(nlohmann::json::parse(again.out)["configurazione"]["targetAddress"], 99);
 }
 
+// A line that carries only random bytes is no modem, with or without an access
+// sequence: noise holds ACK CR, an ACK and blocks that decode now and then, but
+// not a reply of the length its header announces.
+TEST_F(CliTest, ALineOfNoiseIsNoModem) {
+    const std::string file = path("defaults.cfg");
+    for (const char* code : {"K85-T", "K88-A"}) {
+        SCOPED_TRACE(code);
+        const int model = modelNumber(code);
+        writeSingleRadioFile(file, defaultParameters(model), model);
+        startSim(SimOptions{}.withModel(code).old().with({"--noise", "7"}));
+        const CliRun info = run(device("info", code));
+        EXPECT_EQ(info.status, 1) << info.out;
+        EXPECT_NE(info.err.find("no modem answered on " + sim.link()), std::string::npos) << info.err;
+        const CliRun write = run(device("write", code, {file, "--no-verify"}));
+        EXPECT_EQ(write.status, 1);
+        EXPECT_EQ(write.out.find("written"), std::string::npos) << write.out;
+        EXPECT_TRUE(sim.stop());
+    }
+}
+
+// A bit flipped in a routing row of the reply (which no sum covers) is not
+// saved: the reply is taken only once a second one agrees with it. The first
+// reply is the search's own, which confirms the modem; the second is spoiled.
+TEST_F(CliTest, OldFirmwareReadToAFileTakesNoSpoiledReply) {
+    startSim(SimOptions{}.withModel("K88-T").old().with(
+        {"--modbus-nodes", "8", "--fault", "corrupt-data:OLD_READ:1:2"}));
+    const std::string file = path("old.cfg");
+    const CliRun read = run(device("read", "K88-T", {"-o", file}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    auto loaded = loadFile(file);
+    ASSERT_TRUE(loaded) << loaded.error;
+    const ParameterSet saved = std::get<SingleRadioDocument>(*loaded.value).configurazione;
+    const Value* table = saved.find("modBus_routingTable");
+    ASSERT_TRUE(table && table->isRoutingTable());
+    ASSERT_EQ(table->routingTable().size(), 8u);
+    const sim::MemoryImage memory = sim.memory();
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const NodeRecord& node = table->routingTable().rows[static_cast<std::size_t>(k)].second;
+        const auto at = static_cast<std::size_t>(wire::externalNodeAddress(k));
+        EXPECT_EQ(node.idNodo, memory.internalEeprom[256 + static_cast<std::size_t>(k)]);
+        EXPECT_EQ(node.systemId, memory.externalEeprom[at]);
+        for (std::size_t d = 0; d < node.digipeater.size(); ++d)
+            EXPECT_EQ(node.digipeater[d], memory.externalEeprom[at + 1 + d]) << "digipeater " << d + 1;
+        EXPECT_EQ(node.idTarget, memory.externalEeprom[at + 9]);
+    }
+}
+
 // After a write the configuration is read back and compared with what was sent,
 // in both firmware generations; --no-verify leaves the read-back out.
 TEST_F(CliTest, WriteIsReadBackAndVerified) {
@@ -987,6 +1035,23 @@ TEST_F(CliTest, CounterOnOldFirmwareComesWithTheConfiguration) {
     const CliRun result = run(device("counter", "K88-A", {"--set", "1000"}));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "counter = 1000\n");
+}
+
+// Old firmware need not answer a counter frame: the value read back decides.
+TEST_F(CliTest, CounterOnOldFirmwareIsDecidedByTheReadBack) {
+    startSim(SimOptions{}.withModel("K88-A").old().with({"--fault", "drop:OLD_COUNTER"}));
+    CliRun result = run(device("counter", "K88-A", {"--set", "1000"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "counter = 1000\n");
+    EXPECT_EQ(sim.memory().counter(), 1000u);
+    ASSERT_TRUE(sim.stop());
+
+    // Stored one higher, and not answered either: the read-back says so.
+    startSim(SimOptions{}.withModel("K88-A").old().with(
+        {"--fault", "drop:OLD_COUNTER", "--fault", "store-wrong:OLD_COUNTER"}));
+    result = run(device("counter", "K88-A", {"--set", "1000"}));
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "the modem holds 1001 after writing 1000");
 }
 
 TEST_F(CliTest, CounterOfASilentModemFails) {

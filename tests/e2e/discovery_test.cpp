@@ -91,6 +91,25 @@ TEST(Discovery, FindsBothGenerationsAtTheirRatesAndReportsTheEmptyPort) {
     EXPECT_TRUE(oldModem.stop());
 }
 
+// Old modems without an access sequence share one configuration read; the
+// length of the block names the model, a K88-T's is an 868 MHz one.
+TEST(Discovery, NamesAnOldModemWithoutASequenceByItsBlock) {
+    SimulatedModemProcess modem;
+    ASSERT_EQ(modem.start(SimOptions{}.withModel("K88-T").old()), std::nullopt);
+    DiscoveryRequest request;
+    request.ports = {modem.link()};
+    request.models = {modelNumber("K85-T"), modelNumber("K88-T")};
+    commands link;
+    const DiscoveryResult result = discoverModems(link, request);
+    ASSERT_EQ(result.ports.size(), 1u);
+    ASSERT_TRUE(result.ports[0].modem.has_value());
+    EXPECT_FALSE(result.ports[0].modem->newFirmware());
+    EXPECT_EQ(result.ports[0].modem->model, modelNumber("K88-T"));
+    EXPECT_FALSE(result.ports[0].modem->familyMismatch);
+    EXPECT_EQ(foundModemLine(modem.link(), *result.ports[0].modem), modem.link() + "  19200  old firmware  K88-T");
+    EXPECT_TRUE(modem.stop());
+}
+
 TEST(Discovery, StopsBetweenTriesAndKeepsWhatWasFound) {
     SimulatedModemProcess modem;
     ASSERT_EQ(modem.start(SimOptions{}.withModel("K85-A")), std::nullopt);

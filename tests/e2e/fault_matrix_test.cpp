@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "comunication/codec.h"
+#include "comunication/connected_modem.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 #include "tests/support/intel_hex_records.h"
@@ -309,6 +310,7 @@ std::vector<MatrixCase> allCases() {
 
 constexpr int kLateMs = 1200;                  // past the 1 s time-out of every exchange
 constexpr int kNewFirmwareConnectAnswers = 3;  // version, application version, radio type
+constexpr int kOldFirmwareConnectAnswers = 2;  // ACK CR to the access sequence, the configuration read
 constexpr int kRoutingNodes = 2;
 
 /// How a case is set up and what it must give.
@@ -342,6 +344,7 @@ Plan planFor(const MatrixCase& c) {
     constexpr int kExchangeMs = 15;
     // The old protocol and the link test pause for fixed times instead.
     constexpr int kProbeMs = 200 + 50 * 70;  // settle, then 50 attempts of 70 ms
+    constexpr int kOldReadMs = 160;          // command, 50 ms, ACK, 100 ms, ACK
 
     if (!old) {
         switch (c.operation) {
@@ -415,16 +418,16 @@ Plan planFor(const MatrixCase& c) {
                 plan.skip = "old firmware answers its access sequence with ACK CR, which has no CRC";
                 return plan;
             }
-            // 200 ms settle and the probe; then 2 x 200 ms and the version query,
-            // which an old modem does not answer.
+            // 200 ms settle and the probe (and the configuration read that
+            // confirms an answer); then 2 x 200 ms and the version query, which
+            // an old modem does not answer.
             kind = "ACCESS", count = "", from = "";
             silentTimeouts = truncatedTimeouts = 1;
-            plan.fixedMs = kProbeMs + 400 + kExchangeMs;
+            plan.fixedMs = kProbeMs + kOldReadMs + 400 + kExchangeMs;
             if (c.fault == Fault::late) {
-                // The probe keeps trying for 3.5 s and takes an ACK CR whenever
-                // it comes: an answer 1.2 s late still finds the modem.
-                lateTimeouts = 0;
-                spoiledAnswerIgnored = true;
+                // The first late ACK CR, 1.2 s on, passes the probe, but the
+                // configuration read after it drowns in the late answers to the
+                // attempts that followed: a modem this late is not taken.
                 plan.minimumMs = kLateMs;
             }
             if (c.fault == Fault::portVanishes) {
@@ -434,35 +437,41 @@ Plan planFor(const MatrixCase& c) {
             }
             break;
         case Operation::read:
-            // Command, 50 ms, ACK, 100 ms, ACK. The reply's closing CRC is not examined.
-            kind = "OLD_READ";
-            answersBefore = 1;
+            // Command, 50 ms, ACK, 100 ms, ACK, and again until two replies agree;
+            // a reply that does not decode ends the read at once. The reply's
+            // closing CRC is not examined: a spoiled one differs from the next
+            // two, which agree. The search's own read was the first.
+            kind = "OLD_READ", from = "2";
+            answersBefore = kOldFirmwareConnectAnswers;
             silentTimeouts = lateTimeouts = truncatedTimeouts = vanishTimeouts = 0;
             spoiledAnswerIgnored = c.fault == Fault::corruptedCrc;
-            plan.fixedMs = 160;
+            plan.fixedMs = (c.fault == Fault::corruptedCrc ? 3 : 1) * kOldReadMs;
             break;
         case Operation::write:
             if (c.fault == Fault::corruptedCrc) {
                 plan.skip = "old firmware acknowledges a configuration write with a single ACK byte, no CRC";
                 return plan;
             }
-            // The frame, then 500 ms for the ACK.
+            // The frame, its time on the line, then 500 ms for the ACK.
             kind = "OLD_WRITE";
-            answersBefore = 1;
+            answersBefore = kOldFirmwareConnectAnswers;
             silentTimeouts = lateTimeouts = truncatedTimeouts = vanishTimeouts = 0;
-            plan.fixedMs = 500;
+            plan.fixedMs = 550;
             break;
         case Operation::counter:
             if (c.fault == Fault::corruptedCrc) {
                 plan.skip = "old firmware has no CRC on the counter's answer (a single ACK byte)";
                 return plan;
             }
-            // The frame, then 500 ms for an answer holding ACK; the counter cannot
-            // be read back (it comes with the configuration).
+            // The frame, then 500 ms; the answer is not examined, the counter
+            // read back with the configuration decides (two reads, or a read
+            // that fails, 100 ms and one more). A late answer still on its way
+            // spoils both tries of the read-back; a cut one is no answer at all.
             kind = "OLD_COUNTER";
-            answersBefore = 1;
+            answersBefore = kOldFirmwareConnectAnswers;
             silentTimeouts = lateTimeouts = truncatedTimeouts = vanishTimeouts = 0;
-            plan.fixedMs = 500;
+            spoiledAnswerIgnored = c.fault == Fault::truncated;
+            plan.fixedMs = 500 + 2 * kOldReadMs + 100;
             break;
         case Operation::programming:
         case Operation::verification:
@@ -475,7 +484,7 @@ Plan planFor(const MatrixCase& c) {
             }
             // One test frame and its reply at 9600 baud, 60 ms on air.
             kind = "LINK_TEST";
-            answersBefore = 1;
+            answersBefore = kOldFirmwareConnectAnswers;
             plan.fixedMs = 250;
             break;
         }
@@ -659,7 +668,8 @@ TEST_P(FaultMatrixTest, ReportsTheFailureInTimeAndStoresOnlyWhatWasSent) {
         const CounterReading reading = link_.GetCounterValue();
         if (oldFirmware()) {
             EXPECT_EQ(reading.status, CounterReading::Status::notAvailable) << "old firmware sends no counter alone";
-            reported = written;
+            const CounterReadBack back = readCounterBack(link_, [this] { return readConfigurationWithRetry(link_); });
+            reported = written && back.ok() && back.value == newCounter;
         } else {
             // Both answers are spoiled: neither the write nor the reading may pass.
             EXPECT_EQ(written, plan.succeeds) << "counter write";

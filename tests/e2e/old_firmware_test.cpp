@@ -1,5 +1,6 @@
 // The old-firmware protocol against simulated old modems.
 #include "comunication/codec.h"
+#include "comunication/connected_modem.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 
@@ -51,10 +52,14 @@ TEST_F(OldFirmwareTest, AReplySpoiledOnTheLineIsReadAgain) {
     }
 }
 
-// The counter write reports a modem that did not take it.
-TEST_F(OldFirmwareTest, ACounterWriteToASilentModemFails) {
-    connect(SimOptions{}.withModel("K88-B").with({"--silent-after", "1"}));  // the access sequence's ACK only
-    EXPECT_FALSE(link.SetCounterValue(77));
+// Old firmware's answer to a counter frame tells nothing: the read-back after
+// it finds a modem that did not take it.
+TEST_F(OldFirmwareTest, ACounterWriteToASilentModemIsNotConfirmed) {
+    // The access sequence's ACK and the configuration read that confirms the modem, then nothing.
+    connect(SimOptions{}.withModel("K88-B").with({"--silent-after", "2"}));
+    link.SetCounterValue(77);
+    const CounterReadBack back = readCounterBack(link, [this] { return readConfigurationWithRetry(link); });
+    EXPECT_EQ(back.problem, CounterReadBack::Problem::configurationUnreadable);
 }
 
 TEST_F(OldFirmwareTest, WriteStoresBlockAndRoutingEntriesAndReadsThemBack) {
@@ -94,8 +99,32 @@ TEST_F(OldFirmwareTest, WriteStoresBlockAndRoutingEntriesAndReadsThemBack) {
     EXPECT_EQ(readTable->routingTable().rows[1].second, seven);
 }
 
+// A write of 255 routing rows is a frame of 2884 bytes: 1.5 s on the line at
+// 19200 baud before the modem has it all and can answer. The modem's ACK comes
+// after that, and the write is reported as the modem stored it.
+TEST_F(OldFirmwareTest, AWriteOfEveryRoutingRowWaitsForTheLine) {
+    connect(SimOptions{}.withModel("K88-A"));
+    ParameterSet set = link.GetDefaultConfiguration(K88_A);
+    set.set("deviceMode", std::int64_t{2});
+    RoutingTable table;
+    for (int k = 0; k < 255; ++k) {
+        NodeRecord node;
+        node.idNodo = k;
+        node.systemId = 1;
+        node.idTarget = 254 - k;
+        table.rows.emplace_back(k, node);
+    }
+    set.set("modBus_routingTable", table);
+    ASSERT_TRUE(link.SetConfiguration(set));
+    const auto memory = sim.memory();
+    EXPECT_EQ(memory.internalEeprom[255], 255);
+    EXPECT_EQ(memory.internalEeprom[256 + 254], 254);
+    EXPECT_EQ(memory.externalEeprom[wire::externalNodeAddress(254) + 9], 0) << "the last row's target";
+}
+
 TEST_F(OldFirmwareTest, ACutReplyFailsTheReadAndTheNextReadSucceeds) {
-    connect(SimOptions{}.withModel("K88-A").with({"--fault", "truncate:OLD_READ:1"}));
+    // The first reply is the search's, which confirms the modem: the second is cut.
+    connect(SimOptions{}.withModel("K88-A").with({"--fault", "truncate:OLD_READ:1:2"}));
     EXPECT_FALSE(link.GetConfiguration().has_value());
     EXPECT_TRUE(link.GetConfiguration().has_value());
 }

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Modems, ReadWriteEveryModel,
 // The old-firmware configuration read has an answer of its own, which the
 // connection never asks for: the fault hits the read and nothing else.
 TEST_F(ModemEditorTest, ReadThatFailsOnceEndsDone) {
-    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:1"})) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:1:2"})) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
         return;
     }
@@ -217,7 +217,7 @@ TEST_F(ModemEditorTest, ReadThatFailsOnceEndsDone) {
 }
 
 TEST_F(ModemEditorTest, ReadThatFailsTwiceLeavesTheForm) {
-    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2:2"})) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
         return;
     }
@@ -458,7 +458,7 @@ TEST_P(WriteProof, CompareListsExactlyTheEdits) {
 // The comparison cannot read the modem: nothing is written, and the user learns
 // how to write without comparing.
 TEST_F(ModemEditorTest, CompareThatCannotReadWritesNothing) {
-    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2:2"})) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
         return;
     }
@@ -513,7 +513,7 @@ TEST_F(ModemEditorTest, AWriteStoredWronglyIsNamed) {
 
 // The write goes through, but the modem does not answer the read-back.
 TEST_F(ModemEditorTest, AWriteThatCannotBeReadBackIsNotDone) {
-    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2"})) {
+    if (!connect(K88_A, "K88-A", "old", {"--fault", "drop:OLD_READ:2:2"})) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
         return;
     }

@@ -176,7 +176,7 @@ public:
         if (line.baud != wire::kOldProtocolBaud) return;
         if (!accessSequence.empty() && std::search(written.begin(), written.end(), accessSequence.begin(),
                                                    accessSequence.end()) != written.end()) {
-            if (probesSeen++ >= probeAnswersFrom) line.send(Bytes{0x00, wire::ACK, wire::CR}, 20);
+            if (probesSeen++ >= probeAnswersFrom) line.send(Bytes{wire::ACK, wire::CR}, 20);
             return;
         }
         if (std::equal(wire::READ_CONFIG_OLD.begin(), wire::READ_CONFIG_OLD.end(), written.begin(), written.end())) {
@@ -203,7 +203,8 @@ public:
         }
         if (written.size() >= 5 && written[2] == wire::kConfigurationWriteCode) {
             configWrites.push_back(written);
-            line.send(writeAnswer, 100);
+            // It answers once the whole frame has come, ten bits a byte at 19200 baud.
+            line.send(writeAnswer, static_cast<int>(written.size() * 10 * 1000 / wire::kOldProtocolBaud) + 100);
             return;
         }
         if (std::string(written.begin(), written.end()) == wire::kOldLinkTestRequest) linkRequested = true;

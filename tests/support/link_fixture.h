@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "comunication/codec.h"
 #include "comunication/commands.h"
+#include "comunication/parameters.h"
 #include "fake_modem.h"
 #include "fake_serial_port.h"
 
@@ -53,6 +55,29 @@ inline std::vector<std::string> choreography(const FakeLine& line, std::size_t p
     return out;
 }
 
+/// A whole old-firmware configuration reply of a model's defaults: node count
+/// 0, the length of block and sum, frame counters, block, sum, closing bytes.
+inline Bytes oldConfigurationReplyOf(int model) {
+    const auto encoded = encodeConfigurationBlock(defaultParameters(model), CodecContext{model, true}, 0);
+    EXPECT_TRUE(encoded.ok());
+    Bytes body = encoded.block;
+    unsigned sum = 0;
+    for (const auto b : encoded.block) sum += b;
+    body.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+    body.push_back(static_cast<std::uint8_t>(sum >> 8));
+    // Grown byte by byte: GCC 12 warns (-Warray-bounds) on inserting into a
+    // vector made from a short initializer list.
+    Bytes reply;
+    reply.reserve(body.size() + 6);
+    for (const std::uint8_t b : {std::uint8_t{0}, static_cast<std::uint8_t>(body.size()), std::uint8_t{0},
+                                 std::uint8_t{0x11}})
+        reply.push_back(b);
+    for (const auto b : body) reply.push_back(b);
+    reply.push_back(0x0D);
+    reply.push_back(0x0A);
+    return reply;
+}
+
 class LinkTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeLine> line = FakeLine::create();
@@ -68,14 +93,18 @@ protected:
         modem.received.clear();
     }
 
-    /// Connects to an old-firmware modem that answers its access sequence (model 10, 13 or 14).
+    /// Connects to an old-firmware modem that answers its access sequence (model
+    /// 10, 13 or 14) and the configuration read after it (with the model's
+    /// defaults, unless the test gave the modem a reply), then forgets the reads.
     void connectOld(OldModem& modem, int model) {
         const auto sequence = wire::stringaConfiguratoreVecchioFirmware(model);
         modem.accessSequence.assign(sequence.begin(), sequence.end());
+        if (modem.configReply.empty()) modem.configReply = oldConfigurationReplyOf(model);
         modem.attach(*line);
         const auto outcome = link.OpenConnectionOldNew(kPortName, kConfiguredRate, 1, model, false);
         ASSERT_TRUE(outcome.oldFirmware());
         line->events.clear();
+        modem.configReads = 0;
     }
 
     /// Time from the last write to now, on the fake clock.

@@ -86,6 +86,7 @@ constexpr const char* kUsage =
     "  --silent-after N      answer nothing after N answers\n"
     "  --hang-up-after N     after N answers, close the pseudo-terminal on the next\n"
     "                        command instead of answering it (an unplugged adapter)\n"
+    "  --noise SEED          no modem: the line carries random bytes without a pause, nothing answers\n"
     "  --no-wire-time        answer at once instead of at the pace of the line\n"
     "  --verbose             trace every exchange on standard error\n"
     "  --version             print the version and end\n";
@@ -296,6 +297,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.settings.hangUpAfter = number;
+        } else if (arg == "--noise") {
+            std::uint64_t seed = 0;
+            if (!value(text)) return false;
+            if (!parseUnsigned(text, seed)) {
+                error = "--noise takes a seed (a whole number)";
+                return false;
+            }
+            options.settings.noiseSeed = seed;
         } else if (arg == "--no-wire-time") {
             options.settings.wireTime = false;
         } else if (arg == "--verbose") {
@@ -324,6 +333,11 @@ int lineBaud(int slave) {
     speed_t speed = ::cfgetispeed(&tio);
     if (speed == B0) speed = ::cfgetospeed(&tio);
     return ondaris::detail::baudForTermiosSpeed(speed);
+}
+
+/// Noise that the pseudo-terminal does not take is lost without a word.
+void writeNoise(int fd, const ondaris::Bytes& bytes) {
+    if (!bytes.empty()) (void)!::write(fd, bytes.data(), bytes.size());
 }
 
 void writeAll(int fd, const ondaris::Bytes& bytes) {
@@ -450,6 +464,7 @@ int main(int argc, char** argv) {
         modem.tick(now);
         saveIfChanged(false);
         for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
+        writeNoise(master, modem.takeNoise(now));
 
         timespec timeout{1, 0};
         if (const auto next = modem.nextEvent()) {

@@ -31,6 +31,11 @@ constexpr int kAirTimePerHopMs = 60;
 /// 6 dBm of its level (in sixteenths of a dBm).
 constexpr int kWalkStep16 = 8;
 constexpr int kWalkBound16 = 96;
+/// --noise sends this many bytes a second, in pieces this far apart: more than
+/// the pseudo-terminal holds, so that the program finds its input full of noise
+/// whenever it reads.
+constexpr long long kNoiseBytesPerSecond = 64000;
+constexpr auto kNoisePeriod = 5ms;
 /// A response frame carries at most 255 data bytes (the program reads one length byte).
 constexpr std::size_t kMaxReadLength = 255;
 
@@ -179,7 +184,8 @@ SimulatedModem::SimulatedModem(Settings settings, MemoryImage memory)
       walkRandom_(settings_.rssiWalkSeed.value_or(0)),
       // Streams of their own, so that adding loss does not change the jitter, nor the other way round.
       lossRandom_(settings_.seed),
-      jitterRandom_(settings_.seed ^ 0x6A09E667F3BCC908ULL) {
+      jitterRandom_(settings_.seed ^ 0x6A09E667F3BCC908ULL),
+      noiseRandom_(settings_.noiseSeed.value_or(0)) {
     if (!settings_.oldFirmware)
         mode_ = Mode::configuration;
     else
@@ -218,6 +224,10 @@ void SimulatedModem::enterMode(Mode mode, SimClock::time_point now) {
 
 void SimulatedModem::receive(std::span<const std::uint8_t> bytes, int baud, SimClock::time_point now) {
     if (bytes.empty()) return;
+    if (settings_.noiseSeed) {
+        log("noise only: " + std::to_string(bytes.size()) + " bytes unheard");
+        return;
+    }
     if (mode_ == Mode::restarting && now >= restartEnds_) enterMode(Mode::running, now);
     if (mode_ == Mode::restarting) {
         log("restarting, " + std::to_string(bytes.size()) + " bytes lost");
@@ -769,7 +779,20 @@ std::optional<SimClock::time_point> SimulatedModem::nextEvent() const {
     if (mode_ == Mode::restarting) consider(restartEnds_);
     if (!rx_.empty()) consider(lastRx_ + kInterFrameGap + std::chrono::milliseconds(1));
     if (oldReplyRest_) consider(oldReplyExpires_);
+    if (settings_.noiseSeed) consider(lastNoise_.value_or(SimClock::time_point{}) + kNoisePeriod);
     return next;
+}
+
+Bytes SimulatedModem::takeNoise(SimClock::time_point now) {
+    if (!settings_.noiseSeed || (lastNoise_ && now < *lastNoise_ + kNoisePeriod)) return {};
+    const auto since = lastNoise_ ? now - *lastNoise_ : kNoisePeriod;
+    lastNoise_ = now;
+    const auto count = std::clamp<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since).count() * kNoiseBytesPerSecond / 1000000, 1,
+        kNoiseBytesPerSecond / 10);
+    Bytes noise(static_cast<std::size_t>(count));
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(noiseRandom_.next());
+    return noise;
 }
 
 std::vector<Bytes> SimulatedModem::takeDue(SimClock::time_point now) {

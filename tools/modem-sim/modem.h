@@ -88,6 +88,9 @@ struct Settings {
     int latencyMs = 0;                    ///< link-test replies leave this much later...
     int jitterMs = 0;                     ///< ...give or take up to this much
     std::uint64_t seed = 1;               ///< seeds the losses and the jitter
+    /// No modem, only noise: the line carries random bytes from this seed
+    /// without a pause, and nothing that arrives is answered.
+    std::optional<std::uint64_t> noiseSeed;
     std::uint8_t bootloaderMajor = 1, bootloaderMinor = 3;
     std::uint8_t appMajor = 2, appMinor = 5, appBuild = 7;
 };
@@ -117,6 +120,9 @@ public:
     std::optional<SimClock::time_point> nextEvent() const;
     /// Answers whose time has come, in order.
     std::vector<Bytes> takeDue(SimClock::time_point now);
+    /// With --noise: the random bytes the line has carried since the last call
+    /// (more than any buffer holds, so what nobody reads is lost); else none.
+    Bytes takeNoise(SimClock::time_point now);
 
     const MemoryImage& memory() const { return memory_; }
     /// True once after each change of memory.
@@ -164,7 +170,8 @@ private:
     bool hungUp_ = false;
     int flashWrites_ = 0;
     LinkTestCounts linkTestCounts_;
-    SimRandom walkRandom_, lossRandom_, jitterRandom_;
+    SimRandom walkRandom_, lossRandom_, jitterRandom_, noiseRandom_;
+    std::optional<SimClock::time_point> lastNoise_;
     int remoteWalk16_ = 0, localWalk16_ = 0;  ///< where the walk has taken each side from its level
 
     Bytes rx_;
