@@ -10,6 +10,7 @@
 #include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
+#include "rules/editor_rules.h"
 #include "rules/project_checks.h"
 
 namespace ondaris::cli {
@@ -55,7 +56,7 @@ int runCheck(const Options& options) {
         if (options.model && model != *options.model)
             findings.push_back({radio, "modello", "the radio is a " + std::string(displayCode(model)) +
                                                       ", not a " + std::string(displayCode(*options.model))});
-        for (const auto& problem : checkConfigurationValues(parameters, model))
+        for (const auto& problem : editor::radioProblems(parameters, model))
             findings.push_back({radio, problem.key, problem.message});
     };
     if (!loaded) {

@@ -123,8 +123,8 @@ public:
         const Value* value = usable(key);
         if (!value && set_.contains(key)) return;  // there, but nothing a control can show
         const schema::Parameter* row = schema::find(key);
-        if (!value && !(row && row->showFallback.present())) return;
-        const Value shown = value ? *value : schema::literalValue(row->showFallback);
+        if (!value && !(row && row->shownWhenMissing().present())) return;
+        const Value shown = value ? *value : schema::literalValue(row->shownWhenMissing());
         for (const auto& binding : bindings_)
             if (binding.key == key) putValue(binding, shown);
     }
