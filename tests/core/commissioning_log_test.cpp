@@ -2,9 +2,12 @@
 // log, lines added after what is there, and the default name beside a project.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -69,6 +72,47 @@ TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
 
     // A folder in the log's place is refused and left as it is.
     EXPECT_FALSE(appendEntry(folder, sample()));
+    std::filesystem::remove_all(folder);
+}
+
+// Two technicians commissioning radios of one plant at the same time: every
+// attempt of both keeps its whole line, each writer's in its own order.
+TEST(CommissioningLog, WritersAtOnceLoseNoLine) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ondaris-log-race-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto log = folder / "plant.commissioning.csv";
+    constexpr int kLines = 150;
+    const auto entryOf = [](char writer, int n) {
+        Entry entry = sample();
+        entry.radio = std::string("radio ") + writer + " " + std::to_string(n);
+        return entry;
+    };
+    std::atomic<int> failures{0};
+    const auto writer = [&](char name) {
+        // Each attempt opens the log afresh, as each run of ondaris-cli apply does.
+        for (int n = 0; n < kLines; ++n)
+            if (!appendEntry(log, entryOf(name, n))) ++failures;
+    };
+    std::thread a(writer, 'A');
+    std::thread b(writer, 'B');
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    std::istringstream text(readAll(log));
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line + "\n", headerLine());
+    int next[2] = {0, 0};
+    while (std::getline(text, line)) {
+        const char name = line.find("radio A ") != std::string::npos ? 'A' : 'B';
+        int& n = next[name - 'A'];
+        ASSERT_EQ(line + "\n", logLine(entryOf(name, n))) << "a line lost or out of its writer's order";
+        ++n;
+    }
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
     std::filesystem::remove_all(folder);
 }
 
