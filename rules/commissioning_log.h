@@ -49,8 +49,9 @@ struct Entry {
 std::string headerLine();
 
 /// One entry as a line with its line end: fields separated by ',' whatever the
-/// locale (the file is read by scripts as much as by spreadsheets), quoted when
-/// they hold a comma, a quote or a line break; time in ISO 8601 local time with
+/// locale (the file is read by scripts as much as by spreadsheets), each written
+/// by appendCsvField (files/csv_field.h), so that no name reaches a spreadsheet
+/// as a formula or a terminal as control bytes; time in ISO 8601 local time with
 /// its offset; the differing keys separated by blanks.
 std::string logLine(const Entry& entry);
 

@@ -49,6 +49,14 @@ TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     failed.radio = "tank";
     EXPECT_EQ(logLine(failed), "2026-12-15T11:30:05+01:00,Plant,tank,K88-A,/dev/ttyUSB0,,,failed,," +
                                    std::string(64, 'a') + "\n");
+    // Names are texts a spreadsheet must not run.
+    Entry hostile = failed;
+    hostile.project = "=HYPERLINK(\"http://x\",\"y\")";
+    hostile.radio = "+cmd|' /C calc'!A0";
+    hostile.port = "@SUM(1)\r\n";
+    EXPECT_EQ(logLine(hostile), "2026-12-15T11:30:05+01:00,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                                "'+cmd|' /C calc'!A0,K88-A,'@SUM(1)\\x0d\\x0a,,,failed,," +
+                                    std::string(64, 'a') + "\n");
 }
 
 TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
