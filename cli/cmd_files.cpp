@@ -73,9 +73,10 @@ int runCheck(const Options& options) {
         network = project::checkProject(project);
     }
     const bool errors = !findings.empty() || project::hasErrors(network);
-    const auto warnings = static_cast<std::size_t>(
-        std::count_if(network.begin(), network.end(),
-                      [](const project::ProjectFinding& f) { return f.severity == project::Severity::warning; }));
+    // A rule's findings beyond those listed count too.
+    std::size_t warnings = 0;
+    for (const auto& f : network)
+        if (f.severity == project::Severity::warning) warnings += 1 + f.notListed;
 
     if (options.json) {
         Json json = Json::object();
