@@ -565,18 +565,23 @@ private:
         const auto& rows = value->routingTable().rows;
         const auto rowKey = [](std::int64_t row) { return "modBus_routingTable row " + std::to_string(row); };
 
-        std::set<std::int64_t> reported;
+        // The rows of each idNodo, the nodes in the order of their first row (a
+        // file's table can be far longer than a modem's 255 rows).
+        std::map<std::int64_t, std::size_t> groupOfNode;
+        std::vector<std::pair<std::int64_t, std::vector<std::size_t>>> rowsOfNode;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::int64_t node = rows[i].second.idNodo;
-            const auto sameNode = [&](const auto& other) { return other.second.idNodo == node; };
-            if (std::count_if(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(), sameNode) < 2) continue;
-            if (!reported.insert(node).second) continue;
+            const auto [at, added] = groupOfNode.try_emplace(rows[i].second.idNodo, rowsOfNode.size());
+            if (added) rowsOfNode.emplace_back(rows[i].second.idNodo, std::vector<std::size_t>{});
+            rowsOfNode[at->second].second.push_back(i);
+        }
+        for (const auto& [node, sameNode] : rowsOfNode) {
+            if (sameNode.size() < 2) continue;
+            if (!listing(FindingRule::duplicateRoutingNode)) continue;
             std::vector<std::string> keys, numbers;
-            for (std::size_t j = i; j < rows.size(); ++j)
-                if (sameNode(rows[j])) {
-                    keys.push_back(rowKey(rows[j].first));
-                    numbers.push_back(std::to_string(rows[j].first));
-                }
+            for (const std::size_t j : sameNode) {
+                keys.push_back(rowKey(rows[j].first));
+                numbers.push_back(std::to_string(rows[j].first));
+            }
             add(FindingRule::duplicateRoutingNode, {radio.name()}, keys,
                 {radio.quoted(), joined(numbers), std::to_string(node)});
         }
