@@ -177,8 +177,11 @@ Warnings:
                            the same for a routing row's target and digipeaters
   mixed-modes              radios of one network in different operating modes
 A key a radio lacks counts with its model's default; digipeater 0 is none.
+At most 100 findings of one rule are printed, the first in project order; the
+last of them ends with (and N more like it).
 With --json the findings are the array "findings" (severity, rule, radios,
-keys, message), and "ok" is false when there is a problem or an error.
+keys, message, and notListed on the last of a rule that found more), and "ok"
+is false when there is a problem or an error.
 
 Exit status 0 when the file is fine or has warnings only (printed), 1 when it
 has a problem or an error.
