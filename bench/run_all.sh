@@ -9,7 +9,8 @@
 #   2. each modem operation against the simulated modem, against its floor (target: ratio <= 1.15);
 #   3. the main window's CPU idle and during a link test, and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
-#      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent).
+#      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent);
+#   5. project new and check of large and hostile projects (bench/hostile_inputs.py).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -90,3 +91,8 @@ echo "== 4. giving up on a modem that went silent: the fault matrix's worst case
 "$BUILD/tests/e2e/e2e_tests" --gtest_filter='Matrix/FaultMatrixTest.*_Silent' \
     --gtest_output="json:$BUILD/silent.json" >"$BUILD/silent.log" 2>&1 || true
 python3 "$SRC/bench/silent_modem.py" "$BUILD/silent.json"
+
+echo
+echo "== 5. large and hostile projects: project new of a 20,000-line plan whose addresses repeat, check of"
+echo "      40,000 radios in one system code, and the 3,000-radio sound plant (each run stopped after 60 s)"
+python3 "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg"

@@ -48,11 +48,19 @@ int runApply(const Options& options) {
     const std::filesystem::path log =
         options.logFile ? std::filesystem::path(*options.logFile) : commissioning::defaultLogPath(path);
 
+    // The log is opened before the modem is touched: an attempt whose line
+    // could not be kept is not made.
+    auto logFile = commissioning::openLog(log);
+    if (!logFile) {
+        printError(options, "cannot add to the commissioning log: " + logFile.error + "; nothing was sent");
+        return kFailure;
+    }
+
     commissioning::Entry entry = commissioning::entryFor(project->projectName, *radio, *options.port);
     // Every attempt that reached for the modem gets its line, a failed one too.
     const auto finish = [&](Outcome outcome, int status) -> int {
         entry.outcome = outcome;
-        if (const auto written = commissioning::stampAndAppend(log, entry); !written) {
+        if (const auto written = commissioning::stampAndAppend(*logFile, entry); !written) {
             printError(options, "cannot add to the commissioning log '" + log.string() + "': " + written.error);
             return kFailure;
         }

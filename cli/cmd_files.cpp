@@ -10,6 +10,7 @@
 #include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
+#include "rules/editor_rules.h"
 #include "rules/project_checks.h"
 
 namespace ondaris::cli {
@@ -55,7 +56,7 @@ int runCheck(const Options& options) {
         if (options.model && model != *options.model)
             findings.push_back({radio, "modello", "the radio is a " + std::string(displayCode(model)) +
                                                       ", not a " + std::string(displayCode(*options.model))});
-        for (const auto& problem : checkConfigurationValues(parameters, model))
+        for (const auto& problem : editor::radioProblems(parameters, model))
             findings.push_back({radio, problem.key, problem.message});
     };
     if (!loaded) {
@@ -72,9 +73,10 @@ int runCheck(const Options& options) {
         network = project::checkProject(project);
     }
     const bool errors = !findings.empty() || project::hasErrors(network);
-    const auto warnings = static_cast<std::size_t>(
-        std::count_if(network.begin(), network.end(),
-                      [](const project::ProjectFinding& f) { return f.severity == project::Severity::warning; }));
+    // A rule's findings beyond those listed count too.
+    std::size_t warnings = 0;
+    for (const auto& f : network)
+        if (f.severity == project::Severity::warning) warnings += 1 + f.notListed;
 
     if (options.json) {
         Json json = Json::object();
@@ -175,8 +177,11 @@ Warnings:
                            the same for a routing row's target and digipeaters
   mixed-modes              radios of one network in different operating modes
 A key a radio lacks counts with its model's default; digipeater 0 is none.
+At most 100 findings of one rule are printed, the first in project order; the
+last of them ends with (and N more like it).
 With --json the findings are the array "findings" (severity, rule, radios,
-keys, message), and "ok" is false when there is a problem or an error.
+keys, message, and notListed on the last of a rule that found more), and "ok"
+is false when there is a problem or an error.
 
 Exit status 0 when the file is fine or has warnings only (printed), 1 when it
 has a problem or an error.

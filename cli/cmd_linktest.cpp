@@ -174,6 +174,14 @@ int runLinkTest(const Options& options) {
         intervalMs = kMinimumIntervalMs;
     }
 
+    // A CSV file that could not be written is told before the test, not after it.
+    if (options.csvFile) {
+        if (const auto target = checkSaveTarget(*options.csvFile); !target) {
+            printError(options, "cannot write " + *options.csvFile + ": " + target.error + "; no frame was sent");
+            return kFailure;
+        }
+    }
+
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
     if (!enterLinkTestMode(options, session)) return kFailure;

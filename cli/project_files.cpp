@@ -98,6 +98,8 @@ Json findingToJson(const project::ProjectFinding& finding) {
     entry["radios"] = finding.radios;
     entry["keys"] = finding.keys;
     entry["message"] = finding.message;
+    // On the last listed finding of a rule that found more than it lists.
+    if (finding.notListed > 0) entry["notListed"] = finding.notListed;
     return entry;
 }
 

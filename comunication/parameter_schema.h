@@ -220,6 +220,17 @@ struct Parameter {
     constexpr bool encodedFromSet() const { return coding == Coding::field || coding == Coding::explicitCode; }
     /// The encoder cannot do without the key.
     constexpr bool required() const { return encodedFromSet() && !encoderFallback.present(); }
+    /// What the window shows for the key when a set lacks it: its own show
+    /// value, else what the encoder would send in its place (a file written by
+    /// a script may leave out any key the encoder can do without, and the form
+    /// then shows what the modem would get), else the default set's value for
+    /// a key that never reaches a modem. Absent for a key the modem needs.
+    constexpr Literal shownWhenMissing() const {
+        if (showFallback.present()) return showFallback;
+        if (required()) return absent;
+        if (encodedFromSet()) return encoderFallback;
+        return byDefault;
+    }
     constexpr bool inFamily(bool uhfModel) const { return family == Family::both || uhfModel; }
 };
 

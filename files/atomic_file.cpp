@@ -142,13 +142,15 @@ int removeStaleTemporaryFiles(const std::filesystem::path& target) {
 
 #ifndef _WIN32
 
-FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                    AtomicWriteFault fault) {
+namespace {
+
+/// What is at a save's target: refused, or whether a file is there to replace
+/// (its mode in `existing`).
+FileWriteResult examineTarget(const std::filesystem::path& target, struct stat& existing, bool& replacing) {
     // What is at the target, its links followed. Anything but a regular file (a
     // device, a FIFO, a socket, a folder) would be replaced by the rename, and a
     // loop of links leads nowhere: neither is touched.
-    struct stat existing {};
-    bool replacing = false;
+    replacing = false;
     if (::stat(target.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) return notRegularFile(target);
         replacing = true;
@@ -157,16 +159,37 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
     } else if (errno != ENOENT) {
         return FileWriteResult::failure("cannot save " + quoted(target) + ": " + systemError(errno));
     }
-    const std::filesystem::path real = resolveTarget(target);
-    const std::filesystem::path folder = folderOf(real);
-
     // A file nobody may write is kept as it is. The mode bits are looked at
     // themselves, since the super-user's writes are not refused by the system.
     if (replacing) {
+        const std::filesystem::path real = resolveTarget(target);
         const bool noWriteBit = (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
         if (noWriteBit || (::access(real.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
             return readOnly(target);
     }
+    return FileWriteResult::success({});
+}
+
+}  // namespace
+
+FileWriteResult checkSaveTarget(const std::filesystem::path& target) {
+    struct stat existing {};
+    bool replacing = false;
+    if (auto refused = examineTarget(target, existing, replacing); !refused) return refused;
+    // The new file is made in the target's folder.
+    const std::filesystem::path folder = folderOf(resolveTarget(target));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return FileWriteResult::failure("cannot create a file in '" + folder.string() + "': " + systemError(errno));
+    return FileWriteResult::success({});
+}
+
+FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                    AtomicWriteFault fault) {
+    struct stat existing {};
+    bool replacing = false;
+    if (auto refused = examineTarget(target, existing, replacing); !refused) return refused;
+    const std::filesystem::path real = resolveTarget(target);
+    const std::filesystem::path folder = folderOf(real);
 
     removeStaleTemporaryFiles(real);
 
@@ -227,8 +250,7 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
 
 // Windows: the same steps through the standard library; std::filesystem::rename
 // replaces an existing file there.
-FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                    AtomicWriteFault fault) {
+FileWriteResult checkSaveTarget(const std::filesystem::path& target) {
     std::error_code ec;
     const auto status = std::filesystem::status(target, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) return notRegularFile(target);
@@ -238,6 +260,13 @@ FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::st
         if ((status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
             return readOnly(target);
     }
+    return FileWriteResult::success({});
+}
+
+FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                    AtomicWriteFault fault) {
+    std::error_code ec;
+    if (auto refused = checkSaveTarget(target); !refused) return refused;
     const std::filesystem::path real = resolveTarget(target);
     const std::filesystem::path folder = folderOf(real);
     removeStaleTemporaryFiles(real);

@@ -38,6 +38,11 @@ enum class AtomicWriteFault { None, Write, Sync, Rename };
 FileWriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                     AtomicWriteFault fault = AtomicWriteFault::None);
 
+/// Whether writeFileAtomically could replace target, asked before the work whose
+/// result goes there (a link test) is begun: refused as writeFileAtomically
+/// refuses, and when the target's folder takes no new file. Nothing is written.
+FileWriteResult checkSaveTarget(const std::filesystem::path& target);
+
 /// Name prefix of the temporary files of saves of a file with this name
 /// (".ondaris-" and 16 hex digits of the name's hash, then "-"). Followed by the
 /// writer's process id, "-", a random part and ".tmp".

@@ -1,5 +1,7 @@
 #include "files/link_test_csv.h"
 
+#include "files/csv_field.h"
+
 namespace ondaris {
 
 char decimalPointForDelimiter(char delimiter) { return delimiter == ';' ? ',' : '.'; }

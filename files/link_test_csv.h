@@ -24,8 +24,9 @@ char decimalPointForDelimiter(char delimiter);
 /// Header and one line per tick: ISO 8601 local time with milliseconds, frame
 /// number, text sent, "yes"/"no", round trip, local and remote RSSI with one
 /// decimal, reply text. Fields an unanswered frame (or a short reply) lacks are
-/// empty. A text that holds the delimiter, a quote or a line break is quoted,
-/// its quotes doubled.
+/// empty. The texts go through appendCsvField (files/csv_field.h): never a
+/// formula, control bytes of a reply as \xNN, quoted when they hold the
+/// delimiter or a quote; the numbers, negative ones included, as they are.
 std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimiter,
                             std::string_view lineEnd = kTextLineEnd);
 

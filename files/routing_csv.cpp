@@ -52,19 +52,6 @@ std::int64_t cellField(const NodeRecord& node, std::size_t column) {
 
 }  // namespace
 
-void appendCsvField(std::string& line, std::string_view text, char delimiter) {
-    if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
-        line += text;
-        return;
-    }
-    line += '"';
-    for (const char c : text) {
-        if (c == '"') line += '"';
-        line += c;
-    }
-    line += '"';
-}
-
 std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimiter, std::string_view lineEnd) {
     std::string out;
     for (const auto name : kRoutingCsvHeader) {
@@ -74,7 +61,12 @@ std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimi
     out += lineEnd;
     for (const auto& row : rows) {
         for (const auto& cell : row) {
-            out += cell;
+            // The numbers a table holds go out as they are; only what is no
+            // number is a text that a spreadsheet must not take for a formula.
+            if (cell.empty() || parseWholeNumber(cell))
+                out += cell;
+            else
+                appendCsvField(out, cell, delimiter);
             out += delimiter;
         }
         out += lineEnd;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comunication/parameters.h"
+#include "files/csv_field.h"
 
 namespace ondaris {
 
@@ -31,12 +32,10 @@ inline constexpr std::string_view kTextLineEnd = "\r\n";
 inline constexpr std::string_view kTextLineEnd = "\n";
 #endif
 
-/// Appends one field of a delimited line: as it is, or, when it holds the
-/// delimiter, a quote or a line break, quoted with its quotes doubled.
-void appendCsvField(std::string& line, std::string_view text, char delimiter);
-
-/// The whole file text for the grid: header line, then each row's cells exactly
-/// as they are (an empty cell gives an empty field).
+/// The whole file text for the grid: header line, then each row's cells; a cell
+/// that holds a whole number (or nothing) exactly as it is, any other text
+/// through appendCsvField (files/csv_field.h), so that what was typed in a cell
+/// reaches a spreadsheet as text, never as a formula.
 std::string routingCsvText(const std::vector<RoutingRowCells>& rows, char delimiter,
                            std::string_view lineEnd = kTextLineEnd);
 

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "files/atomic_file.h"
+#include "files/config_checks.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -45,15 +46,13 @@ wxString refusalText(configfile::Refusal refusal) {
     return {};
 }
 
-/// The keys a radio's parameter set lacks for the window to show it, as one
-/// English line; empty when it can be shown.
-std::string unshowableKeys(const ParameterSet& configuration, int model) {
-    // A set without a usable deviceMode is refused for that key itself; the
-    // mode given here only decides which other keys count.
-    const auto keys = editor::unusableKeysForShow(configuration, model, 3);
-    std::string list;
-    for (const auto& key : keys) list += (list.empty() ? "" : ", ") + key;
-    return list;
+/// Why a radio's parameter set cannot be opened, in the words of `ondaris-cli
+/// check` ("key: message; key: message"); empty when it can.
+std::string radioRefusal(const ParameterSet& configuration, int model) {
+    std::string text;
+    for (const auto& problem : editor::radioProblems(configuration, model))
+        text += (text.empty() ? "" : "; ") + describeProblem(problem);
+    return text;
 }
 
 /// Checks what the decoder cannot know: every radio can be shown by the window.
@@ -63,8 +62,7 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
         opened.detail = std::move(detail);
     };
     if (auto* single = std::get_if<SingleRadioDocument>(&opened.document)) {
-        if (const auto keys = unshowableKeys(single->configurazione, single->model); !keys.empty())
-            return refuse("missing or unusable settings: " + keys);
+        if (auto why = radioRefusal(single->configurazione, single->model); !why.empty()) return refuse(std::move(why));
         if (single->informazioniAggiuntive && single->informazioniAggiuntive->radioType) {
             const auto type = *single->informazioniAggiuntive->radioType;
             if (type < std::numeric_limits<int>::min() || type > std::numeric_limits<int>::max())
@@ -72,8 +70,8 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
         }
     } else if (auto* project = std::get_if<ProjectDocument>(&opened.document)) {
         for (const auto& radio : project->radios)
-            if (const auto keys = unshowableKeys(radio.configurazione, radio.model); !keys.empty())
-                return refuse("radio '" + radio.name + "': missing or unusable settings: " + keys);
+            if (const auto why = radioRefusal(radio.configurazione, radio.model); !why.empty())
+                return refuse("radio '" + radio.name + "': " + why);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include <map>
+
 #include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -110,23 +112,24 @@ public:
     Shower(mainFrameGui& w, const ParameterSet& set, std::vector<std::string> unusable)
         : set_(set), unusable_(std::move(unusable)), bindings_(plainBindings(w)) {}
 
-    /// The key's value when it is there and can be shown.
+    /// The key's value when it is there and can be shown; for a key the set
+    /// lacks, what the parameter schema shows in its place (what the modem would
+    /// get), or nothing.
     const Value* usable(std::string_view key) const {
         for (const auto& bad : unusable_)
             if (bad == key) return nullptr;
-        return set_.find(key);
+        if (const Value* own = set_.find(key)) return own;
+        const schema::Parameter* row = schema::find(key);
+        if (!row || !row->shownWhenMissing().present()) return nullptr;
+        return &standIns_.try_emplace(std::string(key), schema::literalValue(row->shownWhenMissing())).first->second;
     }
 
-    /// Shows a plain key; a missing key takes the value the parameter schema
-    /// shows in its place, and without one leaves the control as it is.
+    /// Shows a plain key; without a usable value the control is left as it is.
     void show(std::string_view key) const {
         const Value* value = usable(key);
-        if (!value && set_.contains(key)) return;  // there, but nothing a control can show
-        const schema::Parameter* row = schema::find(key);
-        if (!value && !(row && row->showFallback.present())) return;
-        const Value shown = value ? *value : schema::literalValue(row->showFallback);
+        if (!value) return;
         for (const auto& binding : bindings_)
-            if (binding.key == key) putValue(binding, shown);
+            if (binding.key == key) putValue(binding, *value);
     }
 
     /// A key as an integer, `fallback` when it is missing or unusable.
@@ -145,6 +148,8 @@ private:
     const ParameterSet& set_;
     std::vector<std::string> unusable_;
     std::vector<KeyBinding> bindings_;
+    /// The values shown for keys the set lacks; a map keeps them in place.
+    mutable std::map<std::string, Value, std::less<>> standIns_;
 };
 
 /// Builds the set, and notes every text field it reads a number from: the

@@ -26,10 +26,10 @@ wxString radiosText(const project::ProjectFinding& finding) {
 
 wxString summaryText(const std::vector<project::ProjectFinding>& findings) {
     if (findings.empty()) return _("No problems found.");
-    const auto errors = std::count_if(findings.begin(), findings.end(), [](const project::ProjectFinding& f) {
-        return f.severity == project::Severity::error;
-    });
-    const auto warnings = static_cast<long>(findings.size()) - errors;
+    // A rule's findings beyond those listed count too.
+    long errors = 0, warnings = 0;
+    for (const auto& f : findings)
+        (f.severity == project::Severity::error ? errors : warnings) += 1 + static_cast<long>(f.notListed);
     return wxString::Format(wxPLURAL("%ld error", "%ld errors", errors), static_cast<long>(errors)) + ", " +
            wxString::Format(wxPLURAL("%ld warning", "%ld warnings", warnings), warnings);
 }
@@ -43,7 +43,12 @@ std::string windowLanguageText(const std::string& english) {
 wxString findingMessage(const project::ProjectFinding& finding) {
     const wxString format = wxGetTranslation(wxString::FromUTF8(project::findingText(finding.rule).format));
     // Mode names and channel spacings inside the arguments are catalogue texts too.
-    return wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments, windowLanguageText));
+    wxString message = wxString::FromUTF8(project::fillPlaces(format.utf8_string(), finding.arguments, windowLanguageText));
+    if (finding.notListed > 0) {
+        const auto more = static_cast<unsigned long>(finding.notListed);
+        message += " " + wxString::Format(wxPLURAL("(and %lu more like it)", "(and %lu more like it)", more), more);
+    }
+    return message;
 }
 
 projectCheckDialog::projectCheckDialog(wxWindow* parent, const wxString& projectName,

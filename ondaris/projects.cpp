@@ -348,6 +348,17 @@ void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
         return;
     }
 
+    // The log is opened before the modem is touched: an attempt whose line
+    // could not be kept is not made.
+    const std::filesystem::path log = commissioning::defaultLogPath(projectPath_);
+    auto logFile = commissioning::openLog(log);
+    if (!logFile) {
+        refuse(wxString::Format(_("The attempt could not be added to the commissioning log '%s'."),
+                                wxString(log.string())) +
+               "\n" + wxString::FromUTF8(logFile.error) + "\n" + _("Nothing was sent."));
+        return;
+    }
+
     const ModemBusy busy(*this, ModemActivity::editorExchange);
     timerVisualizzazioneOperazione.Stop();
     setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
@@ -358,8 +369,7 @@ void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
     const WriteProof proof = writeAndProve(*comunicationModule, radio->configurazione, radio->model);
     commissioning::addProof(entry, proof);
     // Every attempt gets its line, a failed one too, before the user is told.
-    const std::filesystem::path log = commissioning::defaultLogPath(projectPath_);
-    const FileWriteResult logged = commissioning::stampAndAppend(log, entry);
+    const Outcome logged = commissioning::stampAndAppend(*logFile, entry);
     showWriteProof(proof);
     if (!logged)
         refuse(wxString::Format(_("The attempt could not be added to the commissioning log '%s'."),

@@ -2,7 +2,7 @@
 
 #include "comunication/codec.h"
 #include "comunication/sha256.h"
-#include "files/bounded_file.h"
+#include "files/csv_field.h"
 #include "files/routing_csv.h"
 #include "listaModelli/listaModelli.h"
 
@@ -64,22 +64,17 @@ std::filesystem::path defaultLogPath(const std::filesystem::path& project) {
     return log;
 }
 
-FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry) {
-    std::string text;
-    std::error_code error;
-    if (std::filesystem::exists(log, error)) {
-        auto old = readFileBounded(log, kMaxLogBytes);
-        if (!old) return FileWriteResult::failure(old.error);
-        text = std::move(*old);
-    }
-    if (text.empty()) text = headerLine();
-    // A line added by hand without its line end must not swallow ours.
-    if (text.back() != '\n') text += kTextLineEnd;
-    text += logLine(entry);
-    return writeFileAtomically(log, text);
+Result<AppendFile> openLog(const std::filesystem::path& log) { return AppendFile::open(log, kMaxLogBytes); }
+
+ondaris::Outcome appendEntry(AppendFile& log, const Entry& entry) { return log.append(headerLine(), logLine(entry)); }
+
+ondaris::Outcome appendEntry(const std::filesystem::path& log, const Entry& entry) {
+    auto opened = openLog(log);
+    if (!opened) return ondaris::Outcome::failure(opened.error);
+    return appendEntry(*opened, entry);
 }
 
-FileWriteResult stampAndAppend(const std::filesystem::path& log, Entry& entry) {
+ondaris::Outcome stampAndAppend(AppendFile& log, Entry& entry) {
     entry.time = LocalTimestamp::now();
     return appendEntry(log, entry);
 }

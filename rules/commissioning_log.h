@@ -15,7 +15,7 @@
 #include "comunication/link_test_session.h"
 #include "comunication/parameters.h"
 #include "comunication/write_proof.h"
-#include "files/atomic_file.h"
+#include "files/append_file.h"
 #include "files/config_document.h"
 
 namespace ondaris::commissioning {
@@ -49,8 +49,9 @@ struct Entry {
 std::string headerLine();
 
 /// One entry as a line with its line end: fields separated by ',' whatever the
-/// locale (the file is read by scripts as much as by spreadsheets), quoted when
-/// they hold a comma, a quote or a line break; time in ISO 8601 local time with
+/// locale (the file is read by scripts as much as by spreadsheets), each written
+/// by appendCsvField (files/csv_field.h), so that no name reaches a spreadsheet
+/// as a formula or a terminal as control bytes; time in ISO 8601 local time with
 /// its offset; the differing keys separated by blanks.
 std::string logLine(const Entry& entry);
 
@@ -58,18 +59,26 @@ std::string logLine(const Entry& entry);
 /// "plant.commissioning.csv" in the same folder.
 std::filesystem::path defaultLogPath(const std::filesystem::path& project);
 
-/// The largest log that is still extended (a log is read whole to be extended).
+/// The largest log that is still extended: past it the user starts a new one.
 inline constexpr std::uintmax_t kMaxLogBytes = 64u * 1024 * 1024;
 
-/// Adds the entry at the end of the log; a log that does not exist yet (or is
-/// empty) starts with the header line. The file is replaced whole, so a failure
-/// (a full disk) leaves the log as it was, never with half a line. A target that
-/// is not a regular file is refused.
-FileWriteResult appendEntry(const std::filesystem::path& log, const Entry& entry);
+/// Opens the log for adding lines, creating it when it does not exist. Asked
+/// before the first byte goes to a modem, so that a log that cannot take the
+/// attempt's line (a folder, a FIFO, a device such as /dev/null, a full disk, a
+/// log over kMaxLogBytes) is told before anything is written. The reason is English.
+Result<AppendFile> openLog(const std::filesystem::path& log);
+
+/// Adds the entry at the end of the opened log, under a lock that every other
+/// writer of the log waits for, in one write flushed to the disk: several
+/// programs may log at once and none loses a line, and a crash leaves whole
+/// lines only. A log that is empty starts with the header line.
+ondaris::Outcome appendEntry(AppendFile& log, const Entry& entry);
+/// openLog, then appendEntry.
+ondaris::Outcome appendEntry(const std::filesystem::path& log, const Entry& entry);
 
 /// Sets the entry's time to the local time now, then appends it: an attempt is
 /// logged when it ended.
-FileWriteResult stampAndAppend(const std::filesystem::path& log, Entry& entry);
+ondaris::Outcome stampAndAppend(AppendFile& log, Entry& entry);
 
 /// The fingerprint of what a write sends: the SHA-256, in hex, of the
 /// configuration block as the link encodes it followed by the routing rows the

@@ -320,7 +320,7 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
         if (!inScope(shown.show)) continue;
         const Value* value = values.ofRow(row);
         if (!value) {
-            if (!shown.showFallback.present()) note(shown.key);
+            if (!shown.shownWhenMissing().present()) note(shown.key);
             continue;
         }
         if (!kindFits(*value, shown.kind)) {
@@ -349,6 +349,22 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
         if ((channels & ~std::int64_t{0x3f}) != 0) note("activeChannels");
     }
     return unusable;
+}
+
+std::vector<ValueProblem> radioProblems(const ParameterSet& set, int model) {
+    auto problems = checkConfigurationValues(set, model);
+    const auto named = [&problems](std::string_view key) {
+        for (const auto& problem : problems)
+            if (problem.key == key) return true;
+        return false;
+    };
+    for (const auto& key : unusableKeysForShow(set, model, 3)) {
+        if (named(key)) continue;
+        const Value* value = set.find(key);
+        problems.push_back({key, value ? describeValue(*value) + " cannot be shown by the window"
+                                       : std::string("missing; the window needs a value")});
+    }
+    return problems;
 }
 
 }  // namespace ondaris::editor

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comunication/parameters.h"
+#include "files/config_checks.h"
 
 namespace ondaris::editor {
 
@@ -126,6 +127,13 @@ std::int64_t uhfActiveChannels(bool link, bool ch2, bool ch3);
 /// are not listed. `fallbackMode` is the mode the window shows when the set
 /// carries no usable `deviceMode`.
 std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model, int fallbackMode);
+
+/// Everything that keeps a radio's parameter set from being opened: the value
+/// checks before a write (files/config_checks.h), then each key the window cannot
+/// show that those checks did not name already. The one rule of `ondaris-cli
+/// check` and of the window's Open, so that a file one of them takes the other
+/// takes too; the texts are those `check` prints ("key: message").
+std::vector<ValueProblem> radioProblems(const ParameterSet& set, int model);
 
 /// Number of choices of the controls a key is shown in; nothing for keys that
 /// are no choice. Used to keep an index out of range from reaching a control.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -155,37 +156,42 @@ public:
 
     std::vector<ProjectFinding> run() {
         duplicateAddresses();
-        // Only radios of one system code can hear each other: each radio is paired
-        // with the later radios of its system code, in project order.
-        const auto bySystem = systems();
-        std::map<std::int64_t, std::size_t> group;
-        for (std::size_t g = 0; g < bySystem.size(); ++g) group.emplace(bySystem[g].first, g);
-        std::vector<std::size_t> seen(bySystem.size(), 0);
-        for (std::size_t i = 0; i < radios_.size(); ++i) {
-            const auto& system = radios_[i].systemCode();
-            if (!system) continue;
-            const std::size_t g = group.at(*system);
-            const auto& members = bySystem[g].second;
-            for (std::size_t k = ++seen[g]; k < members.size(); ++k) hearing(radios_[i], *members[k]);
-        }
+        hearingPairs();
         for (const auto& radio : radios_) {
             digipeaterPath(radio);
             addressesOutside(radio);
             routingTable(radio);
         }
         mixedModes();
-        // Rule by rule, each in the order found.
+        // Rule by rule, each in the order found; the last one listed of a capped
+        // rule counts the rest.
         std::size_t count = 0;
         for (const auto& bucket : findings_) count += bucket.size();
         std::vector<ProjectFinding> findings;
         findings.reserve(count);
-        for (auto& bucket : findings_) std::move(bucket.begin(), bucket.end(), std::back_inserter(findings));
+        for (std::size_t rule = 0; rule < findings_.size(); ++rule) {
+            auto& bucket = findings_[rule];
+            if (notListed_[rule] > 0 && !bucket.empty()) {
+                bucket.back().notListed = notListed_[rule];
+                bucket.back().message += " " + moreLikeItText(notListed_[rule]);
+            }
+            std::move(bucket.begin(), bucket.end(), std::back_inserter(findings));
+        }
         return findings;
     }
 
 private:
+    /// Whether a rule still lists findings; one it no longer lists counts them.
+    bool listing(FindingRule rule, std::size_t more = 1) {
+        const auto r = static_cast<std::size_t>(rule);
+        if (findings_[r].size() < kMaxFindingsPerRule) return true;
+        notListed_[r] += more;
+        return false;
+    }
+
     void add(FindingRule rule, std::vector<std::string> radios, std::vector<std::string> keys,
              std::vector<FindingArgument> arguments) {
+        if (!listing(rule)) return;
         ProjectFinding finding;
         finding.rule = rule;
         finding.severity = findingText(rule).severity;
@@ -288,72 +294,216 @@ private:
         return key;
     }
 
-    const std::optional<std::pair<Frequencies, Frequencies>>& channelsOf(const NetworkRadio& radio) {
-        if (channels_.empty()) channels_.resize(radios_.size());
-        auto& channels = channels_[static_cast<std::size_t>(&radio - radios_.data())];
-        if (!channels) channels = uhfChannels(radio);
-        return *channels;
+    /// What decides whether two radios of one system code hear each other, taken
+    /// from a radio once. Radios of equal profiles hear every other radio alike,
+    /// so a plant of thousands of radios is compared profile by profile.
+    struct Hearing {
+        int family = 0;                      ///< 0 no model of either family, 1 169 MHz, 2 868 MHz
+        std::optional<std::int64_t> spacing;  ///< canalization
+        bool channelsKnown = false;
+        std::int64_t vhfMask = 0;             ///< 169 MHz: channel bits of its spacing
+        Frequencies rx, tx;                   ///< 868 MHz: the channels in use, on the raster
+        std::optional<bool> aes;
+        std::optional<std::string> key;       ///< as the modem holds it, only with AES on
+
+        auto tied() const {
+            return std::tie(family, spacing, channelsKnown, vhfMask, rx.count, rx.values, tx.count, tx.values, aes,
+                            key);
+        }
+        bool operator<(const Hearing& other) const { return tied() < other.tied(); }
+    };
+
+    static Hearing hearingOf(const NetworkRadio& radio) {
+        Hearing h;
+        h.family = isUhfModel(radio.model()) ? 2 : isVhfModel(radio.model()) ? 1 : 0;
+        if (h.family == 0) return h;
+        h.spacing = radio.whole("canalization");
+        if (!h.spacing) return h;
+        if (h.family == 2) {
+            if (const auto channels = uhfChannels(radio)) {
+                h.channelsKnown = true;
+                h.rx = channels->first;
+                h.tx = channels->second;
+            }
+        } else if (const auto mask = vhfChannels(radio, *h.spacing)) {
+            h.channelsKnown = true;
+            h.vhfMask = *mask;
+        }
+        h.aes = radio.flag("AES");
+        if (h.aes && *h.aes) h.key = aesKey(radio);
+        return h;
     }
 
-    void hearing(const NetworkRadio& a, const NetworkRadio& b) {
-        const auto system = a.systemCode();
-        if (!system || system != b.systemCode()) return;
-        // Most pairs are sound: the texts of a finding are made only for one.
-        const auto sys = [&] { return std::to_string(*system); };
-        const auto names = [&] { return texts(a.name(), b.name()); };
-        const bool aUhf = isUhfModel(a.model()), bUhf = isUhfModel(b.model());
-        if (!(aUhf || isVhfModel(a.model())) || !(bUhf || isVhfModel(b.model()))) return;
-        if (aUhf != bUhf) {
-            add(FindingRule::differentFamily, names(), {}, {a.quoted(), b.quoted(), sys(), aUhf ? "868 MHz" : "169 MHz",
-                                                          bUhf ? "868 MHz" : "169 MHz"});
-            return;
+    /// Why a radio of profile a and a later one of profile b cannot hear each
+    /// other; none when they can or when a value the rules need is unusable.
+    enum class Fault { none, family, spacing, channelAtoB, channelBtoA, aesOnOff, keys };
+
+    static FindingRule ruleOf(Fault fault) {
+        switch (fault) {
+        case Fault::family: return FindingRule::differentFamily;
+        case Fault::spacing: return FindingRule::differentCanalization;
+        case Fault::channelAtoB:
+        case Fault::channelBtoA: return FindingRule::noCommonChannel;
+        case Fault::aesOnOff: return FindingRule::aesOnOff;
+        case Fault::none:
+        case Fault::keys: break;
         }
-        const auto aSpacing = a.whole("canalization"), bSpacing = b.whole("canalization");
-        if (!aSpacing || !bSpacing) return;
-        if (*aSpacing != *bSpacing) {
-            add(FindingRule::differentCanalization, names(), {"canalization"},
-                {a.quoted(), b.quoted(), sys(), spacingText(aUhf, *aSpacing), spacingText(bUhf, *bSpacing)});
-            return;
-        }
-        if (aUhf) {
-            const auto& aChannels = channelsOf(a);
-            const auto& bChannels = channelsOf(b);
-            if (!aChannels || !bChannels) return;
+        return FindingRule::differentAesKeys;
+    }
+
+    static Fault fault(const Hearing& a, const Hearing& b) {
+        if (a.family == 0 || b.family == 0) return Fault::none;
+        if (a.family != b.family) return Fault::family;
+        if (!a.spacing || !b.spacing) return Fault::none;
+        if (*a.spacing != *b.spacing) return Fault::spacing;
+        if (!a.channelsKnown || !b.channelsKnown) return Fault::none;
+        if (a.family == 2) {
             // Each must transmit on a frequency that the other receives on.
             const auto reaches = [](const Frequencies& tx, const Frequencies& rx) {
                 return std::any_of(tx.begin(), tx.end(), [&](std::int64_t f) { return rx.contains(f); });
             };
-            const std::vector<std::string> keys = texts("activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx",
-                                                        "freq_B_tx", "freq_C_rx", "freq_C_tx");
-            if (!reaches(aChannels->second, bChannels->first)) {
-                add(FindingRule::noCommonChannel, names(), keys, {a.quoted(), b.quoted(), sys()});
-                return;
-            }
-            if (!reaches(bChannels->second, aChannels->first)) {
-                add(FindingRule::noCommonChannel, {b.name(), a.name()}, keys, {b.quoted(), a.quoted(), sys()});
-                return;
-            }
-        } else {
-            const auto aChannels = vhfChannels(a, *aSpacing), bChannels = vhfChannels(b, *bSpacing);
-            if (!aChannels || !bChannels) return;
-            if ((*aChannels & *bChannels) == 0) {
-                add(FindingRule::noCommonChannel, names(), {"activeChannels"}, {a.quoted(), b.quoted(), sys()});
-                return;
-            }
+            if (!reaches(a.tx, b.rx)) return Fault::channelAtoB;
+            if (!reaches(b.tx, a.rx)) return Fault::channelBtoA;
+        } else if ((a.vhfMask & b.vhfMask) == 0) {
+            return Fault::channelAtoB;
         }
-        const auto aAes = a.flag("AES"), bAes = b.flag("AES");
-        if (!aAes || !bAes) return;
-        if (*aAes != *bAes) {
-            const auto& on = *aAes ? a : b;
-            const auto& off = *aAes ? b : a;
-            add(FindingRule::aesOnOff, names(), {"AES"}, {a.quoted(), b.quoted(), sys(), on.quoted(), off.quoted()});
+        if (!a.aes || !b.aes) return Fault::none;
+        if (*a.aes != *b.aes) return Fault::aesOnOff;
+        if (*a.aes && a.key && b.key && *a.key != *b.key) return Fault::keys;
+        return Fault::none;
+    }
+
+    /// The finding of a radio a and a later radio b of one system code.
+    void addHearing(Fault why, const NetworkRadio& a, const NetworkRadio& b) {
+        const std::string sys = std::to_string(*a.systemCode());
+        const bool aUhf = isUhfModel(a.model()), bUhf = isUhfModel(b.model());
+        const auto channelKeys = [] {
+            return texts("activeChannels", "freq_A_rx", "freq_A_tx", "freq_B_rx", "freq_B_tx", "freq_C_rx",
+                         "freq_C_tx");
+        };
+        switch (why) {
+        case Fault::none: return;
+        case Fault::family:
+            add(FindingRule::differentFamily, texts(a.name(), b.name()), {},
+                {a.quoted(), b.quoted(), sys, aUhf ? "868 MHz" : "169 MHz", bUhf ? "868 MHz" : "169 MHz"});
+            return;
+        case Fault::spacing:
+            add(FindingRule::differentCanalization, texts(a.name(), b.name()), {"canalization"},
+                {a.quoted(), b.quoted(), sys, spacingText(aUhf, *a.whole("canalization")),
+                 spacingText(bUhf, *b.whole("canalization"))});
+            return;
+        case Fault::channelAtoB:
+            add(FindingRule::noCommonChannel, texts(a.name(), b.name()),
+                aUhf ? channelKeys() : texts("activeChannels"), {a.quoted(), b.quoted(), sys});
+            return;
+        case Fault::channelBtoA:
+            add(FindingRule::noCommonChannel, texts(b.name(), a.name()), channelKeys(), {b.quoted(), a.quoted(), sys});
+            return;
+        case Fault::aesOnOff: {
+            const auto& on = *a.flag("AES") ? a : b;
+            const auto& off = *a.flag("AES") ? b : a;
+            add(FindingRule::aesOnOff, texts(a.name(), b.name()), {"AES"},
+                {a.quoted(), b.quoted(), sys, on.quoted(), off.quoted()});
             return;
         }
-        if (*aAes) {
-            const auto aKey = aesKey(a), bKey = aesKey(b);
-            if (aKey && bKey && *aKey != *bKey)
-                add(FindingRule::differentAesKeys, names(), {"AES_KEY"}, {a.quoted(), b.quoted(), sys()});
+        case Fault::keys:
+            add(FindingRule::differentAesKeys, texts(a.name(), b.name()), {"AES_KEY"}, {a.quoted(), b.quoted(), sys});
+            return;
         }
+    }
+
+    /// Every pair of radios of one system code, in project order (each radio
+    /// with the later radios of its system code). The radios are grouped by
+    /// system code and profile, and each pair of groups is compared once: a
+    /// sound plant costs the groups, not the pairs, and a rule's pairs beyond
+    /// what it lists are counted by the groups' sizes.
+    void hearingPairs() {
+        std::map<std::pair<std::int64_t, Hearing>, std::size_t> groupOf;
+        std::vector<std::vector<std::size_t>> members;  ///< each group's radios, in project order
+        std::vector<std::int64_t> systemOfGroup;
+        std::vector<std::size_t> groupOfRadio(radios_.size(), SIZE_MAX);
+        for (std::size_t i = 0; i < radios_.size(); ++i) {
+            const auto& system = radios_[i].systemCode();
+            if (!system) continue;
+            Hearing profile = hearingOf(radios_[i]);
+            if (profile.family == 0) continue;  // no model of either family: no rule applies
+            const auto [at, added] = groupOf.try_emplace({*system, std::move(profile)}, members.size());
+            if (added) {
+                members.emplace_back();
+                systemOfGroup.push_back(*system);
+            }
+            members[at->second].push_back(i);
+            groupOfRadio[i] = at->second;
+        }
+        // The groups of each system code; each pair of them compared once, for the
+        // number of pairs each rule finds.
+        std::map<std::int64_t, std::vector<std::size_t>> groupsOfSystem;
+        std::vector<const Hearing*> profileOf(members.size());
+        for (const auto& [key, group] : groupOf) {
+            groupsOfSystem[key.first].push_back(group);
+            profileOf[group] = &key.second;
+        }
+        std::array<std::size_t, std::size(kFindingTexts)> pairs{};  ///< pairs found, by rule
+        for (const auto& [system, groups] : groupsOfSystem)
+            for (std::size_t x = 0; x < groups.size(); ++x)
+                for (std::size_t y = x; y < groups.size(); ++y) {
+                    const std::size_t p = groups[x], q = groups[y];
+                    const Fault pq = fault(*profileOf[p], *profileOf[q]);
+                    if (pq == Fault::none) continue;
+                    // The rules are symmetric: a pair fails by one rule whichever radio comes first.
+                    const std::size_t np = members[p].size(), nq = members[q].size();
+                    pairs[static_cast<std::size_t>(ruleOf(pq))] += p == q ? np * (np - 1) / 2 : np * nq;
+                }
+
+        // The pairs listed, in project order, until each rule has listed what it
+        // lists. The groups a radio's group cannot hear are found when a radio of
+        // it is first reached; a hostile project of thousands of groups that all
+        // fail is listed within its first radios.
+        const auto done = [&] {
+            for (std::size_t r = 0; r < pairs.size(); ++r)
+                if (pairs[r] > 0 && findings_[r].size() < std::min(pairs[r], kMaxFindingsPerRule)) return false;
+            return true;
+        };
+        std::vector<std::optional<std::vector<std::pair<std::size_t, Fault>>>> faultsOf(members.size());
+        std::vector<std::pair<std::size_t, Fault>> later;  ///< (radio, fault) of one radio's pairs
+        for (std::size_t i = 0; i < radios_.size() && !done(); ++i) {
+            const std::size_t g = groupOfRadio[i];
+            if (g == SIZE_MAX) continue;
+            auto& faults = faultsOf[g];
+            if (!faults) {
+                faults.emplace();
+                // A rule that lists no more needs no entries (which keeps a
+                // project of thousands of groups from holding their square).
+                for (const std::size_t q : groupsOfSystem[systemOfGroup[g]])
+                    if (const Fault why = fault(*profileOf[g], *profileOf[q]);
+                        why != Fault::none && findings_[static_cast<std::size_t>(ruleOf(why))].size() < kMaxFindingsPerRule)
+                        faults->emplace_back(q, why);
+            }
+            later.clear();
+            for (const auto& [q, why] : *faults) {
+                const auto r = static_cast<std::size_t>(ruleOf(why));
+                const std::size_t room = kMaxFindingsPerRule - std::min(kMaxFindingsPerRule, findings_[r].size());
+                if (room == 0) continue;
+                const auto& radiosOfQ = members[q];
+                auto from = std::upper_bound(radiosOfQ.begin(), radiosOfQ.end(), i);
+                for (std::size_t taken = 0; from != radiosOfQ.end() && taken < room; ++from, ++taken)
+                    later.emplace_back(*from, why);
+            }
+            std::sort(later.begin(), later.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (const auto& [j, why] : later) addHearing(why, radios_[i], radios_[j]);
+        }
+        // notListed_ holds what add() refused; the pairs never looked at are counted here.
+        for (std::size_t r = 0; r < pairs.size(); ++r) {
+            const auto rule = static_cast<FindingRule>(r);
+            if (!isHearingRule(rule)) continue;
+            notListed_[r] = pairs[r] - std::min(pairs[r], findings_[r].size());
+        }
+    }
+
+    static bool isHearingRule(FindingRule rule) {
+        return rule == FindingRule::differentFamily || rule == FindingRule::differentCanalization ||
+               rule == FindingRule::noCommonChannel || rule == FindingRule::aesOnOff ||
+               rule == FindingRule::differentAesKeys;
     }
 
     /// The digipeaters in use (not 0), in path order, as (key, address).
@@ -415,18 +565,23 @@ private:
         const auto& rows = value->routingTable().rows;
         const auto rowKey = [](std::int64_t row) { return "modBus_routingTable row " + std::to_string(row); };
 
-        std::set<std::int64_t> reported;
+        // The rows of each idNodo, the nodes in the order of their first row (a
+        // file's table can be far longer than a modem's 255 rows).
+        std::map<std::int64_t, std::size_t> groupOfNode;
+        std::vector<std::pair<std::int64_t, std::vector<std::size_t>>> rowsOfNode;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::int64_t node = rows[i].second.idNodo;
-            const auto sameNode = [&](const auto& other) { return other.second.idNodo == node; };
-            if (std::count_if(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(), sameNode) < 2) continue;
-            if (!reported.insert(node).second) continue;
+            const auto [at, added] = groupOfNode.try_emplace(rows[i].second.idNodo, rowsOfNode.size());
+            if (added) rowsOfNode.emplace_back(rows[i].second.idNodo, std::vector<std::size_t>{});
+            rowsOfNode[at->second].second.push_back(i);
+        }
+        for (const auto& [node, sameNode] : rowsOfNode) {
+            if (sameNode.size() < 2) continue;
+            if (!listing(FindingRule::duplicateRoutingNode)) continue;
             std::vector<std::string> keys, numbers;
-            for (std::size_t j = i; j < rows.size(); ++j)
-                if (sameNode(rows[j])) {
-                    keys.push_back(rowKey(rows[j].first));
-                    numbers.push_back(std::to_string(rows[j].first));
-                }
+            for (const std::size_t j : sameNode) {
+                keys.push_back(rowKey(rows[j].first));
+                numbers.push_back(std::to_string(rows[j].first));
+            }
             add(FindingRule::duplicateRoutingNode, {radio.name()}, keys,
                 {radio.quoted(), joined(numbers), std::to_string(node)});
         }
@@ -475,11 +630,11 @@ private:
 
     std::map<int, ParameterSet> defaults_;  ///< the default set of each model in the project
     std::vector<NetworkRadio> radios_;
-    /// uhfChannels of each radio, once looked up: a radio is paired with every other of its network.
-    std::vector<std::optional<std::optional<std::pair<Frequencies, Frequencies>>>> channels_;
     std::set<std::pair<std::int64_t, std::int64_t>> addresses_;  ///< (systemCode, deviceAddress) of every radio
     /// The findings of each rule, in the order of FindingRule.
     std::array<std::vector<ProjectFinding>, std::size(kFindingTexts)> findings_;
+    /// The findings of each rule found beyond kMaxFindingsPerRule.
+    std::array<std::size_t, std::size(kFindingTexts)> notListed_{};
 };
 
 }  // namespace
@@ -533,6 +688,8 @@ std::string fillPlaces(std::string_view format, const std::vector<FindingArgumen
     text.append(format, copied);
     return text;
 }
+
+std::string moreLikeItText(std::size_t notListed) { return "(and " + std::to_string(notListed) + " more like it)"; }
 
 const char* severityName(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
 

@@ -104,9 +104,22 @@ struct ProjectFinding {
     std::vector<std::string> keys;       ///< parameter keys ("modBus_routingTable row N" for a routing row)
     std::vector<FindingArgument> arguments;  ///< the texts that fill the places of the rule's format
     std::string message;                    ///< the English message, filled
+    /// On the last listed finding of a rule that found more than
+    /// kMaxFindingsPerRule: how many more it found and did not list (the
+    /// English message ends with moreLikeItText of them).
+    std::size_t notListed = 0;
 
     bool operator==(const ProjectFinding&) const = default;
 };
+
+/// The most findings of one rule listed for a project: a plant whose radios all
+/// share one address pair up into millions, and a reader needs the first few
+/// and their number, not every pair.
+inline constexpr std::size_t kMaxFindingsPerRule = 100;
+
+/// "(and N more like it)": the English note on the last listed finding of a
+/// capped rule (the window words it in its own language).
+std::string moreLikeItText(std::size_t notListed);
 
 /// Fills the places {1}..{9} of format with arguments (a place with no argument
 /// stays as written). The catalogue pieces of the arguments go through translate,
@@ -121,8 +134,10 @@ const char* severityName(Severity severity);
 /// Checks the radios of a project together. A key that a radio lacks counts with
 /// the value of the model's default set; a value of the wrong kind (which the
 /// value checks report) leaves out the rules that need it. Findings come rule by
-/// rule in the order of FindingRule, and within a rule in project order. Empty
-/// for a project whose radios make sound networks.
+/// rule in the order of FindingRule, and within a rule in project order, at most
+/// kMaxFindingsPerRule of each rule (the last one listed counts the rest). Empty
+/// for a project whose radios make sound networks. The work grows as n log n in
+/// the radios: radios that hear alike are compared once as a group.
 std::vector<ProjectFinding> checkProject(const ProjectDocument& project);
 
 /// The name of an operating mode (deviceMode 0-3: "Mirror", "Low Energy",

@@ -2,9 +2,12 @@
 // log, lines added after what is there, and the default name beside a project.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -46,6 +49,14 @@ TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     failed.radio = "tank";
     EXPECT_EQ(logLine(failed), "2026-12-15T11:30:05+01:00,Plant,tank,K88-A,/dev/ttyUSB0,,,failed,," +
                                    std::string(64, 'a') + "\n");
+    // Names are texts a spreadsheet must not run.
+    Entry hostile = failed;
+    hostile.project = "=HYPERLINK(\"http://x\",\"y\")";
+    hostile.radio = "+cmd|' /C calc'!A0";
+    hostile.port = "@SUM(1)\r\n";
+    EXPECT_EQ(logLine(hostile), "2026-12-15T11:30:05+01:00,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                                "'+cmd|' /C calc'!A0,K88-A,'@SUM(1)\\x0d\\x0a,,,failed,," +
+                                    std::string(64, 'a') + "\n");
 }
 
 TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
@@ -69,6 +80,47 @@ TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
 
     // A folder in the log's place is refused and left as it is.
     EXPECT_FALSE(appendEntry(folder, sample()));
+    std::filesystem::remove_all(folder);
+}
+
+// Two technicians commissioning radios of one plant at the same time: every
+// attempt of both keeps its whole line, each writer's in its own order.
+TEST(CommissioningLog, WritersAtOnceLoseNoLine) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ondaris-log-race-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto log = folder / "plant.commissioning.csv";
+    constexpr int kLines = 150;
+    const auto entryOf = [](char writer, int n) {
+        Entry entry = sample();
+        entry.radio = std::string("radio ") + writer + " " + std::to_string(n);
+        return entry;
+    };
+    std::atomic<int> failures{0};
+    const auto writer = [&](char name) {
+        // Each attempt opens the log afresh, as each run of ondaris-cli apply does.
+        for (int n = 0; n < kLines; ++n)
+            if (!appendEntry(log, entryOf(name, n))) ++failures;
+    };
+    std::thread a(writer, 'A');
+    std::thread b(writer, 'B');
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    std::istringstream text(readAll(log));
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line + "\n", headerLine());
+    int next[2] = {0, 0};
+    while (std::getline(text, line)) {
+        const char name = line.find("radio A ") != std::string::npos ? 'A' : 'B';
+        int& n = next[name - 'A'];
+        ASSERT_EQ(line + "\n", logLine(entryOf(name, n))) << "a line lost or out of its writer's order";
+        ++n;
+    }
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
     std::filesystem::remove_all(folder);
 }
 

@@ -1,5 +1,6 @@
 // Rules of the configuration editor that need no window.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <set>
 
@@ -226,12 +227,13 @@ TEST(EditorShowKeys, DefaultSetsAndDeviceSetAreComplete) {
 
 TEST(EditorShowKeys, MissingAndUnusableKeysAreNamed) {
     auto set = defaultParameters(K88_A);
-    set.erase("baudDte");        // no default: named
+    set.erase("powerLevel");     // the modem needs it: named
+    set.erase("baudDte");        // the encoder's default is shown: not named
     set.erase("cycleUpdate");    // has a default: not named
     set.set("parity", 7);        // no such choice
     set.set("systemCode", "1");  // text where a number belongs
     const auto unusable = unusableKeysForShow(set, K88_A, 3);
-    EXPECT_EQ(unusable, (std::vector<std::string>{"baudDte", "parity", "systemCode"}));
+    EXPECT_EQ(unusable, (std::vector<std::string>{"parity", "systemCode", "powerLevel"}));
 }
 
 TEST(EditorShowKeys, KeysDependOnModeAndModel) {
@@ -244,11 +246,11 @@ TEST(EditorShowKeys, KeysDependOnModeAndModel) {
                             "receiveEventFromSlave"})
         modbus.erase(key);
     EXPECT_TRUE(unusableKeysForShow(modbus, K85_A, 3).empty());
-    modbus.erase("slaveMaster");
+    modbus.set("slaveMaster", "x");
     EXPECT_EQ(unusableKeysForShow(modbus, K85_A, 3), (std::vector<std::string>{"slaveMaster"}));
 
     auto radiomodem = defaultParameters(K85_A);
-    radiomodem.erase("slaveMaster");
+    radiomodem.set("slaveMaster", "x");
     EXPECT_TRUE(unusableKeysForShow(radiomodem, K85_A, 3).empty());
 
     // A VHF set carries no frequencies; a UHF one must.
@@ -256,13 +258,59 @@ TEST(EditorShowKeys, KeysDependOnModeAndModel) {
     for (const char* key : {"freq_A_rx", "freq_A_tx", "freq_B_rx", "freq_B_tx", "freq_C_rx", "freq_C_tx", "bandInUse"})
         vhf.erase(key);
     EXPECT_TRUE(unusableKeysForShow(vhf, K85_A, 3).empty());
-    EXPECT_EQ(unusableKeysForShow(vhf, K88_A, 3), (std::vector<std::string>{"bandInUse", "freq_A_rx", "freq_A_tx"}));
+    EXPECT_EQ(unusableKeysForShow(vhf, K88_A, 3), (std::vector<std::string>{"freq_A_rx", "freq_A_tx"}));
 
     // Relay 2 belongs to the RTU models only.
     auto rtu = defaultParameters(K85_T);
-    rtu.erase("safeOutTimer2");
+    rtu.set("safeOutTimer2", "x");
     EXPECT_EQ(unusableKeysForShow(rtu, K85_T, 3), (std::vector<std::string>{"safeOutTimer2"}));
     EXPECT_TRUE(unusableKeysForShow(rtu, K85_A, 3).empty());
+}
+
+// A file made by a script may leave out any key the encoder can do without:
+// the window shows what the modem would get and ondaris-cli check says the same
+// of it; both refuse, in the same words, what one of them cannot take.
+TEST(RadioProblems, WindowAndCheckTakeTheSameSets) {
+    RoutingTable table;
+    table.rows = {{0, NodeRecord{}}};
+    auto modbus = defaultParameters(K88_A);
+    modbus.set("deviceMode", 2);
+    modbus.set("modBus_routingTable", table);
+    modbus.erase("internalNodeAddress");
+    auto tooHigh = defaultParameters(K88_A);
+    tooHigh.set("freq_A_rx", 1e308);
+    auto noTimer = defaultParameters(K85_A);
+    noTimer.erase("safeOutTimer");  // the window could show 0, but the modem needs a value
+    auto k3Text = defaultParameters(K85_A);
+    k3Text.set("K3Mode", "yes");  // never sent to a modem, but shown in a check box
+
+    struct Case {
+        const char* name;
+        ParameterSet set;
+        int model;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"ModBus radio without internalNodeAddress", modbus, K88_A, {}},
+        {"frequency beyond its word", tooHigh, K88_A, {"freq_A_rx"}},
+        {"relay 1 time missing", noTimer, K85_A, {"safeOutTimer"}},
+        {"K3Mode a text", k3Text, K85_A, {"K3Mode"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto problems = radioProblems(c.set, c.model);
+        std::vector<std::string> keys;
+        for (const auto& problem : problems) keys.push_back(problem.key);
+        EXPECT_EQ(keys, c.keys);
+        // What the value checks name keeps their words.
+        for (const auto& checked : checkConfigurationValues(c.set, c.model))
+            EXPECT_NE(std::find(problems.begin(), problems.end(), checked), problems.end()) << checked.key;
+        // What the window refuses is a problem; what it can show is not.
+        for (const auto& key : unusableKeysForShow(c.set, c.model, 3))
+            EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    }
+    EXPECT_EQ(describeProblem(radioProblems(tooHigh, K88_A).at(0)),
+              "freq_A_rx: 1e+308 MHz does not fit the 24-bit frequency word (0 to 2047.9998 MHz)");
 }
 
 TEST(EditorShowKeys, NumbersMustFitTheirFields) {

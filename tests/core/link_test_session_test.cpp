@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/bounded_file.h"
+#include "files/csv_field.h"
 #include "files/link_test_csv.h"
 #include "files/list_delimiter.h"
 
@@ -215,7 +216,7 @@ TEST(LinkTestSession, LocalTimesInIso8601WithTheirOffset) {
     for (const auto& c : cases) EXPECT_EQ(isoLocalTime(c.time), c.text);
 }
 
-TEST(LinkTestSession, CsvQuotesTextsThatHoldTheDelimiterQuotesOrLineBreaks) {
+TEST(LinkTestSession, CsvQuotesTextsThatHoldTheDelimiterOrQuotesAndEscapesLineBreaks) {
     auto ticks = ticksOf({{true, 40, -960, -960}, {true, 41, -960, -960}});
     ticks[0].replyText = "a;b \"c\"";
     ticks[1].textSent = "line\nbreak";
@@ -223,8 +224,40 @@ TEST(LinkTestSession, CsvQuotesTextsThatHoldTheDelimiterQuotesOrLineBreaks) {
     EXPECT_EQ(linkTestCsvText(ticks, ';', "\n"),
               kHeaderSemicolon +
                   "2026-12-15T12:34:22.123+01:00;1;n 1;yes;40;-60,0;-60,0;\"a;b \"\"c\"\"\"\n"
-                  "2026-12-15T12:34:23.123+01:00;2;\"line\nbreak\";yes;41;-60,0;-60,0;a,b\n");
-    EXPECT_NE(linkTestCsvText(ticks, ',', "\n").find("break\",yes,41,-60.0,-60.0,\"a,b\"\n"), std::string::npos);
+                  "2026-12-15T12:34:23.123+01:00;2;line\\x0abreak;yes;41;-60,0;-60,0;a,b\n");
+    EXPECT_NE(linkTestCsvText(ticks, ',', "\n").find("break,yes,41,-60.0,-60.0,\"a,b\"\n"), std::string::npos);
+}
+
+// A remote modem's reply, or a radio's name, must reach a spreadsheet as text:
+// never as a formula, never with raw control bytes; numbers stay numbers.
+TEST(LinkTestSession, CsvTextsCannotBeFormulasOrControlBytes) {
+    auto ticks = ticksOf({{true, 40, -1236, -1244}});
+    ticks[0].replyText = std::string("\x1b[2J\a\rok\0", 9);
+    ticks[0].textSent = "=HYPERLINK(\"http://x\")";
+    EXPECT_EQ(linkTestCsvText(ticks, ';', "\n"),
+              kHeaderSemicolon +
+                  "2026-12-15T12:34:22.123+01:00;1;\"'=HYPERLINK(\"\"http://x\"\")\";yes;40;-77,2;-77,8;"
+                  "\\x1b[2J\\x07\\x0dok\\x00\n");
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-3", "'-3"},  // a text field, even when it reads as a number
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tx", "'\\x09x"},
+        {"\rx", "'\\x0dx"},
+        {"a=b", "a=b"},
+        {"Pump 3, north", "\"Pump 3, north\""},
+        {"\x7f", "\\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        appendCsvField(line, c.text, ',');
+        EXPECT_EQ(line, c.field) << c.text;
+    }
 }
 
 TEST(LinkTestSession, CsvIsSavedWholeOrNotAtAll) {

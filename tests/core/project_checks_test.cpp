@@ -256,3 +256,45 @@ TEST(ProjectChecks, TextTableHasOneRowPerRuleWithDistinctIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plant whose radios all fail one another is reported rule by rule: the first
+// findings of each rule in project order, the last of them with the count of
+// the rest, whether the rule looks at pairs of radios or at one radio at a time.
+TEST(ProjectChecks, ARuleListsItsFirstFindingsAndCountsTheRest) {
+    constexpr int kRadios = 120;
+    std::vector<RadioSpec> specs;
+    std::vector<std::string> names;
+    for (int i = 0; i < kRadios; ++i) {
+        names.push_back("r" + std::to_string(i));
+        // AES on in the first radio only: it and every other radio fail (119 pairs).
+        // Every radio's target is an address no radio has (120 warnings).
+        specs.push_back(uhf(names.back().c_str(), i + 1, 250, {{"AES", i == 0}, {"AES_KEY", kKey1}}));
+    }
+    const auto findings = checkProject(makeProject(specs));
+    const struct {
+        FindingRule rule;
+        std::size_t total;
+    } capped[] = {{FindingRule::aesOnOff, kRadios - 1}, {FindingRule::addressOutsideProject, kRadios}};
+    for (const auto& c : capped) {
+        SCOPED_TRACE(findingText(c.rule).id);
+        std::vector<const ProjectFinding*> ofRule;
+        for (const auto& finding : findings)
+            if (finding.rule == c.rule) ofRule.push_back(&finding);
+        ASSERT_EQ(ofRule.size(), kMaxFindingsPerRule);
+        for (std::size_t k = 0; k + 1 < ofRule.size(); ++k) EXPECT_EQ(ofRule[k]->notListed, 0u);
+        const std::size_t rest = c.total - kMaxFindingsPerRule;
+        EXPECT_EQ(ofRule.back()->notListed, rest);
+        const std::string note = "(and " + std::to_string(rest) + " more like it)";
+        EXPECT_EQ(ofRule.back()->message.substr(ofRule.back()->message.size() - note.size()), note);
+        // The first ones in project order.
+        const std::size_t last = kMaxFindingsPerRule - 1;
+        if (c.rule == FindingRule::aesOnOff)
+            EXPECT_EQ(ofRule[last]->radios, (std::vector<std::string>{"r0", names[last + 1]}));
+        else
+            EXPECT_EQ(ofRule[last]->radios, (std::vector<std::string>{names[last]}));
+    }
+}
+
+}  // namespace

@@ -31,6 +31,10 @@ TEST(RoutingCsv, ExportWritesHeaderAndEveryFieldFollowedByTheDelimiter) {
     EXPECT_EQ(lines[1], "1,2,1,0,0,0,0,0,0,0,0,");
     EXPECT_EQ(lines[2], "7,, 9,0,0,0,0,0,0,0,0,");
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    // A cell's number stays a number; a text typed in a cell reaches a
+    // spreadsheet as text, never as a formula.
+    EXPECT_EQ(splitTextLines(routingCsvText({cells({"-3", "=1+2", "@A1", "x\ty"})}, ';', "\n"))[1],
+              "-3;'=1+2;'@A1;x\\x09y;0;0;0;0;0;0;0;");
 }
 
 TEST(RoutingCsv, TableCellsFollowTheGridColumns) {

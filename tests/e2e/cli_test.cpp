@@ -1017,6 +1017,29 @@ TEST_F(CliTest, ApplyWritesVerifiesAndLogsTheRadio) {
               (std::vector<std::string>{"differs", "deviceAddress", sha256Hex(stored)}));
 }
 
+// A log or CSV file that could not take the result is told before the modem
+// is touched: apply writes nothing and the link test sends no frame.
+TEST_F(CliTest, ALogOrCsvThatCannotBeWrittenIsRefusedBeforeTheModem) {
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("deviceAddress", 17);
+    const ProjectDocument project{"Plant", {{"tank", parameters, {modelDisplayText(K88_A), K88_A}, K88_A}}};
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *encodeProjectFile(project)));
+    const std::string folder = path("logs");
+    std::filesystem::create_directories(folder);
+
+    startSim(SimOptions{}.withModel("K88-A").withCounts());
+    const auto before = sim.memory();
+    const CliRun apply = run(device("apply", "K88-A", {path("plant.cfg"), "--radio", "tank", "--log", folder}));
+    EXPECT_EQ(apply.status, 1);
+    expectOneErrorLine(apply, "'" + folder + "' is a folder; nothing was sent");
+    EXPECT_TRUE(sim.memory() == before) << "the modem was written";
+
+    const CliRun linktest = run(device("linktest", "K88-A", {"--count", "2", "--interval", "500", "--csv", folder}));
+    EXPECT_EQ(linktest.status, 1);
+    expectOneErrorLine(linktest, "is not a regular file; nothing was saved; no frame was sent");
+    EXPECT_EQ(sim.linkTestCounts().framesHeard, 0);
+}
+
 // ---- counter -------------------------------------------------------------------
 
 TEST_F(CliTest, CounterIsWrittenAndReadBack) {

@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!wholeNumberText(row[0])) std::abort();  // only lines that start with a number become rows
         (void)ondaris::nodeRecordFromCells(row);
     }
-    // Cells that hold no delimiter and no line end survive a round trip.
+    // Cells that hold numbers survive a round trip (any other text is written
+    // so that a spreadsheet cannot take it for a formula).
     bool plain = true;
     for (const auto& row : rows)
         for (const auto& cell : row)
-            if (cell.find_first_of(std::string{delimiter, '\r', '\n'}) != std::string::npos) plain = false;
+            if (!cell.empty() && !ondaris::parseWholeNumber(cell)) plain = false;
     if (plain) {
         const auto back = ondaris::routingRowsFromCsvText(ondaris::routingCsvText(rows, delimiter), delimiter);
         if (back != rows) std::abort();

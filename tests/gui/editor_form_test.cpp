@@ -371,20 +371,26 @@ TEST_F(EditorTest, RadioModelRecordIsACopy) {
 TEST_F(EditorTest, IncompleteSetIsShownAndNamed) {
     chooseModel(K85_A);
     type(window->DTE_TimeDTX, "77");
+    type(window->systemCode, "44");
+    window->powerLevel->SetSelection(0);
     auto set = defaultParameters(K85_A);
-    set.erase("timeDTX");
-    set.erase("systemCode");
+    set.erase("timeDTX");     // the encoder sends 15 in its place
+    set.erase("systemCode");  // and 1 here
+    set.erase("powerLevel");  // the modem needs it: nothing stands in for it
     set.set("parity", 9);
     set.set("deviceAddress", 12);
     wxString message;
     bool complete = true;
     wxTEST_DIALOG(complete = show(set), CaptureMessage("An error occurred", &message));
     EXPECT_FALSE(complete);
-    EXPECT_NE(message.Find("timeDTX"), wxNOT_FOUND);
-    EXPECT_NE(message.Find("systemCode"), wxNOT_FOUND);
+    EXPECT_NE(message.Find("powerLevel"), wxNOT_FOUND);
     EXPECT_NE(message.Find("parity"), wxNOT_FOUND);
+    EXPECT_EQ(message.Find("timeDTX"), wxNOT_FOUND);
+    EXPECT_EQ(message.Find("systemCode"), wxNOT_FOUND);
     EXPECT_EQ(message.Find("deviceAddress"), wxNOT_FOUND);
-    EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "77") << "left as it was";
+    EXPECT_EQ(window->powerLevel->GetSelection(), 0) << "left as it was";
+    EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "15") << "what the modem would get is shown";
+    EXPECT_EQ(window->systemCode->GetValue(), "1") << "what the modem would get is shown";
     EXPECT_EQ(window->radioAddress->GetValue(), "12") << "what is there is shown";
 }
 

@@ -178,6 +178,13 @@ DocMap simpleParameters(const ParameterSet& set) {
     return map;
 }
 
+/// A K88-A whose CH1 receive frequency no frequency word can hold.
+ParameterSet tooHighFrequency() {
+    auto set = defaultParameters(K88_A);
+    set.set("freq_A_rx", 1e308);
+    return set;
+}
+
 struct RefusedCase {
     const char* name;
     std::string bytes;  ///< empty: no file at all
@@ -209,6 +216,7 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
         {"project radio without deviceMode",
          *encodeProjectFile({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}})},
         {"too large", std::string(5u << 20, '\0')},
+        {"frequency beyond its word", *encodeSingleRadioFile(tooHighFrequency(), {modelDisplayText(K88_A), K88_A}, {})},
     };
 
     // A project is open and the form shows a UHF radio: none of it may change.
@@ -250,6 +258,38 @@ TEST_F(FilesTest, ReasonOfARefusalIsNamed) {
     EXPECT_NE(errors[0].Find("The file does not hold a configuration that this program can use."), wxNOT_FOUND)
         << errors[0];
     EXPECT_NE(errors[0].Find("K99-Z"), wxNOT_FOUND) << errors[0];
+}
+
+// The window opens what ondaris-cli check calls fine and refuses, in check's
+// words, what check refuses.
+TEST_F(FilesTest, WindowTakesWhatCheckTakes) {
+    RoutingTable table;
+    NodeRecord node;
+    node.idNodo = 4;
+    table.rows = {{0, node}};
+    auto modbus = defaultParameters(K85_A);
+    modbus.set("deviceMode", kModBus);
+    modbus.set("modBus_routingTable", table);
+    modbus.erase("internalNodeAddress");  // the encoder sends 0 in its place
+    const RadioModelRecord k85a{modelDisplayText(K85_A), K85_A};
+    const ProjectRadioRef radios[] = {{"pozzo 1", modbus, k85a}};
+    const std::string project = path("script.cfg");
+    writeBytes(project, *encodeProjectFile("Acquedotto", radios));
+    chooseModel(K85_A);
+    window->internalNodeBox->SetValue("9");
+    open(project);
+    EXPECT_TRUE(takeErrors().empty());
+    EXPECT_EQ(window->projectManager->GetChildrenCount(window->projectRoot), 1u);
+    EXPECT_EQ(window->internalNodeBox->GetValue(), "0");
+
+    const std::string single = path("frequency.cfg");
+    writeBytes(single, *encodeSingleRadioFile(tooHighFrequency(), {modelDisplayText(K88_A), K88_A}, {}));
+    open(single);
+    const auto errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].Find("freq_A_rx: 1e+308 MHz does not fit the 24-bit frequency word (0 to 2047.9998 MHz)"),
+              wxNOT_FOUND)
+        << errors[0];
 }
 
 TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
