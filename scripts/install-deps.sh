@@ -8,6 +8,7 @@ packages=(
   gettext xvfb xauth srecord python3 python3-serial
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian man-db bash-completion xdotool
+  libxml2-utils shared-mime-info libglib2.0-bin
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
