@@ -12,7 +12,7 @@
 # ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package}
 BUILD=${BUILD_DIR:-build}
 # Let ccache share objects between checkouts in different folders.
