@@ -10,8 +10,10 @@
 # checkout other compiler arguments and defeat the shared compiler cache.
 find_program(DPKG_BUILDFLAGS_EXECUTABLE dpkg-buildflags)
 set(ondaris_deb_flags_default OFF)
-if(DPKG_BUILDFLAGS_EXECUTABLE AND NOT ONDARIS_SANITIZE AND NOT ONDARIS_FUZZ
-   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+# Not for a cross-build (Windows): the flags are those of the build machine's
+# own compiler and linker.
+if(DPKG_BUILDFLAGS_EXECUTABLE AND NOT ONDARIS_SANITIZE AND NOT ONDARIS_FUZZ AND NOT CMAKE_CROSSCOMPILING
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(ondaris_deb_flags_default ON)
 endif()
 option(ONDARIS_DPKG_BUILDFLAGS "Build with the hardening flags of dpkg-buildflags" ${ondaris_deb_flags_default})
