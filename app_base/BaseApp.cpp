@@ -23,14 +23,7 @@ bool BaseApp::OnInit() {
     doConfig();
 
     locale.reset();
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogLookupPrefix);
-    // Also the catalogues beside the program (a build folder) and those of the
-    // prefix it is installed in, both found from the executable, so that Italian
-    // works whatever the working directory is and wherever the prefix was moved.
-    const wxString programDir = programDirectory();
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(programDir + wxFileName::GetPathSeparator() +
-                                                         kCatalogLookupPrefix);
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(installedCatalogueDirectory(programDir));
+    addCatalogueLookupPaths();
 
     updateLanguage(appConfig->Read("Language", wxEmptyString));
     return true;

@@ -27,7 +27,7 @@ wxLanguage toolkitLanguage(const wxString& lang);
 
 /// Catalogue lookup prefix, relative to the working directory at start-up.
 /// The directory of the same name beside the executable (a build folder) and
-/// <prefix>/share/locale of an installation are searched too.
+/// <prefix>/share/ondaris/locale of an installation are searched too.
 inline constexpr const char* kCatalogLookupPrefix = "locale";
 
 /// Program version shown in the About box (the project's version, from CMake).

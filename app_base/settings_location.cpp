@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include "app_base/app_const.h"
@@ -49,10 +50,21 @@ wxString settingsDirectory() {
 wxString programDirectory() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(); }
 
 wxString installedCatalogueDirectory(const wxString& programDir) {
-    wxFileName dir = wxFileName::DirName(programDir + wxFileName::GetPathSeparator() + ONDARIS_DATADIR_FROM_BINDIR +
-                                         wxFileName::GetPathSeparator() + kCatalogLookupPrefix);
+    wxFileName dir = wxFileName::DirName(programDir + wxFileName::GetPathSeparator() +
+                                         ONDARIS_LOCALEDIR_FROM_BINDIR);
     dir.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     return dir.GetPath();
+}
+
+void addCatalogueLookupPaths() {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogLookupPrefix);
+    // Also the catalogues beside the program (a build folder) and those of the
+    // prefix it is installed in, both found from the executable, so that Italian
+    // works whatever the working directory is and wherever the prefix was moved.
+    const wxString programDir = programDirectory();
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(programDir + wxFileName::GetPathSeparator() +
+                                                         kCatalogLookupPrefix);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(installedCatalogueDirectory(programDir));
 }
 
 bool installedInPrefix(const wxString& programDir) {

@@ -21,12 +21,19 @@ wxString settingsDirectory();
 /// The directory that holds the running executable.
 wxString programDirectory();
 
-/// <prefix>/share/locale for a program in <prefix>/bin (the layout of
-/// `cmake --install` and of the package), whether it exists or not.
+/// <prefix>/share/ondaris/locale for a program in <prefix>/bin (the layout of
+/// `cmake --install` and of the package), whether it exists or not. The
+/// catalogue's domain is not the program's name, so it stays in the program's
+/// own data folder rather than the system's locale folder, where another
+/// program's catalogue of the same domain could take its place.
 wxString installedCatalogueDirectory(const wxString& programDir);
 
+/// Tells the toolkit where the catalogues are: "locale" in the working
+/// directory, beside the program, and in the installation's data folder.
+void addCatalogueLookupPaths();
+
 /// The program is installed in a prefix: its directory has the installation's
-/// locale folder beside it (<prefix>/bin and <prefix>/share/locale).
+/// locale folder beside it (<prefix>/bin and <prefix>/share/ondaris/locale).
 bool installedInPrefix(const wxString& programDir);
 
 /// The first usable of two candidates: `besideProgram` (created one level deep

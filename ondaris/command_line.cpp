@@ -1,5 +1,7 @@
 #include "ondaris/command_line.h"
 
+#include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <array>
@@ -43,6 +45,29 @@ std::optional<std::string> programArgument(int argc, const char* const* argv) {
         if (!toolkitOption) return std::string(argument);
     }
     return std::nullopt;
+}
+
+StartRequest startRequest(const std::optional<std::string>& argument) {
+    if (!argument) return StartRequest::window;
+    if (*argument == "--help" || *argument == "-h") return StartRequest::help;
+    if (*argument == "--version") return StartRequest::version;
+    const wxString name = wxString::FromUTF8(*argument);
+    if (wxFileName::FileExists(name) || wxFileName(name).GetExt().Lower() == "cfg") return StartRequest::openFile;
+    return StartRequest::storeLanguage;
+}
+
+wxString usageText() {
+    return _("Usage: ondaris [FILE | lang=CODE | --help | --version]\n"
+             "\n"
+             "Opens the window of Ondaris 2.0, which reads, edits and writes the configuration\n"
+             "of Velnora K85 and K88 radio modems over a serial port: choose the model, then Connect.\n"
+             "\n"
+             "  FILE        open the window with this configuration or project file loaded\n"
+             "  lang=CODE   store the interface language (en or it) and end\n"
+             "  --help      print this help and end\n"
+             "  --version   print the version and end\n"
+             "\n"
+             "The same operations from a shell or a script: ondaris-cli --help.\n");
 }
 
 CommandLineOutcome storeLanguageFromArgument(const std::string& argument) {

@@ -140,7 +140,15 @@ void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     if (!filesMayChangeEditor()) return;
     const wxString path = askFilePath(_("Open configuration file"), kConfigurationWildcard, false);
     if (path.empty()) return;
+    OpenConfigurationFile(path, event);
+}
 
+void mainFrameGui::OpenConfigurationFile(const wxString& path) {
+    wxCommandEvent opened(wxEVT_MENU);
+    OpenConfigurationFile(path, opened);
+}
+
+void mainFrameGui::OpenConfigurationFile(const wxString& path, wxCommandEvent& event) {
     // Nothing in the window changes before the whole file is read, decoded and
     // found to be something the window can show.
     auto opened = configfile::openConfigurationFile(toPath(path));

@@ -1,32 +1,55 @@
 // Entry point: the application object sets up the settings file and the
-// language, then the main window is built. With a command-line argument the
-// program only stores the language named there (lang=it) and ends, on the
-// toolkit's non-display side only; --version prints the version and ends.
+// language, then the main window is built. The one argument is a file to open
+// in it (as File > Open would: a double-click in a file manager), lang=it to
+// store a language and end on the toolkit's non-display side only, or
+// --help / --version, printed on stdout.
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/translation.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app_base/BaseApp.h"
+#include "app_base/app_const.h"
+#include "app_base/settings_location.h"
 #include "ondaris/command_line.h"
 #include "ondaris/mainFrameGui.h"
 #include "ondaris_version.h"
 
 int main(int argc, char** argv) {
+    const std::optional<std::string> argument = ondaris::programArgument(argc, argv);
+    const ondaris::StartRequest request = ondaris::startRequest(argument);
     // Before the toolkit starts, which needs a display and would take the
     // settings file: a script or a package check asks this on a bare console.
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (request == ondaris::StartRequest::version) {
         std::printf("ondaris %s\n", ondaris::kProgramVersion);
+        return 0;
+    }
+    if (request == ondaris::StartRequest::help) {
+        // Translated as console programs are, by the language of the user's
+        // environment: the stored one belongs to the window.
+        wxInitializer toolkitBase;
+        if (toolkitBase.IsOk()) {
+            auto* translations = new wxTranslations();
+            wxTranslations::Set(translations);
+            ondaris::addCatalogueLookupPaths();
+            translations->SetLanguage(wxLANGUAGE_DEFAULT);
+            translations->AddCatalog(ondaris::langDomain);
+        }
+        std::fputs(ondaris::usageText().utf8_str(), stdout);
         return 0;
     }
     // An installer or a setup script runs "ondaris lang=it" on a bare console:
     // the language is stored and the program ends before the toolkit opens a
     // display (it would abort without one, and show boxes with one). With no
     // application object set, the toolkit starts its console side only.
-    if (const auto argument = ondaris::programArgument(argc, argv)) {
+    if (request == ondaris::StartRequest::storeLanguage) {
         // The arguments stay with us: the toolkit would warn about one that is not UTF-8.
         wxInitializer toolkitBase;
         if (!toolkitBase.IsOk()) {
@@ -62,6 +85,13 @@ int main(int argc, char** argv) {
 
     auto* window = new ondaris::mainFrameGui(nullptr);
     window->Show();
+    if (request == ondaris::StartRequest::openFile) {
+        // The path as the user or the file manager gave it, made absolute
+        // against the directory the program was started in.
+        wxFileName file(wxString::FromUTF8(*argument));
+        file.MakeAbsolute();
+        window->OpenConfigurationFile(file.GetFullPath());
+    }
     const int exitCode = wxTheApp->OnRun();
     wxTheApp->OnExit();
     wxEntryCleanup();

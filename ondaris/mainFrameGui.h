@@ -271,6 +271,10 @@ public:
     /// File > "Open Configuration": a project goes to the pane, a single radio
     /// to the editor. A file that cannot be used changes nothing.
     void Menu_OnLoadConfiguration(wxCommandEvent& event) override;
+    /// What File > "Open Configuration" does once the file is chosen; also the
+    /// file named on the command line (a double-click in a file manager).
+    void OpenConfigurationFile(const wxString& path);
+    void OpenConfigurationFile(const wxString& path, wxCommandEvent& event);
 
     /// What a file dialog asks.
     struct FileQuestion {

@@ -5,9 +5,9 @@
 # still answer --version, the window still finds its Italian catalogue (from
 # its own location, not the working directory), starts in English, and keeps
 # its settings in the user's configuration directory, not in the prefix.
-#   check_install_tree.sh BUILD_DIR VERSION GUI(ON|OFF)
+#   check_install_tree.sh BUILD_DIR VERSION GUI(ON|OFF) SOURCE_DIR
 set -uo pipefail
-build=$1 version=$2 gui=$3
+build=$1 version=$2 gui=$3 source=$4
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -20,18 +20,27 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/first" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+# The command-line package alone: nothing of the window.
+cmake --install "$build" --prefix "$work/cli" --component cli >/dev/null || { echo "FAIL: cmake --install --component cli"; exit 1; }
+cli_files=$(cd "$work/cli" && find . -type f | sed 's|^\./||' | sort)
+[ "$cli_files" = "$(printf '%s\n' bin/ondaris-cli bin/ondaris-modem-sim share/bash-completion/completions/ondaris-cli \
+  share/doc/ondaris-cli/changelog.gz share/doc/ondaris-cli/copyright \
+  share/man/man1/ondaris-cli.1.gz share/man/man1/ondaris-modem-sim.1.gz | sort)" ] ||
+  fail "the cli component holds: $cli_files"
 
 expected=(
   bin/ondaris-cli bin/ondaris-modem-sim
   share/bash-completion/completions/ondaris-cli
-  share/doc/ondaris/changelog.gz share/doc/ondaris/copyright
+  share/doc/ondaris-cli/changelog.gz share/doc/ondaris-cli/copyright
   share/man/man1/ondaris-cli.1.gz share/man/man1/ondaris-modem-sim.1.gz
 )
 if [ "$gui" = ON ]; then
   expected+=(
     bin/ondaris share/man/man1/ondaris.1.gz
-    share/locale/it/LC_MESSAGES/I18Nwxapp.mo
+    share/doc/ondaris/changelog.gz share/doc/ondaris/copyright
+    share/ondaris/locale/it/LC_MESSAGES/I18Nwxapp.mo
     share/applications/com.velnora.ondaris.desktop
+    share/mime/packages/com.velnora.ondaris.xml
     share/metainfo/com.velnora.ondaris.metainfo.xml
     share/icons/hicolor/48x48/apps/ondaris.png
     share/icons/hicolor/128x128/apps/ondaris.png
@@ -60,6 +69,7 @@ if [ "$gui" = ON ]; then
     fail "desktop-file-validate"
   appstreamcli validate --no-net --pedantic "$work/first/share/metainfo/com.velnora.ondaris.metainfo.xml" ||
     fail "appstreamcli validate"
+  xmllint --noout "$work/first/share/mime/packages/com.velnora.ondaris.xml" || fail "the file type is not well-formed XML"
   for size in 48 128 256; do
     # Width and height of a PNG are the two big-endian words after its IHDR tag.
     read -r w h < <(od -An -tu1 -j16 -N8 "$work/first/share/icons/hicolor/${size}x${size}/apps/ondaris.png" |
@@ -97,6 +107,8 @@ if [ "$gui" = ON ]; then
     else
       echo "note: the system has no it_IT.UTF-8 locale, the Italian window was not checked"
     fi
+    "$here/check_desktop_entry.sh" "$prefix/bin" "$prefix/share/applications/com.velnora.ondaris.desktop" \
+      "$prefix/share/mime/packages/com.velnora.ondaris.xml" "$source" || fail "the installed desktop entry"
   fi
 fi
 [ "$(find "$prefix" | sort)" = "$before" ] || fail "the programs wrote into their prefix:

@@ -5,12 +5,14 @@
 #   2. the whole program, the window included, as a Debug build with AddressSanitizer and
 #      UBSan, and all its tests (the window's under a virtual X server);
 #   3. the libFuzzer targets for a bounded time from their seed corpora;
-#   4. the Debian package made from the main build: lintian, then installed with
-#      apt, used from outside the source tree and removed again.
+#   4. the two Debian packages (ondaris-cli, ondaris) made from the main build, which
+#      has the hardening flags of dpkg-buildflags: lintian (pedantic), then
+#      installed with apt, ondaris-cli first and alone (it must pull no wx or
+#      GTK library), used from outside the source tree and removed again.
 # ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package}
 BUILD=${BUILD_DIR:-build}
 # Let ccache share objects between checkouts in different folders.
@@ -56,15 +58,18 @@ if [[ " $STAGES " == *" package "* ]]; then
   # Reuses the main build (a no-op after the main stage).
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j2
-  rm -f "$BUILD"/package/ondaris_*.deb
+  rm -f "$BUILD"/package/*.deb
   (cd "$BUILD" && cpack -G DEB >/dev/null) || status=1
-  deb=$(ls "$BUILD"/package/ondaris_*.deb 2>/dev/null | head -1)
-  if [ -z "$deb" ]; then
-    echo "no package was made"; status=1
+  cli_deb=$(ls "$BUILD"/package/ondaris-cli_*.deb 2>/dev/null | head -1)
+  gui_deb=$(ls "$BUILD"/package/ondaris_*.deb 2>/dev/null | head -1)
+  if [ -z "$cli_deb" ] || [ -z "$gui_deb" ]; then
+    echo "the two packages were not made"; status=1
   else
-    echo "$deb"
-    lintian --fail-on error "$deb" || status=1
-    packaging/check_package.sh "$deb" "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
+    echo "$cli_deb"; echo "$gui_deb"
+    # Pedantic: every tag counts, each remaining one is explained in an override.
+    lintian --pedantic --info --fail-on error,warning,info,pedantic "$cli_deb" "$gui_deb" || status=1
+    packaging/check_package.sh "$cli_deb" "$gui_deb" \
+      "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
   fi
   echo "package stage: $((SECONDS - started)) s"
 fi

@@ -20,6 +20,7 @@
 #include "app_base/settings_location.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/command_line.h"
 #include "tests/gui/gui_test_support.h"
 
 extern char** environ;
@@ -82,12 +83,12 @@ TEST(StartUp, AProgramInstalledInAPrefixIsToldFromOneInAFolderOfItsOwn) {
     const std::string parent = freshDirectory();
     const wxString prefix = wxString::FromUTF8(parent + "/prefix");
     ASSERT_TRUE(wxFileName::Mkdir(prefix + "/bin", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    ASSERT_TRUE(wxFileName::Mkdir(prefix + "/share/locale", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(prefix + "/share/ondaris/locale", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(parent + "/build/ondaris/locale"), wxS_DIR_DEFAULT,
                                   wxPATH_MKDIR_FULL));
 
     // The catalogues of an installation are found from bin/, wherever the prefix is.
-    EXPECT_EQ(installedCatalogueDirectory(prefix + "/bin"), prefix + "/share/locale");
+    EXPECT_EQ(installedCatalogueDirectory(prefix + "/bin"), prefix + "/share/ondaris/locale");
     EXPECT_TRUE(installedInPrefix(prefix + "/bin"));
     // A build folder (its catalogues in locale/ beside the program) keeps its
     // settings beside the program.
@@ -306,6 +307,36 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"NotUtf8", {"lang=\xff\xfe"}, false, false, nullptr},
                       CommandLineCase{"FolderNotWritable", {"lang=it"}, true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the one argument asks for: a file manager passes a file (which may be
+// missing, or have "=" in its name), an installer passes lang=it.
+TEST(CommandLine, TheArgumentIsAFileALanguageOrAnOption) {
+    const std::string parent = freshDirectory();
+    const std::string existing = parent + "/site=north";  // a file, whatever its name
+    std::ofstream(existing) << "x";
+    const struct {
+        std::optional<std::string> argument;
+        StartRequest request;
+    } cases[] = {
+        {std::nullopt, StartRequest::window},
+        {"--help", StartRequest::help},
+        {"-h", StartRequest::help},
+        {"--version", StartRequest::version},
+        {"lang=it", StartRequest::storeLanguage},
+        {"it", StartRequest::storeLanguage},
+        {"a=b=c", StartRequest::storeLanguage},
+        {existing, StartRequest::openFile},
+        {parent + "/missing.cfg", StartRequest::openFile},
+        {parent + "/PLANT.CFG", StartRequest::openFile},
+        {"plant=2.cfg", StartRequest::openFile},
+        {parent, StartRequest::storeLanguage},  // a folder is no file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.value_or("(none)"));
+        EXPECT_EQ(startRequest(c.argument), c.request);
+    }
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
 
 }  // namespace
 }  // namespace ondaris::testing
