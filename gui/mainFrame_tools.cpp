@@ -27,7 +27,7 @@ wxTextCtrl* readOnlyField(wxWindow* parent, const wxString& value) {
 }  // namespace
 
 wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoFirmwareUpdate = addPageLogo(page, pageSizer);
 
@@ -65,7 +65,7 @@ wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
 }
 
 wxPanel* mainFrame::buildLinkTestPage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoLinkTest = addPageLogo(page, pageSizer);
 

@@ -92,6 +92,33 @@ void photograph(const std::string& language, const std::string& modelCode, int m
     capture(window, prefix + "_basic");
     choosePage(window, 1);
     capture(window, prefix + "_advanced");
+    window->digipeatersButton->SetValue(true);
+    wxCommandEvent pressed(wxEVT_TOGGLEBUTTON, window->digipeatersButton->GetId());
+    pressed.SetInt(1);
+    window->digipeatersButton->ProcessWindowEvent(pressed);
+    pump();
+    capture(window, prefix + "_advanced_digipeaters");
+    // The mode pages: the routing grid of ModBus, the long list of Low Energy.
+    for (const auto& [mode, name] : {std::pair{2, "modbus"}, std::pair{1, "lowenergy"}}) {
+        window->modeSelection->SetSelection(mode);
+        wxCommandEvent chosen(wxEVT_CHOICE, window->modeSelection->GetId());
+        chosen.SetInt(mode);
+        window->modeSelection->ProcessWindowEvent(chosen);
+        pump();
+        choosePage(window, 2);
+        capture(window, prefix + "_" + name);
+        choosePage(window, 1);
+    }
+    // The tool pages (the link test only in radiomodem mode).
+    window->modeSelection->SetSelection(3);
+    wxCommandEvent radiomodem(wxEVT_CHOICE, window->modeSelection->GetId());
+    radiomodem.SetInt(3);
+    window->modeSelection->ProcessWindowEvent(radiomodem);
+    pump();
+    chooseMenu(window, window->linkTest->GetId());
+    capture(window, prefix + "_linktest");
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    capture(window, prefix + "_firmware");
     if (withModem) click(window->connectButton);
     closeAllWindows();
 }
@@ -104,6 +131,7 @@ TEST(Screenshots, DISABLED_Window) {
         photograph(language, "K85-A", K85_A, modem);
         photograph(language, "K88-B", K88_B, modem);
         photograph(language, "K85-T", K85_T, modem);
+        photograph(language, "K88-T", K88_T, modem);
     }
     writeSettings({{"Language", "en"}});
     auto* window = new mainFrameGui(nullptr);
