@@ -4,6 +4,7 @@
 
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
+#include "gui/progress_gauge.h"
 
 namespace ondaris {
 
@@ -50,8 +51,7 @@ wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
     updateFirmwareButton->Disable();
     pageSizer->Add(updateFirmwareButton, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
 
-    updateFirmwareGauge = new wxGauge(page, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                                      wxGA_HORIZONTAL | wxGA_SMOOTH);
+    updateFirmwareGauge = new ProgressGauge(page, 100);
     updateFirmwareGauge->SetValue(0);
     pageSizer->Add(updateFirmwareGauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
 
