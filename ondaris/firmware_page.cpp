@@ -45,11 +45,14 @@ void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
     const int page = pageWithTitle(settingsBook, title);
     if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
     firmwarePage->Layout();
+    // The picker's dialog starts where the other file dialogs do.
+    if (filePickerFirmware->GetPath().empty()) filePickerFirmware->SetInitialDirectory(fileDialogFolder());
 }
 
 void mainFrameGui::OnFilePickerFirmware(wxFileDirPickerEvent& /*event*/) {
     const auto text = readFirmwareFile(filePickerFirmware->GetPath());
     if (!text) return;
+    rememberFileFolder(filePickerFirmware->GetPath());
     const auto version = tools::firmwareFileVersion(*text);
     // A file without a readable version line leaves the page as it was.
     if (!version) return;

@@ -175,6 +175,8 @@ TEST_F(FirmwarePageTest, ChosenFileShowsItsVersionAndABadOneChangesNothing) {
     EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5");
     // Not connected: there is nothing to update.
     EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+    // The next file dialog starts in the HEX file's folder.
+    EXPECT_EQ(readSettings()["LastFolder"], settingsDirectory());
 
     const std::string lastLines = hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {1, 2, 5}) + "\n" +
                                   kHexEndOfFile + "\n";
