@@ -105,7 +105,8 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
         window->radioInformation = {};
         wxCommandEvent none;
-        window->OnSetDefault(none);
+        // The other model is a change of the editor: the defaults ask first.
+        wxTEST_DIALOG(window->OnSetDefault(none), wxExpectModal<wxMessageDialog>(wxID_YES));
         pump();
 
         open(first);
