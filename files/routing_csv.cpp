@@ -85,14 +85,34 @@ std::vector<RoutingRowCells> routingTableCells(const RoutingTable& table) {
     return rows;
 }
 
-std::optional<RoutingRowCells> routingRowFromCsvLine(std::string_view line, char delimiter) {
-    // Only pieces that are followed by a delimiter count.
+namespace {
+
+// The pieces of a line that are followed by a delimiter; the piece after the
+// last delimiter is dropped.
+std::vector<std::string_view> linePieces(std::string_view line, char delimiter) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     for (std::size_t at = line.find(delimiter); at != std::string_view::npos; at = line.find(delimiter, start)) {
-        if (pieces.size() < kRoutingColumns) pieces.push_back(line.substr(start, at - start));
+        pieces.push_back(line.substr(start, at - start));
         start = at + 1;
     }
+    return pieces;
+}
+
+std::string headerLine(char delimiter) {
+    std::string header;
+    for (const auto name : kRoutingCsvHeader) {
+        header += name;
+        header += delimiter;
+    }
+    return header;
+}
+
+}  // namespace
+
+std::optional<RoutingRowCells> routingRowFromCsvLine(std::string_view line, char delimiter) {
+    auto pieces = linePieces(line, delimiter);
+    if (pieces.size() > kRoutingColumns) pieces.resize(kRoutingColumns);
     if (pieces.empty() || !readsAsWholeNumber(pieces.front())) return std::nullopt;
     RoutingRowCells cells;
     for (std::size_t c = 0; c < kRoutingColumns; ++c) cells[c] = c < pieces.size() ? std::string(pieces[c]) : "0";
@@ -124,15 +144,44 @@ std::vector<RoutingRowCells> routingRowsFromCsvText(std::string_view text, char 
     return rows;
 }
 
+RoutingCsvImport importRoutingCsv(std::string_view text, char delimiter) {
+    using Reason = RefusedRoutingLine::Reason;
+    RoutingCsvImport imported;
+    const std::string header = headerLine(delimiter);
+    const auto lines = splitTextLines(text);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string_view line = lines[number - 1];
+        if (trimBlanks(line).empty() || line == header) continue;
+        const auto refuse = [&](Reason reason, std::size_t column = 0, std::string_view cell = {}) {
+            imported.refused.push_back({number, reason, column, std::string(cell)});
+        };
+        const auto pieces = linePieces(line, delimiter);
+        if (pieces.empty()) {
+            refuse(Reason::noDelimiter);
+            continue;
+        }
+        // A spreadsheet may add empty columns; a value there would be lost.
+        std::size_t extra = kRoutingColumns;
+        while (extra < pieces.size() && trimBlanks(pieces[extra]).empty()) ++extra;
+        if (extra < pieces.size()) {
+            refuse(Reason::tooManyFields, extra, pieces[extra]);
+            continue;
+        }
+        RoutingRowCells cells;
+        for (std::size_t c = 0; c < kRoutingColumns; ++c) cells[c] = c < pieces.size() ? std::string(pieces[c]) : "0";
+        std::size_t bad = 0;
+        if (nodeRecordFromCells(cells, &bad)) {
+            imported.rows.push_back(std::move(cells));
+            continue;
+        }
+        refuse(parseWholeNumber(cells[bad]) ? Reason::outOfRange : Reason::notWholeNumber, bad, cells[bad]);
+    }
+    return imported;
+}
+
 bool startsWithRoutingCsvHeader(std::string_view text, char delimiter) {
     const auto lines = splitTextLines(text);
-    if (lines.empty()) return false;
-    std::string header;
-    for (const auto name : kRoutingCsvHeader) {
-        header += name;
-        header += delimiter;
-    }
-    return lines.front() == header;
+    return !lines.empty() && lines.front() == headerLine(delimiter);
 }
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {

@@ -56,6 +56,36 @@ std::vector<std::string_view> splitTextLines(std::string_view text);
 /// Every row of a file's text, in file order.
 std::vector<RoutingRowCells> routingRowsFromCsvText(std::string_view text, char delimiter);
 
+/// A line an import refuses, and why.
+struct RefusedRoutingLine {
+    enum class Reason {
+        noDelimiter,     ///< no field is followed by the delimiter (another locale's file?)
+        notWholeNumber,  ///< a cell is empty or not a whole number
+        outOfRange,      ///< a cell is a whole number outside 0-255
+        tooManyFields,   ///< a value after the 11th field
+    };
+    std::size_t line = 0;    ///< from 1, as a text editor counts
+    Reason reason = Reason::noDelimiter;
+    std::size_t column = 0;  ///< the cell at fault, from 0 (notWholeNumber, outOfRange, tooManyFields)
+    std::string text;        ///< what that cell held
+    bool operator==(const RefusedRoutingLine& o) const {
+        return line == o.line && reason == o.reason && column == o.column && text == o.text;
+    }
+};
+
+/// What an import of a file's text takes into the grid, and every line it refuses.
+struct RoutingCsvImport {
+    std::vector<RoutingRowCells> rows;
+    std::vector<RefusedRoutingLine> refused;
+};
+
+/// A file's text as the grid takes it: each line split as routingRowFromCsvLine
+/// does, and a row only when every one of its 11 cells holds a whole number from
+/// 0 to 255 (the table the modem stores). The header line as Export writes it
+/// and blank lines are passed over; every other line that gives no row is
+/// refused with its number and the first fault found.
+RoutingCsvImport importRoutingCsv(std::string_view text, char delimiter);
+
 /// Whether the text begins with the header line as Export writes it with this
 /// delimiter: the file of an empty table, not one of another locale.
 bool startsWithRoutingCsvHeader(std::string_view text, char delimiter);

@@ -6,6 +6,20 @@
 
 namespace ondaris::layout {
 
+ScrolledPage::ScrolledPage(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL) {
+    SetScrollRate(10, 10);
+}
+
+bool ScrolledPage::Layout() {
+    // A new scrolled extent lays the page out again: once is enough.
+    if (fitting_ || GetSizer() == nullptr) return wxScrolledWindow::Layout();
+    fitting_ = true;
+    FitInside();
+    fitting_ = false;
+    return wxScrolledWindow::Layout();
+}
+
 wxTextCtrl* textField(wxWindow* parent, const wxString& value, int width, unsigned long maxLength,
                       long style, const wxString& widest) {
     auto* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(width, -1), style);

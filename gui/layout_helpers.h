@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -24,6 +25,19 @@ inline constexpr int kFieldWidth = 50;
 inline constexpr int kWideFieldWidth = 70;
 /// Spacing between neighbouring controls.
 inline constexpr int kGap = 4;
+
+/// A notebook page whose controls scroll where the window is smaller than
+/// they need (a wide desktop font on a laptop screen), instead of the window
+/// growing past the screen. The scrolled area always follows the controls
+/// shown now: a panel shown or hidden and then Layout() gives the new extent.
+class ScrolledPage : public wxScrolledWindow {
+public:
+    explicit ScrolledPage(wxWindow* parent);
+    bool Layout() override;
+
+private:
+    bool fitting_ = false;
+};
 
 /// A single-line text field, centred unless `style` says otherwise.
 /// `maxLength` 0 leaves the length unlimited. `widest` is the longest text the

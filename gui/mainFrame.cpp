@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -74,12 +75,15 @@ std::array<wxTextCtrl*, 8> mainFrame::digipeaterFieldsLinkTest() const {
 }
 
 void mainFrame::fitToContent() {
-    // The page layouts were drawn for 803 x 659 with a narrow system font. On
-    // desktops whose default font is wider, the densest combinations (a UHF
-    // RTU model with the relay notebook and the digipeaters, the low-energy
-    // mode page) would be cut off at the right. Show each such combination for
-    // a moment, take the size its page needs, and let that be the page's
-    // minimum; the frame then grows to fit instead of clipping controls.
+    // The page layouts were drawn for 803 x 659 with a narrow system font. With
+    // a wider desktop font the densest combinations (a UHF RTU model with the
+    // relay notebook and the digipeaters, the low-energy mode page) need more
+    // room than that. Show each such combination for a moment and take the
+    // size its page needs. The frame takes the width they need (a form that
+    // scrolls sideways is hard to use, and there is room for it on any laptop
+    // screen), but keeps its built height: a taller frame would not fit a
+    // 1366 x 768 screen with a panel, and the status bar would be cut off.
+    // A page that needs more height than that scrolls (ScrolledPage).
     using Combination = std::vector<wxWindow*>;
     const std::vector<std::pair<wxPanel*, std::vector<Combination>>> pages = {
         {basicPanel,
@@ -98,7 +102,7 @@ void mainFrame::fitToContent() {
 
     wxSize needed = basicPanel->GetSizer()->CalcMin();
     for (const auto& [page, combinations] : pages) {
-        wxSize pageNeed = page->GetSizer()->CalcMin();
+        needed.IncTo(page->GetSizer()->CalcMin());
         for (const Combination& shown : combinations) {
             std::vector<wxWindow*> toggled;
             for (wxWindow* w : shown) {
@@ -108,26 +112,35 @@ void mainFrame::fitToContent() {
                 }
                 w->InvalidateBestSize();
             }
-            pageNeed.IncTo(page->GetSizer()->CalcMin());
+            needed.IncTo(page->GetSizer()->CalcMin());
             for (wxWindow* w : toggled) {
                 w->Hide();
                 w->InvalidateBestSize();
             }
         }
-        page->SetMinSize(pageNeed);
-        needed.IncTo(pageNeed);
     }
-    for (wxPanel* page : {basicPanel, advancedPanel, additionalOptions, firmwarePage, linkTestPage}) {
-        page->SetMinSize(needed);
-    }
-
-    // the frame keeps its built size unless the pages need more
+    const std::vector<wxPanel*> allPages = {basicPanel, advancedPanel, additionalOptions, firmwarePage, linkTestPage};
+    // The client size at which every page would show everything unscrolled.
+    for (wxPanel* page : allPages) page->SetMinSize(needed);
     settingsBook->InvalidateBestSize();
-    const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);
-    const wxSize client = GetClientSize();
-    if (fitting.x > client.x || fitting.y > client.y) {
-        SetClientSize(wxSize(std::max(fitting.x, client.x), std::max(fitting.y, client.y)));
-    }
+    const wxSize unscrolled = GetSizer()->ComputeFittingClientSize(this);
+    // The frame's size, set below, decides; a page smaller than its controls scrolls.
+    for (wxPanel* page : allPages) page->SetMinSize(wxDefaultSize);
+    settingsBook->InvalidateBestSize();
+
+    const wxSize built = GetSize();
+    const wxSize decorations = built - GetClientSize();
+    // The pages' best size counted the room of a vertical scroll bar, so a
+    // page that scrolls down need not scroll sideways.
+    wxSize frame(std::max(built.x, unscrolled.x + decorations.x), built.y);
+    // Never larger than the screen's free area (without panels and docks).
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    if (!area.IsEmpty()) frame.DecTo(area.GetSize());
+    if (frame != built) SetClientSize(frame - decorations);
+    // Each page's scrolled extent is known before the window is first shown,
+    // so no control is ever handed less room than it needs.
+    for (wxPanel* page : allPages) page->Layout();
 }
 
 void mainFrame::buildMenus() {

@@ -3,8 +3,9 @@
 // behaviour lives in the derived class mainFrameGui, which overrides the
 // handlers; the layout holds no state of its own beyond the controls.
 //
-// Frame: 803 x 659, not resizable, centred; wider or taller only where the
-// desktop's font makes the densest page need more (fitToContent). Menu bar,
+// Frame: 803 x 659, not resizable, centred; wider only where the desktop's
+// font makes the densest page need more, never taller, never larger than the
+// screen: a page that needs more height scrolls (fitToContent). Menu bar,
 // then the body
 //   [ settingsBook (wxAuiNotebook) | projectManager over projectButtonPanel ]
 // then the centred bottom button row, then statusBar (4 fields).

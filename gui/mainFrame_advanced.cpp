@@ -76,7 +76,7 @@ wxSizer* relaySafety(wxWindow* parent, wxWindowID timerId, wxWindowID statusId, 
 }  // namespace
 
 wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoAdvanced = addPageLogo(page, pageSizer);
 

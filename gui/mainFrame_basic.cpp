@@ -20,7 +20,7 @@ const wxString kVhfChannels125[] = {"169.40625", "169.41875", "169.43125",
 }  // namespace
 
 wxPanel* mainFrame::buildBasicPage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoBasic = addPageLogo(page, pageSizer);
 

@@ -17,7 +17,7 @@ constexpr int kRoutingColumns = 11;
 }  // namespace
 
 wxPanel* mainFrame::buildModePage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoAdditionalOptions = addPageLogo(page, pageSizer);
     additionalOptionsCaption = label(page, _("AdditionalOptions"));

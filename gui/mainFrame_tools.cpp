@@ -4,6 +4,7 @@
 
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
+#include "gui/progress_gauge.h"
 
 namespace ondaris {
 
@@ -27,7 +28,7 @@ wxTextCtrl* readOnlyField(wxWindow* parent, const wxString& value) {
 }  // namespace
 
 wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoFirmwareUpdate = addPageLogo(page, pageSizer);
 
@@ -50,8 +51,7 @@ wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
     updateFirmwareButton->Disable();
     pageSizer->Add(updateFirmwareButton, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
 
-    updateFirmwareGauge = new wxGauge(page, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                                      wxGA_HORIZONTAL | wxGA_SMOOTH);
+    updateFirmwareGauge = new ProgressGauge(page, 100);
     updateFirmwareGauge->SetValue(0);
     pageSizer->Add(updateFirmwareGauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
 
@@ -65,7 +65,7 @@ wxPanel* mainFrame::buildFirmwarePage(wxWindow* book) {
 }
 
 wxPanel* mainFrame::buildLinkTestPage(wxWindow* book) {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    auto* page = new ScrolledPage(book);
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
     logoLinkTest = addPageLogo(page, pageSizer);
 

@@ -5,14 +5,18 @@
 // read, decoded and found usable.
 #include <wx/wupdlock.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "files/atomic_file.h"
 #include "files/config_checks.h"
 #include "files/config_file_io.h"
+#include "files/file_names.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
@@ -22,6 +26,8 @@ namespace ondaris {
 namespace {
 
 const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
+/// Settings key of the folder a file dialog starts in.
+const char* const kLastFolderKey = "LastFolder";
 
 /// The model record of a radio read from a file: the model list's own text and
 /// number for the entry its name gives, so the window never holds a name and a
@@ -79,12 +85,46 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
 
 std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
 
+wxString mainFrameGui::fileDialogFolder() const {
+    const wxString last = gestioneParametri->GetParameter(kLastFolderKey);
+    if (!last.empty() && wxFileName::DirExists(last)) return last;
+    return wxStandardPaths::Get().GetDocumentsDir();
+}
+
+void mainFrameGui::rememberFileFolder(const wxString& path) {
+    const wxString folder = wxFileName(path).GetPath();
+    if (!folder.empty() && folder != gestioneParametri->GetParameter(kLastFolderKey))
+        gestioneParametri->SetParameter(kLastFolderKey, folder);
+}
+
 wxString mainFrameGui::askFilePath(const wxString& title, const wxString& wildcard, bool save) {
-    if (chooseFilePath) return chooseFilePath(FileQuestion{title, wildcard, save});
-    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, title, wxEmptyString, wxEmptyString, wildcard, style);
-    if (dialog.ShowModal() == wxID_CANCEL) return {};
-    return dialog.GetPath();
+    const FileQuestion question{title, wildcard, save, fileDialogFolder()};
+    wxString chosen;
+    int kind = 0;
+    if (chooseFilePath) {
+        chosen = chooseFilePath(question);
+    } else {
+        const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+        wxFileDialog dialog(this, title, question.folder, wxEmptyString, wildcard, style);
+        if (dialog.ShowModal() == wxID_CANCEL) return {};
+        chosen = dialog.GetPath();
+        kind = dialog.GetFilterIndex();
+    }
+    if (chosen.empty()) return {};
+    if (save) {
+        const wxString named = wxString(withFileExtension(toPath(chosen), wildcardExtensions(wildcard.utf8_string()),
+                                                          static_cast<std::size_t>(std::max(kind, 0)))
+                                             .string());
+        // The dialog asked about the name as typed; a file of the completed name is asked about here.
+        if (named != chosen && wxFileName::Exists(named)) {
+            wxMessageDialog ask(this, wxString::Format(_("'%s' already exists. Replace it?"), named), title,
+                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+            if (ask.ShowModal() != wxID_YES) return {};
+        }
+        chosen = named;
+    }
+    rememberFileFolder(chosen);
+    return chosen;
 }
 
 void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {

@@ -215,9 +215,13 @@ void mainFrameGui::OnAddNode(wxCommandEvent& event) {
 
 void mainFrameGui::OnDeleteNode(wxCommandEvent& event) {
     (void)event;
+    // The first row selected by its label; without one, the row of the chosen
+    // cell (a user who clicked a cell of a row means that row).
     const wxArrayInt rows = routingTable->GetSelectedRows();
-    if (rows.IsEmpty()) return;
-    routingTable->DeleteRows(rows[0], 1);
+    const int row = rows.IsEmpty() ? routingTable->GetGridCursorRow() : rows[0];
+    if (row < 0 || row >= routingTable->GetNumberRows()) return;
+    if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
+    routingTable->DeleteRows(row, 1);
 }
 
 void mainFrameGui::OnClearTable(wxCommandEvent& event) {

@@ -233,6 +233,8 @@ bool mainFrameGui::showWriteProof(const WriteProof& proof) {
 
 void mainFrameGui::OnSetDefault(wxCommandEvent& event) {
     if (editorExchangeRunning()) return;
+    // The defaults replace every value of the editor: edits not kept are asked about.
+    if (!mayDiscardUnsavedWork(WorkAtStake::editor)) return;
     settingsBook->SetSelection(0);
     ShowConfigurationFromDict(comunicationModule->GetDefaultConfiguration(radioModel.internalModelNumber), event);
     advancedPanel->Layout();

@@ -2,6 +2,7 @@
 // itself (file check, erase, programming record by record, sum comparison)
 // with its time-stamped log.
 #include <wx/datetime.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -11,6 +12,7 @@
 
 #include "comunication/protocol.h"
 #include "files/bounded_file.h"
+#include "ondaris/confirmation_dialog.h"
 #include "ondaris/mainFrameGui.h"
 #include "rules/tools_rules.h"
 
@@ -43,11 +45,14 @@ void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
     const int page = pageWithTitle(settingsBook, title);
     if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
     firmwarePage->Layout();
+    // The picker's dialog starts where the other file dialogs do.
+    if (filePickerFirmware->GetPath().empty()) filePickerFirmware->SetInitialDirectory(fileDialogFolder());
 }
 
 void mainFrameGui::OnFilePickerFirmware(wxFileDirPickerEvent& /*event*/) {
     const auto text = readFirmwareFile(filePickerFirmware->GetPath());
     if (!text) return;
+    rememberFileFolder(filePickerFirmware->GetPath());
     const auto version = tools::firmwareFileVersion(*text);
     // A file without a readable version line leaves the page as it was.
     if (!version) return;
@@ -62,7 +67,18 @@ void mainFrameGui::UpdateLogFirmware(const wxString& text) {
 void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
     if (modemBusy()) return;
 
-    wxMessageDialog ask(this, _("Are you sure?"), _("Firmware update"), wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    // The version the modem will report once the image is in, as far as the
+    // file tells it (read again below only if it could not be read now).
+    const auto text = readFirmwareFile(filePickerFirmware->GetPath());
+    const auto loading = text ? tools::firmwareImageVersion(*text) : std::nullopt;
+    const wxString file = wxFileName(filePickerFirmware->GetPath()).GetFullName();
+
+    ConfirmationDialog ask(
+        this, _("Firmware update"), _("Are you sure?"),
+        wxString::Format(_("The firmware %s of '%s' replaces the modem's firmware %s. Keep the modem powered and "
+                           "connected until the update ends."),
+                         loading ? wxString::FromUTF8(tools::versionText(*loading)) : firmwareUpdateFileVersion->GetValue(),
+                         file, firmwareUpdateCurrentVersion->GetValue()));
     if (ask.ShowModal() != wxID_YES) return;
 
     logFirmwareUpdate->Clear();
@@ -71,7 +87,6 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
 
     // The whole file is checked before the modem is touched: a bad line found
     // half-way through would leave an erased modem with half an application.
-    const auto text = readFirmwareFile(filePickerFirmware->GetPath());
     if (!text) {
         UpdateLogFirmware(_("Problem while loading the firmware file"));
         letWindowRepaint();
@@ -131,9 +146,15 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
         return;
     }
     const auto modemSum = commands::checksumFromReply(verified);
-    if (modemSum && *modemSum == programmed.imageSum)
+    if (modemSum && *modemSum == programmed.imageSum) {
         UpdateLogFirmware(_("Firmware correctly loaded"));
-    else
+        // Which image the modem now holds: the version it will report.
+        if (loading)
+            UpdateLogFirmware(wxString::Format(_("Firmware version %s loaded from '%s'"),
+                                               wxString::FromUTF8(tools::versionText(*loading)), file));
+        else
+            UpdateLogFirmware(wxString::Format(_("Firmware loaded from '%s', whose version cannot be read"), file));
+    } else
         UpdateLogFirmware(_("Firmware NOT correctly loaded"));
     letWindowRepaint();
 }

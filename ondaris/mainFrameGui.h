@@ -41,6 +41,7 @@
 
 namespace ondaris {
 
+struct RefusedRoutingLine;
 struct WriteProof;
 struct WrongModelForLink;
 
@@ -281,6 +282,7 @@ public:
         wxString title;
         wxString wildcard;
         bool save = false;  ///< save mode with an overwrite prompt; otherwise the file must exist
+        wxString folder;    ///< where the dialog starts: the folder last used, else the user's documents
     };
     /// The path chosen for a file dialog, empty after Cancel. While unset, a
     /// wxFileDialog asks the user; tests put their own answer here.
@@ -352,8 +354,19 @@ private:
     void projectBindEvents();
     /// Whether a file or a project radio may change the editor now (no exchange runs).
     bool filesMayChangeEditor() const;
-    /// chooseFilePath, or a wxFileDialog.
+    /// One message naming the lines of a routing CSV file that the import
+    /// refused (line number and reason); `othersImported`: the other lines are in the grid.
+    void tellRefusedRoutingLines(const wxString& path, const std::vector<RefusedRoutingLine>& refused,
+                                 bool othersImported);
+    /// chooseFilePath, or a wxFileDialog, starting in fileDialogFolder(). A
+    /// save gets the extension of the chosen kind when the name lacks it (and
+    /// asks before that name replaces a file); the folder is remembered.
     wxString askFilePath(const wxString& title, const wxString& wildcard, bool save);
+    /// The folder a file dialog starts in: the one last used (kept in the
+    /// settings) while it exists, else the user's documents folder.
+    wxString fileDialogFolder() const;
+    /// Keeps the folder of a chosen file for the next dialog.
+    void rememberFileFolder(const wxString& path);
     /// Logs "Cannot save current data in file '%s'." with the reason: in the
     /// user's language where the target itself was refused, else as the saver gave it.
     void logSaveFailure(const wxString& path, const std::string& reason,

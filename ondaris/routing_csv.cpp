@@ -5,6 +5,8 @@
 #include <wx/msgdlg.h>
 #include <wx/strconv.h>
 
+#include <algorithm>
+
 #include "files/atomic_file.h"
 #include "files/bounded_file.h"
 #include "files/config_file_io.h"
@@ -85,12 +87,22 @@ void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
     }
     // LF, CR LF and CR all end a line.
     const std::string text = fromFileText(*bytes).utf8_string();
-    const auto rows = routingRowsFromCsvText(text, list_delimiter);
+    const auto imported = importRoutingCsv(text, list_delimiter);
+    const auto& rows = imported.rows;
+    const bool onlyWithoutDelimiter =
+        std::all_of(imported.refused.begin(), imported.refused.end(), [](const RefusedRoutingLine& refused) {
+            return refused.reason == RefusedRoutingLine::Reason::noDelimiter;
+        });
     // A header alone, written with this delimiter, is the file of an empty table.
-    if (rows.empty() && !startsWithRoutingCsvHeader(text, list_delimiter)) {
+    if (rows.empty() && onlyWithoutDelimiter && !startsWithRoutingCsvHeader(text, list_delimiter)) {
         wxMessageBox(wxString::Format(_("No routing rows found in '%s'. Is it separated by '%s'?"), path,
                                       wxString(list_delimiter)),
                      _("An error occurred"), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    // Lines that were refused and nothing to take: the table the user had stays.
+    if (rows.empty() && !imported.refused.empty()) {
+        tellRefusedRoutingLines(path, imported.refused, false);
         return;
     }
 
@@ -103,6 +115,47 @@ void mainFrameGui::OnImportButton(wxCommandEvent& /*event*/) {
             routingTable->SetCellValue(static_cast<int>(row), static_cast<int>(column),
                                        wxString::FromUTF8(rows[row][column]));
     routingTable->EndBatch();
+    if (!imported.refused.empty()) tellRefusedRoutingLines(path, imported.refused, true);
+}
+
+void mainFrameGui::tellRefusedRoutingLines(const wxString& path, const std::vector<RefusedRoutingLine>& refused,
+                                           bool othersImported) {
+    // Enough lines to find the fault in the file; a file of thousands of bad
+    // lines would give a box taller than the screen.
+    constexpr std::size_t kLinesNamed = 15;
+    using Reason = RefusedRoutingLine::Reason;
+    wxString text = othersImported
+                        ? wxString::Format(_("These lines of '%s' were not imported:"), path)
+                        : wxString::Format(_("No line of '%s' was imported; the routing table is unchanged:"), path);
+    for (std::size_t i = 0; i < refused.size() && i < kLinesNamed; ++i) {
+        const auto& line = refused[i];
+        const int column = static_cast<int>(line.column);
+        const wxString columnName = column < routingTable->GetNumberCols()
+                                        ? routingTable->GetColLabelValue(column)
+                                        : wxString::Format("%d", column + 1);
+        const wxString cell = wxString::FromUTF8(line.text);
+        wxString why;
+        switch (line.reason) {
+            case Reason::noDelimiter:
+                why = wxString::Format(_("no field ends with '%s'"), wxString(list_delimiter));
+                break;
+            case Reason::notWholeNumber:
+                why = cell.empty() ? wxString::Format(_("column \"%s\" is empty"), columnName)
+                                   : wxString::Format(_("column \"%s\": \"%s\" is not a whole number"), columnName, cell);
+                break;
+            case Reason::outOfRange:
+                why = wxString::Format(_("column \"%s\": %s is not from 0 to 255"), columnName, cell);
+                break;
+            case Reason::tooManyFields:
+                why = wxString::Format(_("\"%s\" after the last column"), cell);
+                break;
+        }
+        text += "\n" + wxString::Format(_("line %d: %s"), static_cast<int>(line.line), why);
+    }
+    if (refused.size() > kLinesNamed)
+        text += "\n" + wxString::Format(_("and %d more lines"), static_cast<int>(refused.size() - kLinesNamed));
+    wxMessageBox(text, othersImported ? _("Information") : _("An error occurred"),
+                 wxOK | (othersImported ? wxICON_WARNING : wxICON_ERROR), this);
 }
 
 }  // namespace ondaris

@@ -3,6 +3,7 @@
 
 #include "comunication/commands.h"
 #include "comunication/intel_hex.h"
+#include "comunication/protocol.h"
 #include "rules/editor_rules.h"
 
 namespace ondaris::tools {
@@ -30,6 +31,22 @@ std::optional<FirmwareVersion> firmwareFileVersion(std::string_view fileText) {
     const int build = static_cast<int>(hexFieldAt(line, 13, 2));
     if (minor < 0 || major < 0 || build < 0) return std::nullopt;
     return FirmwareVersion{major, minor, build};
+}
+
+std::optional<FirmwareVersion> firmwareImageVersion(std::string_view fileText) {
+    std::uint32_t pending = 0;  // applies to the one data record after an extended address
+    for (const auto& line : splitHexLines(fileText)) {
+        const auto record = parseHexLine(line);
+        if (!record) break;  // the programmer stops at a line it cannot read
+        if (record->type == 4) {
+            pending = programmerExtendedAddress(record->data);
+        } else if (record->type == 0) {
+            if (pending != 0 && pending + record->address == wire::ADDRESS_FIRMWARE_VERSION && record->data.size() >= 3)
+                return FirmwareVersion{record->data[1], record->data[0], record->data[2]};
+            pending = 0;
+        }
+    }
+    return firmwareFileVersion(fileText);
 }
 
 std::string versionText(const FirmwareVersion& version) {

@@ -36,6 +36,13 @@ struct FirmwareVersion {
 /// characters are missing or not hexadecimal.
 std::optional<FirmwareVersion> firmwareFileVersion(std::string_view fileText);
 
+/// The version the modem reports once this image is programmed: the first three
+/// bytes the file sends to the modem's version address (0x200000, a data record
+/// after an extended-address record, as the programmer sends it), in the modem's
+/// order minor, major, build; where no record goes there, the version of the
+/// fourth line from the end (firmwareFileVersion). Nothing when neither is there.
+std::optional<FirmwareVersion> firmwareImageVersion(std::string_view fileText);
+
 /// "major.minor.build" in decimal.
 std::string versionText(const FirmwareVersion& version);
 

@@ -146,3 +146,58 @@ TEST(RoutingCsv, CellsMustBeWholeNumbersFrom0To255) {
         }
     }
 }
+
+TEST(RoutingCsv, ImportTakesOnlyRowsOfBytesAndNamesEveryLineItRefuses) {
+    using Reason = RefusedRoutingLine::Reason;
+    struct Case {
+        const char* line;
+        std::optional<RoutingRowCells> row;        ///< the row taken
+        std::optional<RefusedRoutingLine> refused;  ///< or the refusal (its line number is the case's)
+    };
+    const Case cases[] = {
+        {"Nodo;Destinazione;CodiceSistema;Repeater1;Repeater2;Repeater3;Repeater4;Repeater5;Repeater6;Repeater7;"
+         "Repeater8;", std::nullopt, std::nullopt},  // the header is passed over
+        {"", std::nullopt, std::nullopt},
+        {" ; ", std::nullopt, RefusedRoutingLine{0, Reason::notWholeNumber, 0, " "}},
+        {"   ", std::nullopt, std::nullopt},
+        {"5;7;1", cells({"5", "7"}), std::nullopt},  // the value without a delimiter after it is dropped
+        {"255;0;1;0;0;0;0;0;0;0;0;", cells({"255", "0", "1"}), std::nullopt},
+        {" 12 ;+4;", cells({" 12 ", "+4"}), std::nullopt},  // cells as the file has them
+        {"1;2;3;4;5;6;7;8;9;10;11;;;", cells({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}), std::nullopt},
+        {"abc;1;", std::nullopt, RefusedRoutingLine{0, Reason::notWholeNumber, 0, "abc"}},
+        {"1;abc;", std::nullopt, RefusedRoutingLine{0, Reason::notWholeNumber, 1, "abc"}},
+        {"300;1;", std::nullopt, RefusedRoutingLine{0, Reason::outOfRange, 0, "300"}},
+        {"-3;1;", std::nullopt, RefusedRoutingLine{0, Reason::outOfRange, 0, "-3"}},
+        {"1;2;1;0;0;0;0;0;0;0;256;", std::nullopt, RefusedRoutingLine{0, Reason::outOfRange, 10, "256"}},
+        {"1;;3;", std::nullopt, RefusedRoutingLine{0, Reason::notWholeNumber, 1, ""}},
+        {"1.5;2;", std::nullopt, RefusedRoutingLine{0, Reason::notWholeNumber, 0, "1.5"}},
+        {"1;2;3;4;5;6;7;8;9;10;11;12;", std::nullopt, RefusedRoutingLine{0, Reason::tooManyFields, 11, "12"}},
+        {"5", std::nullopt, RefusedRoutingLine{0, Reason::noDelimiter, 0, ""}},
+        {"1,2,1,0,0,0,0,0,0,0,0,", std::nullopt, RefusedRoutingLine{0, Reason::noDelimiter, 0, ""}},
+    };
+    // All in one file, one case a line, with every kind of line end.
+    std::string text;
+    std::vector<RoutingRowCells> rows;
+    std::vector<RefusedRoutingLine> refused;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        text += std::string(cases[i].line) + ends[i % 3];
+        if (cases[i].row) rows.push_back(*cases[i].row);
+        if (cases[i].refused) {
+            refused.push_back(*cases[i].refused);
+            refused.back().line = i + 1;
+        }
+    }
+    const auto imported = importRoutingCsv(text, ';');
+    EXPECT_EQ(imported.rows, rows);
+    ASSERT_EQ(imported.refused.size(), refused.size());
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].line);
+        EXPECT_EQ(imported.refused[i], refused[i]);
+    }
+    // What Export writes is taken back whole.
+    const std::vector<RoutingRowCells> table = {cells({"3", "1", "1"}), cells({"1", "9", "250", "9"})};
+    const auto back = importRoutingCsv(routingCsvText(table, ',', "\r\n"), ',');
+    EXPECT_EQ(back.rows, table);
+    EXPECT_TRUE(back.refused.empty());
+}

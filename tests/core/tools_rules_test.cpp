@@ -162,6 +162,35 @@ TEST(FirmwareFileVersion, FourthLineFromTheEndWinsOverTheRecordAt0x200000) {
     EXPECT_FALSE(tools::firmwareFileVersion(hexRecord(4, 0, {0x00, 0x20}) + "\n" + kHexEndOfFile));
 }
 
+// What the modem will report after the update: the bytes programmed at 0x200000.
+TEST(FirmwareFileVersion, TheImageVersionIsWhatGoesTo0x200000) {
+    const std::string application = hexRecord(0, 0x2000, {0x11, 0x22, 0x33, 0x44}) + "\n" +
+                                    hexRecord(0, 0x2004, {0x09, 0x08, 0x07}) + "\n";
+    const std::string toVersion = hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {0x04, 0x03, 0x02}) + "\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<tools::FirmwareVersion> version;  ///< nothing: the fourth line from the end decides
+    };
+    const Case cases[] = {
+        {"srec_cat's layout", application + toVersion + kHexEndOfFile + "\n", tools::FirmwareVersion{3, 4, 2}},
+        {"version record first", toVersion + application + kHexEndOfFile + "\n", tools::FirmwareVersion{3, 4, 2}},
+        // The extended address holds for one record only, as the programmer sends it.
+        {"second record after the extended address",
+         hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0x1000, {0x01}) + "\n" +
+             hexRecord(0, 0, {0x04, 0x03, 0x02}) + "\n" + kHexEndOfFile + "\n",
+         std::nullopt},
+        {"no record at 0x200000", application + kHexEndOfFile + "\n", std::nullopt},
+        {"only two bytes there", hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {0x04, 0x03}) + "\n" +
+                                     kHexEndOfFile + "\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tools::firmwareImageVersion(c.file), c.version ? c.version : tools::firmwareFileVersion(c.file));
+    }
+    EXPECT_NE(tools::firmwareImageVersion(cases[0].file), tools::firmwareFileVersion(cases[0].file));
+}
+
 TEST(LinkTestRules, NumberedTextIsTheSameForCharactersAndBytes) {
     const std::string latin1 = "Prova \xE8 la stringa trasmessa n. 41";
     std::u32string characters;

@@ -350,7 +350,8 @@ TEST_F(EditorTest, DefaultsShowOnTheBasicPage) {
     chooseModel(K88_A);
     type(window->DTE_TimeDTX, "99");
     choose(window->modeSelection, kModBus);
-    click(window->setDefaults);  // no box at all: an unexpected one fails the test
+    // The only box: whether the edits may go (an unexpected one fails the test).
+    wxTEST_DIALOG(click(window->setDefaults), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(window->settingsBook->GetSelection(), 0);
     EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "15");
     EXPECT_EQ(window->DTE_baudRate->GetSelection(), 3);
@@ -472,7 +473,11 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
         ASSERT_NE(selected, wxNOT_FOUND);
         EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(selected)), c.page);
         // Put the window back to a clean start for the next case.
-        click(window->setDefaults);
+        if (window->editorHasUnsavedChanges()) {
+            wxTEST_DIALOG(click(window->setDefaults), wxExpectModal<wxMessageDialog>(wxID_YES));
+        } else {
+            click(window->setDefaults);
+        }
     }
 }
 

@@ -125,13 +125,18 @@ TEST_F(ModesTest, AddDeleteAndClearNodes) {
     EXPECT_EQ(table.rows[0], (std::pair<std::int64_t, NodeRecord>{0, fresh}));
     EXPECT_EQ(table.rows[1], (std::pair<std::int64_t, NodeRecord>{1, fresh}));
 
-    // A cell alone is no row: nothing is deleted.
+    // A cell alone chosen: its row goes.
+    click(window->m_button5);
+    for (int row = 0; row < 3; ++row) window->routingTable->SetCellValue(row, 0, std::to_string(7 + row));
     window->routingTable->SetGridCursor(1, 3);
     window->routingTable->SelectBlock(1, 3, 1, 3);
     click(window->m_button6);
-    EXPECT_EQ(window->routingTable->GetNumberRows(), 2);
+    ASSERT_EQ(window->routingTable->GetNumberRows(), 2);
+    EXPECT_EQ(window->routingTable->GetCellValue(0, 0), "7");
+    EXPECT_EQ(window->routingTable->GetCellValue(1, 0), "9");
 
-    window->routingTable->SetCellValue(1, 0, "9");
+    // A row selected by its label goes, wherever the cursor is.
+    window->routingTable->SetGridCursor(1, 0);
     window->routingTable->SelectRow(0);
     click(window->m_button6);
     ASSERT_EQ(window->routingTable->GetNumberRows(), 1);

@@ -2,7 +2,10 @@
 // trips of one radio of each kind (the file bytes included), the model and
 // radio records a file brings, files that are refused without changing
 // anything, and saves that fail without touching the file already there.
+#include <wx/stdpaths.h>
 #include <wx/treectrl.h>
+
+#include <filesystem>
 
 #include <memory>
 
@@ -102,7 +105,8 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
         window->radioInformation = {};
         wxCommandEvent none;
-        window->OnSetDefault(none);
+        // The other model is a change of the editor: the defaults ask first.
+        wxTEST_DIALOG(window->OnSetDefault(none), wxExpectModal<wxMessageDialog>(wxID_YES));
         pump();
 
         open(first);
@@ -156,6 +160,72 @@ TEST_F(FilesTest, CancelChangesNothing) {
     EXPECT_EQ(readBytes(file), "old");
     EXPECT_EQ(window->systemCode->GetValue(), "33");
     EXPECT_TRUE(takeErrors().empty());
+}
+
+TEST_F(FilesTest, ASavedNameGetsItsExtensionAndDialogsStartInTheFolderLastUsed) {
+    chooseModel(K85_A);
+    choose(window->modeSelection, kModBus);  // the routing grid's Export
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    const wxString scratch = wxString::FromUTF8(std::filesystem::path(path("x")).parent_path().string());
+
+    struct SaveCase {
+        const char* typed;
+        bool routingCsv;  ///< Export under the grid; otherwise Save Configuration
+        const char* written;
+    };
+    const SaveCase cases[] = {
+        {"k88a-modbus", false, "k88a-modbus.cfg"},
+        {"SITE.CFG", false, "SITE.CFG"},
+        {"table", true, "table.csv"},
+        {"table.cfg", true, "table.cfg.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        questions.clear();
+        answerPath(path(c.typed));
+        if (c.routingCsv)
+            click(window->m_button7);
+        else
+            chooseMenu(window, ID_SAVE_CONFIGURATION);
+        ASSERT_EQ(questions.size(), 1u);
+        // The first dialog of a fresh settings file starts in the documents
+        // folder, every later one where the last file was chosen.
+        EXPECT_EQ(questions[0].folder, &c == &cases[0] ? documents : scratch);
+        EXPECT_TRUE(std::filesystem::is_regular_file(path(c.written)));
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(path(c.typed)));
+        }
+    }
+    EXPECT_TRUE(takeErrors().empty());
+    // What was saved without the extension typed opens under its full name.
+    open(path("k88a-modbus.cfg"));
+    EXPECT_TRUE(takeErrors().empty());
+
+    // The dialog asked about the name as typed: a file of the completed name is asked about before it is replaced.
+    const std::string before = readBytes(path("table.csv"));
+    click(window->m_button5);  // "Add Node"
+    wxString asked;
+    answerPath(path("table"));
+    wxTEST_DIALOG(click(window->m_button7), CaptureMessage("Save csv file", &asked));
+    EXPECT_EQ(asked, "'" + wxString::FromUTF8(path("table.csv")) + "' already exists. Replace it?");
+    EXPECT_EQ(readBytes(path("table.csv")), before) << "not answered Yes";
+
+    // The folder is kept in the settings: a new window starts there too, and
+    // in the documents folder again once that folder is gone.
+    EXPECT_EQ(wxString::FromUTF8(readSettings()["LastFolder"]), scratch);
+    window->Destroy();
+    window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+    questions.clear();
+    answerPath("");
+    chooseMenu(window, ID_OPEN_CONFIGURATION);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].folder, scratch);
+    window->gestioneParametri->SetParameter("LastFolder", scratch + "/gone");
+    chooseMenu(window, ID_OPEN_CONFIGURATION);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].folder, documents);
 }
 
 // ---------------------------------------------------------------- refused files

@@ -1,6 +1,7 @@
 // The "Firmware Update" page against the simulated modem: the version a file
 // carries, a whole update of an image written by srec_cat, and the ways an
 // update ends badly (corrupted transfer, silent modem, failing port, bad file).
+#include <wx/statbmp.h>
 #include <wx/testing.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "listaModelli/listaModelli.h"
 #include "rules/tools_rules.h"
+#include "ondaris/confirmation_dialog.h"
+#include "tests/gui/drawn_image.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/tools_test_support.h"
 #include "tests/support/intel_hex_records.h"
@@ -31,22 +34,42 @@ std::string versionFile() {
            hexRecord(0, 0, {0x01, 0x02, 0x05}) + "\n" + kHexEndOfFile + "\n";
 }
 
-/// Answers the "Firmware update" confirmation.
-class AnswerConfirmation : public wxExpectModalBase<wxMessageDialog, AnswerConfirmation> {
+/// Whether the dialog shows a picture (the information icon) among its controls.
+bool showsAnIcon(wxWindow* dialog) {
+    for (wxWindow* child : dialog->GetChildren()) {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) {
+            if (picture->IsShown() && picture->GetBitmap().IsOk() && picture->GetSize().y >= 16) return true;
+        }
+        if (showsAnIcon(child)) return true;
+    }
+    return false;
+}
+
+/// Answers the "Firmware update" confirmation, and checks that it shows the
+/// information icon and says which firmware replaces which.
+class AnswerConfirmation : public wxExpectModalBase<ConfirmationDialog, AnswerConfirmation> {
 public:
-    explicit AnswerConfirmation(int answer) : answer_(answer) {}
+    explicit AnswerConfirmation(int answer, std::string replaces = {})
+        : answer_(answer), replaces_(std::move(replaces)) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetCaption(), "Firmware update");
-        EXPECT_EQ(dialog->GetMessage(), "Are you sure?");
-        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT) << "No must be the default";
+    int OnInvoked(ConfirmationDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Firmware update");
+        EXPECT_EQ(dialog->question(), "Are you sure?");
+        wxWindow* no = dialog->FindWindow(wxID_NO);
+        EXPECT_NE(no, nullptr);
+        EXPECT_EQ(dialog->GetDefaultItem(), no) << "No must be the default";
+        EXPECT_TRUE(showsAnIcon(dialog)) << "the information icon is drawn";
+        if (!replaces_.empty()) {
+            EXPECT_EQ(dialog->details().utf8_string(), replaces_);
+        }
         return answer_;
     }
     wxString GetDefaultDescription() const override { return "the firmware update confirmation"; }
 
 private:
     int answer_;
+    std::string replaces_;
 };
 
 class FirmwarePageTest : public MainWindowTest {
@@ -106,8 +129,8 @@ protected:
         pump();
     }
 
-    void update(int answer = wxID_YES) {
-        wxTEST_DIALOG(click(window->updateFirmwareButton), AnswerConfirmation(answer));
+    void update(int answer = wxID_YES, const std::string& replaces = {}) {
+        wxTEST_DIALOG(click(window->updateFirmwareButton), AnswerConfirmation(answer, replaces));
     }
 
     /// The log's lines without their time stamps, each checked for the stamp's form.
@@ -152,6 +175,8 @@ TEST_F(FirmwarePageTest, ChosenFileShowsItsVersionAndABadOneChangesNothing) {
     EXPECT_EQ(window->firmwareUpdateFileVersion->GetValue(), "2.1.5");
     // Not connected: there is nothing to update.
     EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
+    // The next file dialog starts in the HEX file's folder.
+    EXPECT_EQ(readSettings()["LastFolder"], settingsDirectory());
 
     const std::string lastLines = hexRecord(4, 0, {0x00, 0x20}) + "\n" + hexRecord(0, 0, {1, 2, 5}) + "\n" +
                                   kHexEndOfFile + "\n";
@@ -194,6 +219,30 @@ TEST_F(FirmwarePageTest, MenusAddEachToolPageOnceAndSelectIt) {
     EXPECT_EQ(window->settingsBook->GetSelection(), 3);
 }
 
+TEST_F(FirmwarePageTest, GaugeShowsItsFillAtAVisibleHeightWhileTheWindowIsDisabled) {
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    pump();
+    wxGauge* gauge = window->updateFirmwareGauge;
+    gauge->SetRange(4);
+    gauge->SetValue(2);
+    window->Disable();  // as for the whole update
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));  // GTK fades state changes in
+    const wxImage drawn = drawnImage(gauge);
+    window->Enable();
+    ASSERT_TRUE(drawn.IsOk());
+    // The done half is drawn otherwise than the half to do, over a height one sees.
+    const int done = drawn.GetWidth() / 4;
+    const int toDo = drawn.GetWidth() * 3 / 4;
+    int filledRows = 0;
+    for (int y = 0; y < drawn.GetHeight(); ++y) {
+        const int difference = std::abs(drawn.GetRed(done, y) - drawn.GetRed(toDo, y)) +
+                               std::abs(drawn.GetGreen(done, y) - drawn.GetGreen(toDo, y)) +
+                               std::abs(drawn.GetBlue(done, y) - drawn.GetBlue(toDo, y));
+        if (difference > 60) ++filledRows;
+    }
+    EXPECT_GE(filledRows, 10) << "gauge " << drawn.GetWidth() << "x" << drawn.GetHeight();
+}
+
 // ------------------------------------------------------------------- updating
 
 TEST_F(FirmwarePageTest, SrecCatImageIsProgrammedAndVerified) {
@@ -217,10 +266,14 @@ TEST_F(FirmwarePageTest, SrecCatImageIsProgrammedAndVerified) {
         ++flashWrites;
         disabledWhileProgramming = disabledWhileProgramming && !window->IsEnabled();
     };
-    update();
+    update(wxID_YES, "The firmware 3.7.11 of 'image.hex' replaces the modem's firmware " +
+                         window->firmwareUpdateCurrentVersion->GetValue().utf8_string() +
+                         ". Keep the modem powered and connected until the update ends.");
 
+    // The log ends with the version the file carries (major 3, minor 7, build 11).
     EXPECT_EQ(logLines(), (std::vector<std::string>{"Erasing the device", "Programming the device", "Verifing",
-                                                    "Firmware correctly loaded"}));
+                                                    "Firmware correctly loaded",
+                                                    "Firmware version 3.7.11 loaded from 'image.hex'"}));
     EXPECT_EQ(flashWrites, 32);  // 1001 bytes in records of 32
     EXPECT_TRUE(disabledWhileProgramming);
     EXPECT_TRUE(window->IsEnabled());

@@ -604,12 +604,14 @@ TEST_F(LinkTestHistoryTest, TicksAreRecordedExportedAndDrawnUntilCountersReset) 
     EXPECT_TRUE(scratch_->takeErrors().empty());
 
     // A file that cannot be written is told, and nothing is left behind.
-    for (wxButton* button : {window->linkTest_exportCsvButton, window->linkTest_saveChartButton}) {
+    // (The name is given its kind's extension, and the message names the file as written.)
+    for (const auto& [button, written] :
+         {std::pair{window->linkTest_exportCsvButton, "file.csv"}, std::pair{window->linkTest_saveChartButton, "file.png"}}) {
         answerPath(scratch_->folder() / "missing" / "file");
         click(button);
         const auto errors = scratch_->takeErrors();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(errors[0].StartsWith("Cannot save current data in file '" + (scratch_->folder() / "missing" / "file").string() + "'."));
+        EXPECT_TRUE(errors[0].StartsWith("Cannot save current data in file '" + (scratch_->folder() / "missing" / written).string() + "'."));
     }
     EXPECT_FALSE(std::filesystem::exists(scratch_->folder() / "missing"));
 

@@ -12,6 +12,7 @@
 #include "app_base/app_const.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "tests/gui/editor_test_support.h"
 #include "tests/gui/gui_test_support.h"
 
 using namespace std::chrono_literals;
@@ -609,6 +610,71 @@ TEST_F(MainWindowTest, AddToProjectOnlyOnTheAdvancedPageOnceAModelIsChosen) {
 }
 
 // ---------------------------------------------------------- list delimiter
+
+// ------------------------------------------------------- screen size
+
+/// What a 1366 x 768 laptop screen leaves a window: a 40-pixel panel, and a
+/// window manager's title bar and borders of 30 and 5 pixels.
+const wxSize kLaptopRoom(1366 - 2 * 5, 768 - 40 - 30 - 5);
+
+/// Whether the page shows all its controls at once, or scrolls to each of them.
+::testing::AssertionResult fitsOrScrolls(wxWindow* page) {
+    const wxSize need = page->GetSizer()->CalcMin();
+    const wxSize shown = page->GetClientSize();
+    if (need.x <= shown.x && need.y <= shown.y) return ::testing::AssertionSuccess();
+    auto* scrolled = dynamic_cast<wxScrolledWindow*>(page);
+    const auto failure = [&] {
+        return ::testing::AssertionFailure() << "needs " << need.x << "x" << need.y << ", shows " << shown.x << "x"
+                                             << shown.y << ": ";
+    };
+    if (scrolled == nullptr) return failure() << "does not scroll";
+    int stepX = 0, stepY = 0;
+    scrolled->GetScrollPixelsPerUnit(&stepX, &stepY);
+    const wxSize extent = scrolled->GetVirtualSize();
+    if ((need.x > shown.x && (stepX == 0 || extent.x < need.x)) || (need.y > shown.y && (stepY == 0 || extent.y < need.y)))
+        return failure() << "scrolls over " << extent.x << "x" << extent.y << " only";
+    return ::testing::AssertionSuccess();
+}
+
+class ScreenSizeTest : public EditorTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenSizeTest, WindowFitsALaptopScreenAndEveryPageFitsOrScrolls) {
+    if (std::string(GetParam()) == "it") {
+        if (!italianLocaleAvailable()) GTEST_SKIP() << "no it_IT.UTF-8 locale";
+        window = switchToItalian(window);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->connectButton->GetLabel(), "Connetti");
+    }
+    const auto checkEveryPage = [this](const std::string& where) {
+        SCOPED_TRACE(where);
+        const wxSize frame = window->GetSize();
+        EXPECT_LE(frame.x, kLaptopRoom.x);
+        EXPECT_LE(frame.y, kLaptopRoom.y);
+        EXPECT_TRUE(window->statusBar->IsShown());
+        for (size_t page = 0; page < window->settingsBook->GetPageCount(); ++page) {
+            choosePage(window, page);
+            EXPECT_TRUE(fitsOrScrolls(window->settingsBook->GetPage(page)))
+                << "page \"" << window->settingsBook->GetPageText(page) << "\"";
+        }
+    };
+    checkEveryPage("start");
+    // The densest panels: new firmware (relay notebook of the RTU models), the
+    // digipeaters shown, each operating mode, and both tool pages.
+    for (const int model : {K85_A, K85_T, K88_A, K88_T}) {
+        chooseMenu(window, model);
+        pretendNewFirmware();
+        toggle(window->digipeatersButton, true);
+        for (const int mode : {0, 1, 2, 3}) {
+            choose(window->modeSelection, mode);
+            if (mode == 3) chooseMenu(window, window->linkTest->GetId());
+            chooseMenu(window, ID_FIRMWARE_UPDATE);
+            checkEveryPage(std::string(displayCode(model)) + " mode " + std::to_string(mode));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenSizeTest, ::testing::Values("en", "it"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(ListDelimiter, FollowsTheUsersDecimalSeparator) {
     EXPECT_EQ(listDelimiterFor(","), ';');

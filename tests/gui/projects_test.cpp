@@ -529,10 +529,11 @@ TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFil
     answerPath(path("plant.dot"));
     click(view->saveButton);
     EXPECT_EQ(readBytes(path("plant.dot")).rfind("digraph \"Plant\" {", 0), 0u);
+    // A name of none of these kinds gets the extension of the kind chosen in the dialog (the first here).
     answerPath(path("plant.txt"));
-    wxTEST_DIALOG(click(view->saveButton),
-                  ExpectMessage("An error occurred", "The file name must end in .png, .svg or .dot."));
+    click(view->saveButton);
     EXPECT_FALSE(std::filesystem::exists(path("plant.txt")));
+    EXPECT_EQ(readBytes(path("plant.txt.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_TRUE(takeErrors().empty());
 
     // File > "Network View" draws again; closing the project takes the view with it.

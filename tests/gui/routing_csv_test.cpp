@@ -1,7 +1,8 @@
 // "Export" and "Import" of the routing grid: the file text, every kind of line
-// an import meets, round trips, a delimiter of another locale and files that
-// cannot be read (both leave the grid as it was), files that cannot be written,
-// and imported cells checked like typed ones.
+// an import meets (each line it refuses named in one message), round trips, a
+// delimiter of another locale and files that cannot be read (both leave the
+// grid as it was), files that cannot be written, and imported rows checked
+// like typed ones.
 #include <wx/grid.h>
 
 #include "tests/gui/files_test_support.h"
@@ -87,42 +88,57 @@ TEST_F(RoutingCsvTest, EmptyGridExportsTheHeaderAlone) {
     EXPECT_TRUE(takeErrors().empty());
 }
 
-TEST_F(RoutingCsvTest, ImportTakesEachKindOfLine) {
+TEST_F(RoutingCsvTest, ImportTakesEachKindOfLineAndNamesEveryLineItRefuses) {
     struct LineCase {
         std::string line;
-        std::optional<Row> row;  ///< nothing: the line is passed over
+        std::optional<Row> row;  ///< nothing: the line is passed over or refused
+        const char* refused;     ///< why, as the message names it; null: not refused
     };
     const LineCase cases[] = {
-        {"5;7;1", zerosAfter({"5", "7"})},  // the value without a delimiter after it is dropped
-        {"5;7;", zerosAfter({"5", "7"})},
-        {"x;1;2;", std::nullopt},
-        {";1;2;", std::nullopt},
-        {"", std::nullopt},
-        {"7", std::nullopt},
-        {"-3;1;", zerosAfter({"-3", "1"})},
-        {" 4 ;a b;", zerosAfter({" 4 ", "a b"})},  // pieces reach the cells unchanged
-        {"1;2;3;4;5;6;7;8;9;10;11;12;13;", Row{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
-        {"2;;;", zerosAfter({"2", "", ""})},
+        {"5;7;1", zerosAfter({"5", "7"}), nullptr},  // the value without a delimiter after it is dropped
+        {"5;7;", zerosAfter({"5", "7"}), nullptr},
+        {"x;1;2;", std::nullopt, "column \"Node\": \"x\" is not a whole number"},
+        {";1;2;", std::nullopt, "column \"Node\" is empty"},
+        {"", std::nullopt, nullptr},
+        {"7", std::nullopt, "no field ends with ';'"},
+        {"-3;1;", std::nullopt, "column \"Node\": -3 is not from 0 to 255"},
+        {"3;300;", std::nullopt, "column \"Target\": 300 is not from 0 to 255"},
+        {"3;abc;", std::nullopt, "column \"Target\": \"abc\" is not a whole number"},
+        {" 4 ;8 ;", zerosAfter({" 4 ", "8 "}), nullptr},  // pieces reach the cells unchanged
+        {"1;2;3;4;5;6;7;8;9;10;11;", Row{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, nullptr},
+        {"1;2;3;4;5;6;7;8;9;10;11;12;13;", std::nullopt, "\"12\" after the last column"},
+        {"2;;;", std::nullopt, "column \"Target\" is empty"},
     };
     // All lines in one file, with every kind of line end, after the header.
     std::string text = kHeader;
     std::vector<Row> expected;
+    const std::string file = path("lines.csv");
+    std::string message = "These lines of '" + file + "' were not imported:";
     const char* const ends[] = {"\n", "\r\n", "\r"};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         text += cases[i].line + ends[i % 3];
         if (cases[i].row) expected.push_back(*cases[i].row);
+        if (cases[i].refused) message += "\nline " + std::to_string(i + 2) + ": " + cases[i].refused;
     }
     text += "9;9;";  // a last line without a line end still counts
     expected.push_back(zerosAfter({"9", "9"}));
 
-    const std::string file = path("lines.csv");
     writeBytes(file, text);
     click(window->m_button5);  // the grid is emptied first
-    importFrom(file);
+    wxTEST_DIALOG(importFrom(file), ExpectMessage("Information", message));
     EXPECT_EQ(questions.at(0).title, "Open csv file");
     EXPECT_FALSE(questions.at(0).save);
     EXPECT_EQ(rows(), expected);
     EXPECT_TRUE(takeErrors().empty());
+
+    // A file of refused lines only leaves the table the user had.
+    const auto before = rows();
+    writeBytes(file, kHeader + "1;abc;\n");
+    wxTEST_DIALOG(importFrom(file),
+                  ExpectMessage("An error occurred", "No line of '" + file +
+                                                         "' was imported; the routing table is unchanged:\nline 2: "
+                                                         "column \"Target\": \"abc\" is not a whole number"));
+    EXPECT_EQ(rows(), before);
 }
 
 TEST_F(RoutingCsvTest, RowsKeepTheirOrderThroughExportAndImport) {
@@ -182,12 +198,12 @@ TEST_F(RoutingCsvTest, CancelChangesNothing) {
     EXPECT_TRUE(folderContents().empty());
 }
 
-TEST_F(RoutingCsvTest, ImportedCellsAreCheckedBeforeASave) {
-    const std::string file = path("bad.csv");
-    writeBytes(file, "1;2;1;\n3;abc;1;\n");
+TEST_F(RoutingCsvTest, ImportedRowsAreCheckedBeforeASave) {
+    const std::string file = path("rows.csv");
+    writeBytes(file, "1;2;1;\n3;4;1;\n");
     importFrom(file);
     ASSERT_EQ(rows().size(), 2u);
-    EXPECT_EQ(rows()[1][1], "abc");
+    grid()->SetCellValue(1, 1, "abc");
 
     questions.clear();
     wxTEST_DIALOG(chooseMenu(window, ID_SAVE_CONFIGURATION),

@@ -9,29 +9,15 @@
 
 #include <cstdlib>
 
-#include <dlfcn.h>
-
 #include "app_base/BaseApp.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/confirmation_dialog.h"
 #include "ondaris/serialFrameMain.h"
+#include "tests/gui/drawn_image.h"
 #include "tests/gui/gui_test_support.h"
 
 namespace ondaris::testing {
 namespace {
-
-// GTK draws the window into an image surface (what it would put on the
-// screen), so the picture never depends on what the X server kept. The few
-// GTK and cairo calls are looked up in the process, which has both loaded.
-using SurfaceCreate = void* (*)(int format, int width, int height);
-using CairoCreate = void* (*)(void* surface);
-using WidgetDraw = void (*)(void* widget, void* cairo);
-using WritePng = int (*)(void* surface, const char* path);
-using Destroy = void (*)(void*);
-
-template <typename F>
-F symbol(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
 
 /// The window as GTK draws it now, saved as <name>.png.
 void capture(wxWindow* window, const std::string& name) {
@@ -39,26 +25,11 @@ void capture(wxWindow* window, const std::string& name) {
     window->Refresh();
     // GTK animates state changes (a button becoming sensitive again fades in).
     pumpUntil([] { return false; }, std::chrono::milliseconds(800));
-    const auto surfaceCreate = symbol<SurfaceCreate>("cairo_image_surface_create");
-    const auto cairoCreate = symbol<CairoCreate>("cairo_create");
-    const auto widgetDraw = symbol<WidgetDraw>("gtk_widget_draw");
-    const auto writePng = symbol<WritePng>("cairo_surface_write_to_png");
-    const auto cairoDestroy = symbol<Destroy>("cairo_destroy");
-    const auto surfaceDestroy = symbol<Destroy>("cairo_surface_destroy");
-    ASSERT_TRUE(surfaceCreate && cairoCreate && widgetDraw && writePng && cairoDestroy && surfaceDestroy);
-
-    const wxSize size = window->GetSize();
-    void* surface = surfaceCreate(0 /* CAIRO_FORMAT_ARGB32 */, size.x, size.y);
-    void* cairo = cairoCreate(surface);
-    widgetDraw(window->GetHandle(), cairo);
+    const wxImage image = drawnImage(window);
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), window->GetSize());
     const std::string path = std::string(std::getenv("ONDARIS_SCREENSHOT_DIR")) + "/" + name + ".png";
-    EXPECT_EQ(writePng(surface, path.c_str()), 0) << path;
-    cairoDestroy(cairo);
-    surfaceDestroy(surface);
-
-    wxImage image;
-    ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
-    EXPECT_EQ(image.GetSize(), size);
+    EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
 }
 
 void photograph(const std::string& language, const std::string& modelCode, int model, bool withModem) {
@@ -92,6 +63,49 @@ void photograph(const std::string& language, const std::string& modelCode, int m
     capture(window, prefix + "_basic");
     choosePage(window, 1);
     capture(window, prefix + "_advanced");
+    window->digipeatersButton->SetValue(true);
+    wxCommandEvent pressed(wxEVT_TOGGLEBUTTON, window->digipeatersButton->GetId());
+    pressed.SetInt(1);
+    window->digipeatersButton->ProcessWindowEvent(pressed);
+    pump();
+    capture(window, prefix + "_advanced_digipeaters");
+    // The mode pages: the routing grid of ModBus, the long list of Low Energy.
+    for (const auto& [mode, name] : {std::pair{2, "modbus"}, std::pair{1, "lowenergy"}}) {
+        window->modeSelection->SetSelection(mode);
+        wxCommandEvent chosen(wxEVT_CHOICE, window->modeSelection->GetId());
+        chosen.SetInt(mode);
+        window->modeSelection->ProcessWindowEvent(chosen);
+        pump();
+        choosePage(window, 2);
+        capture(window, prefix + "_" + name);
+        choosePage(window, 1);
+    }
+    // The tool pages (the link test only in radiomodem mode).
+    window->modeSelection->SetSelection(3);
+    wxCommandEvent radiomodem(wxEVT_CHOICE, window->modeSelection->GetId());
+    radiomodem.SetInt(3);
+    window->modeSelection->ProcessWindowEvent(radiomodem);
+    pump();
+    chooseMenu(window, window->linkTest->GetId());
+    capture(window, prefix + "_linktest");
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    capture(window, prefix + "_firmware");
+    if (model == K88_T) {
+        // Half-way through an update: the window disabled, the gauge half full.
+        window->updateFirmwareGauge->SetValue(50);
+        window->Disable();
+        capture(window, prefix + "_firmware_busy");
+        window->Enable();
+        window->updateFirmwareGauge->SetValue(0);
+        auto* ask = new ConfirmationDialog(window, _("Firmware update"), _("Are you sure?"),
+                                           wxString::Format(_("The firmware %s of '%s' replaces the modem's firmware "
+                                                              "%s. Keep the modem powered and connected until the "
+                                                              "update ends."),
+                                                            "3.7.11", "image.hex", "2.5.7"));
+        ask->Show();
+        capture(ask, prefix + "_firmware_question");
+        ask->Destroy();
+    }
     if (withModem) click(window->connectButton);
     closeAllWindows();
 }
@@ -104,6 +118,7 @@ TEST(Screenshots, DISABLED_Window) {
         photograph(language, "K85-A", K85_A, modem);
         photograph(language, "K88-B", K88_B, modem);
         photograph(language, "K85-T", K85_T, modem);
+        photograph(language, "K88-T", K88_T, modem);
     }
     writeSettings({{"Language", "en"}});
     auto* window = new mainFrameGui(nullptr);

@@ -1,4 +1,4 @@
-// "Discard unsaved changes?": closing (close box, Exit and its Ctrl+X), a
+// "Discard unsaved changes?": closing (close box, Exit and its Ctrl+X), Set Defaults, a
 // language change, opening a file and choosing another project radio ask
 // first when the editor or the project holds work that was not kept; No keeps
 // everything, Yes goes on. Work is measured by comparing what the editor would
@@ -112,12 +112,38 @@ TEST_F(UnsavedWorkTest, ClosingAsksOnlyOverWorkNotKept) {
     EXPECT_FALSE(window->editorHasUnsavedChanges());
     type(window->radioTarget, "7");
     EXPECT_TRUE(window->editorHasUnsavedChanges());
-    click(window->setDefaults);
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_YES));
     EXPECT_FALSE(window->editorHasUnsavedChanges()) << "defaults are what the editor holds now";
     chooseMenu(window, K88_B);
     EXPECT_TRUE(window->editorHasUnsavedChanges()) << "another model is a change";
     wxTEST_DIALOG(window->Close(), AnswerDiscard(wxID_NO));
     EXPECT_TRUE(alive(window));
+}
+
+TEST_F(UnsavedWorkTest, SetDefaultsAsksOverEditsNotKept) {
+    chooseModel(K85_A);
+    // Nothing edited since the model was chosen: no question.
+    click(window->setDefaults);
+    EXPECT_EQ(systemCode(), "1");
+
+    type(window->systemCode, "11");
+    type(window->radioTarget, "7");
+    choosePage(window, 1);
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_NO));
+    EXPECT_EQ(systemCode(), "11");
+    EXPECT_EQ(window->radioTarget->GetValue(), "7");
+    EXPECT_EQ(window->settingsBook->GetSelection(), 1) << "No changes nothing, not even the page";
+
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_YES));
+    EXPECT_EQ(systemCode(), "1");
+    EXPECT_EQ(window->settingsBook->GetSelection(), 0);
+    EXPECT_FALSE(window->editorHasUnsavedChanges());
+
+    // Saved edits are kept work: defaults over them ask nothing.
+    type(window->systemCode, "12");
+    save(path("kept.cfg"));
+    click(window->setDefaults);
+    EXPECT_EQ(systemCode(), "1");
 }
 
 TEST_F(UnsavedWorkTest, LanguageChangeAsksFirst) {
