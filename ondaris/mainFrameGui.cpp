@@ -5,8 +5,11 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/treebase.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 #include <wx/uilocale.h>
@@ -49,6 +52,67 @@ wxString connectionStatus(const wxStatusBar* statusBar) {
 wxString modelTitle(const std::string& modelName) {
     return wxString::Format("Ondaris 2.0 - %s", wxString::FromUTF8(modelName));
 }
+
+/// Something the user did: a click, a key, a command of a control or a menu,
+/// a request to close. Text a program sets raises wxEVT_TEXT too, and the
+/// editor's rules hang on it, so that one is not counted (typing is caught as
+/// its keys).
+bool isUserInput(const wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CLOSE_WINDOW) return true;
+    return event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT && type != wxEVT_TEXT;
+}
+
+/// A modal dialog asks the user something and must hear the answer, even when
+/// it was opened while pending events run.
+bool goesToAModalDialog(const wxEvent& event) {
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    const auto* dialog = window ? wxDynamicCast(wxGetTopLevelParent(window), wxDialog) : nullptr;
+    return dialog && dialog->IsModal();
+}
+
+/// Installed while the window runs its pending events in the middle of an
+/// exchange with the modem or at its end. The toolkit keeps the clicks and
+/// keys given meanwhile (also those given to a disabled window) and delivers
+/// them as soon as it may; run after the exchange they would start what the
+/// user asked for at a moment when it could not be done (a Disconnect clicked
+/// during a firmware update, a read clicked during a write). So they are
+/// dropped here, with a bell for a command. During a link-test tick the page
+/// stays usable: typing, choices and check boxes go through, and so does "Stop
+/// Test"; buttons, menu commands and closing are dropped.
+class DropInputMeanwhile : public wxEventFilter {
+public:
+    DropInputMeanwhile(const mainFrameGui& window, bool linkTestTick) : window_(window), linkTestTick_(linkTestTick) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~DropInputMeanwhile() override { wxEvtHandler::RemoveFilter(this); }
+    DropInputMeanwhile(const DropInputMeanwhile&) = delete;
+    DropInputMeanwhile& operator=(const DropInputMeanwhile&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_TREE_SEL_CHANGING && !goesToAModalDialog(event)) {
+            // Choosing a project radio disconnects a connected modem.
+            static_cast<wxTreeEvent&>(event).Veto();
+            return Event_Processed;
+        }
+        if (!isUserInput(event) || goesToAModalDialog(event)) return Event_Skip;
+        const bool command = type == wxEVT_BUTTON || type == wxEVT_MENU || type == wxEVT_CLOSE_WINDOW;
+        if (linkTestTick_) {
+            if (!command) return Event_Skip;
+            if (type == wxEVT_BUTTON && event.GetEventObject() == window_.linkTest_startTestButton &&
+                window_.linkTest_startTestButton->GetLabel() == _("Stop Test"))
+                return Event_Skip;
+        }
+        if (command) wxBell();
+        // Processed, not ignored: the toolkit must not act on a dropped click or key either.
+        return Event_Processed;
+    }
+
+private:
+    const mainFrameGui& window_;
+    bool linkTestTick_;
+};
 
 }  // namespace
 
@@ -299,6 +363,9 @@ mainFrameGui::ModemBusy::ModemBusy(mainFrameGui& window, ModemActivity activity)
 }
 
 mainFrameGui::ModemBusy::~ModemBusy() {
+    // What the user gave while the exchange ran is dropped before the window
+    // takes input again: afterwards it would run as if asked for now.
+    if (before_ == ModemActivity::idle) window_.letWindowRepaint();
     if (window_.modemActivity_ == ModemActivity::firmwareUpdate) window_.Enable();
     window_.modemActivity_ = before_;
     // Every exchange ends here, however it ended: one whose port went away
@@ -313,7 +380,15 @@ void mainFrameGui::letWindowRepaint() {
         temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
         loop = temporary.get();
     }
-    if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+    if (!loop) return;
+    if (!modemBusy()) {
+        // Input waits for the handler that repaints to end.
+        loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+        return;
+    }
+    // Held back, input would run once the exchange is over; it is dropped instead.
+    const DropInputMeanwhile filter(*this, linkTestTickRunning());
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
 }
 
 void mainFrameGui::ConnectToRadio(wxCommandEvent& /*event*/) {
@@ -373,7 +448,7 @@ void mainFrameGui::connectToRadio() {
         setStatusBackground(busyStatusColour());
         statusBar->SetStatusText(_("Connecting..."), 0);
         statusBar->Layout();
-        if (wxTheApp) wxTheApp->Yield(true);
+        letWindowRepaint();
 
         if (settings->searchSequence == 1)
             outcome = comunicationModule->OpenConnectionNewOld(settings->port, settings->baudRate, settings->serialType,
@@ -382,9 +457,8 @@ void mainFrameGui::connectToRadio() {
             outcome = comunicationModule->OpenConnectionOldNew(settings->port, settings->baudRate, settings->serialType,
                                                                model, sendCommandForSettings);
 
-        // Clicks and keys that queued up during the search reach a disabled
-        // window here and are dropped.
-        if (wxTheApp) wxTheApp->Yield(true);
+        // Clicks and keys that queued up during the search are dropped as the
+        // search ends (ModemBusy).
     }
 
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));

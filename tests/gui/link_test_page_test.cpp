@@ -401,7 +401,7 @@ TEST_F(LinkTestModemTest, APortLostAtTheStartOrDuringATickEndsTheConnection) {
     }
 }
 
-TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStartAnExchange) {
+TEST_F(LinkTestModemTest, CommandsGivenDuringATickAreDroppedNotRunAfterIt) {
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     ASSERT_TRUE(connect(kNewK88));
     window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
@@ -438,11 +438,10 @@ TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStart
     const std::size_t writesAfterTheTick = line_->writes.size();
 
     pump();
-    // After the tick: counters and history reset, the file saved; the read was refused.
-    EXPECT_EQ(text(window->linkTest_sentFrameText), "0");
-    EXPECT_EQ(text(window->linkTest_receivedFrameText), "0");
-    EXPECT_TRUE(window->linkTestSession().empty());
-    EXPECT_TRUE(std::filesystem::exists(saved));
+    // Nor after it: the counters and the history stay, nothing was saved or read.
+    EXPECT_EQ(text(window->linkTest_sentFrameText), "2");
+    EXPECT_EQ(window->linkTestSession().ticks().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_EQ(line_->writes.size(), writesAfterTheTick);
     EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
     EXPECT_TRUE(window->linkTest_timer.IsRunning());

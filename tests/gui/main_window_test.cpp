@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -13,6 +15,9 @@
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/real_input.h"
+#include "tests/gui/tools_test_support.h"
+#include "tests/support/intel_hex_records.h"
 
 using namespace std::chrono_literals;
 
@@ -510,6 +515,101 @@ TEST_F(MainWindowTest, InputDuringTheSearchStartsNothing) {
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_A);
     EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "the search is over";
+}
+
+/// A button click handed to the button, without letting the window run what is pending afterwards.
+void press(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+// What the user clicks while an exchange runs (the window may even be disabled
+// for it) is dropped: it must not run once the exchange is over, when the
+// toolkit would hand it on.
+TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    auto line = std::make_shared<ScriptedLine>();
+    window->comunicationModule = std::make_unique<commands>(scriptedPortFactory(line));
+    storeSerialSettings(modem.link());
+    window->gestioneParametri->SetParameter("CompareBeforeWrite", "0");  // Write asks nothing first
+    chooseModelInDropDown(window, display(K88_A));
+    const std::filesystem::path saved = settingsDirectory() + "/given-meanwhile.cfg";
+    window->chooseFilePath = [&](const mainFrameGui::FileQuestion&) { return wxString(saved.string()); };
+    const std::string image = settingsDirectory() + "/given-meanwhile.hex";
+    std::ofstream(image) << ondaris::test::hexRecord(0, 0x2000, {1, 2, 5}) << "\n" << ondaris::test::hexRecord(4, 0, {0, 0x20}) << "\n"
+                         << ondaris::test::hexRecord(0, 0, {1, 2, 5}) << "\n" << ondaris::test::kHexEndOfFile << "\n";
+
+    const struct {
+        const char* operation;
+        std::function<void()> prepare;
+        std::function<void()> run;
+    } cases[] = {
+        {"connect", [] {}, [&] { press(window->connectButton); }},
+        {"read", [] {}, [&] { press(window->readConfButton); }},
+        {"write", [] {}, [&] { press(window->writeConfButton); }},
+        {"firmware update",
+         [&] {
+             chooseMenu(window, ID_FIRMWARE_UPDATE);
+             window->filePickerFirmware->SetPath(image);
+             wxFileDirPickerEvent chosen(wxEVT_FILEPICKER_CHANGED, window->filePickerFirmware,
+                                         window->filePickerFirmware->GetId(), image);
+             window->filePickerFirmware->ProcessWindowEvent(chosen);
+             ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
+         },
+         [&] {
+             wxTEST_DIALOG(press(window->updateFirmwareButton), wxExpectModal<wxMessageDialog>(wxID_YES));
+         }},
+        {"link-test tick",
+         [&] {
+             chooseMenu(window, window->linkTest->GetId());
+             window->linkTest_timerValueText->SetValue("60000");  // the test gives the tick itself
+             click(window->linkTest_startTestButton);
+             ASSERT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+         },
+         [&] {
+             wxTimerEvent tick(window->linkTest_timer);
+             window->ProcessWindowEvent(tick);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        if (std::string(c.operation) != "connect" && !window->comunicationModule->ConnectionIsOpen())
+            click(window->connectButton);
+        c.prepare();
+        // At the exchange's first write the user clicks Connect/Disconnect (with
+        // the mouse, and as a command), clicks Read Configuration and saves with Ctrl+S.
+        bool given = false;
+        line->afterWrite = [&](std::span<const std::uint8_t>) {
+            if (given) return;
+            given = true;
+            EXPECT_TRUE(realClickDelivered(window->connectButton));
+            for (wxButton* button : {window->connectButton, window->readConfButton}) {
+                auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+                click->SetEventObject(button);
+                button->GetEventHandler()->QueueEvent(click);
+            }
+            auto* save = new wxCommandEvent(wxEVT_MENU, ID_SAVE_CONFIGURATION);
+            save->SetEventObject(window);
+            window->GetEventHandler()->QueueEvent(save);
+        };
+
+        c.run();
+        ASSERT_TRUE(given);
+        line->afterWrite = nullptr;
+        const std::size_t writesOfTheExchange = line->writes.size();
+        pump();
+
+        EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+        EXPECT_TRUE(window->IsEnabled());
+        EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        EXPECT_EQ(line->writes.size(), writesOfTheExchange) << "nothing was sent after the exchange";
+        EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing was saved";
+    }
+    click(window->linkTest_startTestButton);
 }
 
 // ------------------------------------------------------------ status timer
