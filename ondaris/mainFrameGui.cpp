@@ -5,9 +5,11 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/treebase.h>
 #include <wx/settings.h>
@@ -15,6 +17,8 @@
 #include <wx/uilocale.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -51,6 +55,50 @@ wxString connectionStatus(const wxStatusBar* statusBar) {
 
 wxString modelTitle(const std::string& modelName) {
     return wxString::Format("Ondaris 2.0 - %s", wxString::FromUTF8(modelName));
+}
+
+/// The grid whose cells (not an open cell editor) have the keyboard focus.
+wxGrid* gridWithFocus(wxWindow* focus) {
+    for (wxWindow* window = focus; window; window = window->GetParent()) {
+        if (auto* grid = wxDynamicCast(window, wxGrid)) return grid;
+        if (window->IsTopLevel()) break;
+    }
+    return nullptr;
+}
+
+/// Cut in a grid: the selected cells (or the cursor's cell) go to the clipboard
+/// as tab-separated lines. A routing cell is a byte and is never left empty
+/// (the grid refuses an empty cell while it is typed), so a cut cell holds 0.
+void cutGridCells(wxGrid& grid) {
+    const wxGridBlocks selected = grid.GetSelectedBlocks();
+    const bool selection = selected.begin() != selected.end();
+    int top = grid.GetGridCursorRow(), bottom = top, left = grid.GetGridCursorCol(), right = left;
+    if (selection) {
+        top = left = INT_MAX;
+        bottom = right = -1;
+        for (const wxGridBlockCoords& block : selected) {
+            top = std::min(top, block.GetTopRow());
+            bottom = std::max(bottom, block.GetBottomRow());
+            left = std::min(left, block.GetLeftCol());
+            right = std::max(right, block.GetRightCol());
+        }
+    }
+    if (top < 0 || left < 0) return;
+    const auto cut = [&](int row, int column) { return !selection || grid.IsInSelection(row, column); };
+    wxString text;
+    for (int row = top; row <= bottom; ++row) {
+        if (row > top) text += "\n";
+        for (int column = left; column <= right; ++column) {
+            if (column > left) text += "\t";
+            if (cut(row, column)) text += grid.GetCellValue(row, column);
+        }
+    }
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            if (cut(row, column) && !grid.IsReadOnly(row, column)) grid.SetCellValue(row, column, "0");
 }
 
 /// Something the user did: a click, a key, a command of a control or a menu,
@@ -147,6 +195,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
     editorBindEvents();
     projectBindEvents();
     Bind(wxEVT_CLOSE_WINDOW, &mainFrameGui::OnCloseWindow, this);
+    Bind(wxEVT_CHAR_HOOK, &mainFrameGui::OnCharHook, this);
 
     // 1. Records and the settings store.
     radioModel = RadioModelRecord{};
@@ -574,5 +623,28 @@ void mainFrameGui::OnAboutMenuClick(wxCommandEvent& /*event*/) { wxAboutBox(abou
 void mainFrameGui::OnImageClick(wxMouseEvent& /*event*/) { wxLaunchDefaultBrowser(kMakerWebsite); }
 
 void mainFrameGui::Menu_OnExit(wxCommandEvent& /*event*/) { Close(); }
+
+void mainFrameGui::OnCharHook(wxKeyEvent& event) {
+    // Ctrl+X is Exit's accelerator, but where text is edited every user means
+    // Cut. The key reaches this hook before the menu's accelerator does.
+    if (event.GetModifiers() != wxMOD_CONTROL || (event.GetKeyCode() != 'X' && event.GetKeyCode() != 'x')) {
+        event.Skip();
+        return;
+    }
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        // A read-only field gives its selection as Cut would, and keeps it.
+        if (entry->CanCut())
+            entry->Cut();
+        else if (entry->CanCopy())
+            entry->Copy();
+        return;
+    }
+    if (wxGrid* grid = gridWithFocus(focus)) {
+        cutGridCells(*grid);
+        return;
+    }
+    event.Skip();
+}
 
 }  // namespace ondaris

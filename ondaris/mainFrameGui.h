@@ -149,6 +149,9 @@ public:
 
     // ----------------------------------- handlers of this window's shell
     void Menu_OnExit(wxCommandEvent& event) override;
+    /// Ctrl+X cuts while a text field, a grid's cells or a cell editor has the
+    /// keyboard focus; elsewhere it stays Exit's accelerator.
+    void OnCharHook(wxKeyEvent& event);
     void ShowSerialMain(wxCommandEvent& event) override;
     /// Option > "Find Modem...": the discovery dialog; "Use" stores the modem's
     /// serial settings as the serial dialog's OK does, and connects.

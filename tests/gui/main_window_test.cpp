@@ -2,6 +2,8 @@
 // the simulated modem where it is needed), the status timer, the notebook.
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/grid.h>
 #include <wx/testing.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "app_base/app_const.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "tests/gui/editor_test_support.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/real_input.h"
 #include "tests/gui/tools_test_support.h"
@@ -651,6 +654,84 @@ TEST_F(MainWindowTest, AboutShowsTheVersionAndTheMakersPage) {
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {
     chooseMenu(window, ID_EXIT);
+    window = nullptr;
+    pump();
+    EXPECT_TRUE(liveMainWindows().empty());
+}
+
+/// The text on the clipboard, or "(nothing)".
+std::string clipboardText() {
+    std::string text = "(nothing)";
+    if (!wxTheClipboard->Open()) return text;
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+    wxTheClipboard->Close();
+    return text;
+}
+
+// Ctrl+X, typed as a user types it (the menu's accelerator then competes for
+// it), cuts where text is edited and is Exit anywhere else.
+TEST_F(MainWindowTest, CtrlXCutsInTextFieldsAndGridCellsAndExitsElsewhere) {
+    chooseModelInDropDown(window, display(K88_A));
+    choose(window->modeSelection, 2);  // ModBus: the routing grid's page
+    click(window->m_button5);          // a node row
+    wxGrid* grid = window->routingTable;
+    const struct {
+        const char* place;
+        std::function<void()> focus;
+        std::string cut;
+        std::function<void()> check;
+    } cases[] = {
+        {"text field",
+         [&] {
+             choosePage(window, 1);
+             window->systemCode->SetFocus();
+             window->systemCode->SetValue("123");
+             window->systemCode->SelectAll();
+         },
+         "123", [&] { EXPECT_NE(window->systemCode->GetValue(), "123"); }},
+        {"routing grid cell",
+         [&] {
+             choosePage(window, window->settingsBook->GetPageCount() - 1);
+             grid->SetCellValue(0, 1, "42");
+             grid->SetGridCursor(0, 1);
+             grid->GetGridWindow()->SetFocus();
+         },
+         "42", [&] { EXPECT_EQ(grid->GetCellValue(0, 1), "0") << "a routing cell is never left empty"; }},
+        {"routing grid cell editor",
+         [&] {
+             grid->SetCellValue(0, 2, "7");
+             grid->SetGridCursor(0, 2);
+             grid->EnableCellEditControl();
+             wxGridCellEditor* editor = grid->GetCellEditor(0, 2);
+             auto* field = wxDynamicCast(editor->GetControl(), wxTextCtrl);
+             editor->DecRef();
+             ASSERT_NE(field, nullptr);
+             field->SetFocus();
+             field->SelectAll();
+         },
+         "7", [&] { grid->DisableCellEditControl(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        c.focus();
+        pump();
+        ASSERT_TRUE(realKeyDelivered('X', wxMOD_CONTROL));
+        pump();
+        ASSERT_EQ(liveMainWindows().size(), 1u) << "Ctrl+X ended the program";
+        EXPECT_EQ(clipboardText(), c.cut);
+        c.check();
+    }
+
+    // Anywhere else it is Exit (here with the question over the unsaved edits).
+    window->connectButton->SetFocus();
+    pump();
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(realKeyDelivered('X', wxMOD_CONTROL));
+            pump();
+        },
+        wxExpectModal<wxMessageDialog>(wxID_YES).Describe("Discard unsaved changes?"));
     window = nullptr;
     pump();
     EXPECT_TRUE(liveMainWindows().empty());
