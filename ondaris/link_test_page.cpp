@@ -205,6 +205,8 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
     // shows once the configuration has been read. Without it the request would
     // go out at whatever rate the editor happens to show: a failed read ends
     // the start with the read's own message.
+    // That read replaces what the editor shows: edits there are asked about first.
+    if (firstStart && newFirmware && !mayDiscardUnsavedWork(WorkAtStake::editor)) return;
     if (firstStart && newFirmware && !ReadConfiguration(event, true)) return;
     if (firstStart && rtuModel && !newFirmware)
         wxMessageBox(_("Did you entered the link test mode as described on manual"), _("Information"),

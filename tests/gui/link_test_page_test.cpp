@@ -357,6 +357,44 @@ TEST_F(LinkTestModemTest, FirstStartEndsWithTheReadsMessageWhenTheConfigurationC
     EXPECT_TRUE(window->linkTest_firsRunning);  // the next start reads again
 }
 
+// The first start of a new-firmware modem reads it into the editor: with edits
+// held there the user is asked first, and the start ends on the Link Test page
+// although the modem's mode (ModBus) brings its own page.
+TEST_F(LinkTestModemTest, FirstStartAsksBeforeTheReadReplacesEditsAndEndsOnTheLinkTestPage) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    const struct {
+        const char* answer;
+        int button;
+    } cases[] = {{"No", wxID_NO}, {"Yes", wxID_YES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(connect(kNewK88, {"--modbus-nodes", "2"}));
+        window->radioAddress->SetValue("77");  // an edit the read would throw away
+        chooseMenu(window, window->linkTest->GetId());
+        window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
+        const std::size_t writesBefore = line_->writes.size();
+
+        wxTEST_DIALOG(click(window->linkTest_startTestButton),
+                      wxExpectModal<wxMessageDialog>(c.button).Describe("Discard unsaved changes?"));
+
+        const int page = window->settingsBook->GetSelection();
+        ASSERT_GE(page, 0);
+        EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(page)), "Link Test");
+        if (c.button == wxID_NO) {
+            EXPECT_EQ(line_->writes.size(), writesBefore) << "nothing was sent";
+            EXPECT_EQ(window->radioAddress->GetValue(), "77");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+            EXPECT_TRUE(window->linkTest_firsRunning);
+        } else {
+            EXPECT_EQ(window->modeSelection->GetSelection(), 2) << "the modem's ModBus mode was read";
+            EXPECT_NE(window->radioAddress->GetValue(), "77");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+            click(window->linkTest_startTestButton);
+        }
+        click(window->connectButton);  // disconnects
+    }
+}
+
 // The port goes away (the simulator hangs its line up instead of answering, as
 // an adapter pulled out) under the start's reset or under a tick: the window
 // ends the connection as after any other operation, and a tick says so once.
