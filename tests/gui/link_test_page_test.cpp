@@ -318,9 +318,7 @@ TEST_F(LinkTestModemTest, StopPressedDuringATickEndsTheTestAfterIt) {
     line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
         if (clicked || bytes.size() < 3 || bytes[1] != 0x0A) return;
         clicked = true;
-        auto* event = new wxCommandEvent(wxEVT_BUTTON, window->linkTest_startTestButton->GetId());
-        event->SetEventObject(window->linkTest_startTestButton);
-        window->linkTest_startTestButton->GetEventHandler()->QueueEvent(event);
+        queueClick(window->linkTest_startTestButton);
     };
     wxTimerEvent tick(window->linkTest_timer);
     window->ProcessWindowEvent(tick);
@@ -456,14 +454,9 @@ TEST_F(LinkTestModemTest, CommandsGivenDuringATickAreDroppedNotRunAfterIt) {
     line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
         if (given || bytes.size() < 3 || bytes[1] != 0x0A) return;
         given = true;
-        for (wxButton* button : {window->m_button24, window->readConfButton}) {
-            auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
-            click->SetEventObject(button);
-            button->GetEventHandler()->QueueEvent(click);
-        }
-        auto* save = new wxCommandEvent(wxEVT_MENU, ID_SAVE_CONFIGURATION);
-        save->SetEventObject(window);
-        window->GetEventHandler()->QueueEvent(save);
+        queueClick(window->m_button24);
+        queueClick(window->readConfButton);
+        queueMenu(window, ID_SAVE_CONFIGURATION);
     };
     wxTimerEvent tick(window->linkTest_timer);
     window->ProcessWindowEvent(tick);

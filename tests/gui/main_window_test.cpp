@@ -589,14 +589,9 @@ TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
             if (given) return;
             given = true;
             EXPECT_TRUE(realClickDelivered(window->connectButton));
-            for (wxButton* button : {window->connectButton, window->readConfButton}) {
-                auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
-                click->SetEventObject(button);
-                button->GetEventHandler()->QueueEvent(click);
-            }
-            auto* save = new wxCommandEvent(wxEVT_MENU, ID_SAVE_CONFIGURATION);
-            save->SetEventObject(window);
-            window->GetEventHandler()->QueueEvent(save);
+            queueClick(window->connectButton);
+            queueClick(window->readConfButton);
+            queueMenu(window, ID_SAVE_CONFIGURATION);
         };
 
         c.run();
