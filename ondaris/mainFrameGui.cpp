@@ -60,7 +60,7 @@ wxString modelTitle(const std::string& modelName) {
 /// The grid whose cells (not an open cell editor) have the keyboard focus.
 wxGrid* gridWithFocus(wxWindow* focus) {
     for (wxWindow* window = focus; window; window = window->GetParent()) {
-        if (auto* grid = wxDynamicCast(window, wxGrid)) return grid;
+        if (auto* grid = dynamic_cast<wxGrid*>(window)) return grid;
         if (window->IsTopLevel()) break;
     }
     return nullptr;
@@ -114,8 +114,8 @@ bool isUserInput(const wxEvent& event) {
 /// A modal dialog asks the user something and must hear the answer, even when
 /// it was opened while pending events run.
 bool goesToAModalDialog(const wxEvent& event) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    const auto* dialog = window ? wxDynamicCast(wxGetTopLevelParent(window), wxDialog) : nullptr;
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const auto* dialog = window ? dynamic_cast<const wxDialog*>(wxGetTopLevelParent(window)) : nullptr;
     return dialog && dialog->IsModal();
 }
 
