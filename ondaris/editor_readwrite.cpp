@@ -125,7 +125,12 @@ bool mainFrameGui::ReadConfiguration(wxCommandEvent& event, bool fromLinkTest) {
         wxMessageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
                      wxOK | wxICON_ERROR, this);
 
-    if (fromLinkTest) Menu_OnLinkTest(event);
+    // A read for the link test ends on its page, which the mode rule took away:
+    // the page selected before may now be another (the mode page just added).
+    if (fromLinkTest) {
+        Menu_OnLinkTest(event);
+        return true;
+    }
 
     const int pages = static_cast<int>(settingsBook->GetPageCount());
     settingsBook->SetSelection(static_cast<std::size_t>(remembered >= 0 && remembered < pages ? remembered : 0));

@@ -1,11 +1,7 @@
 // The "Link Test" page: putting the connected modem into link-test mode, then
 // one numbered test frame per timer tick, with the replies counted and their
 // signal strengths shown.
-#include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/dcclient.h>
-#include <wx/evtloop.h>
-#include <wx/eventfilter.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -86,75 +82,6 @@ std::uint64_t counterValue(const wxTextCtrl* field) {
     const auto number = editor::parseWholeNumber(utf8(field->GetValue()));
     return number && *number > 0 ? static_cast<std::uint64_t>(*number) : 0;
 }
-
-/// Installed while a tick lets the window repaint (the frame is on its way,
-/// or its reply has come). "Stop Test" goes through at once. A command that
-/// would start another exchange with the modem in the middle of the tick
-/// (connect or disconnect, read, write, the counter's Change, a firmware
-/// update, a model, serial settings or project radio that disconnects) is
-/// refused. Any other command (a button, a menu item or accelerator, closing
-/// the window) is kept and runs once the tick is over. Typing, choices, check
-/// boxes and paint go through.
-class TickInputFilter : public wxEventFilter {
-public:
-    using Deferred = std::vector<std::pair<wxWeakRef<wxEvtHandler>, std::unique_ptr<wxEvent>>>;
-
-    TickInputFilter(const mainFrameGui& window, Deferred& deferred) : window_(window), deferred_(deferred) {
-        wxEvtHandler::AddFilter(this);
-    }
-    ~TickInputFilter() override { wxEvtHandler::RemoveFilter(this); }
-    TickInputFilter(const TickInputFilter&) = delete;
-    TickInputFilter& operator=(const TickInputFilter&) = delete;
-
-    int FilterEvent(wxEvent& event) override {
-        const wxEventType type = event.GetEventType();
-        if (type == wxEVT_TREE_SEL_CHANGING) {
-            // Choosing a project radio disconnects a connected modem.
-            static_cast<wxTreeEvent&>(event).Veto();
-            return Event_Processed;
-        }
-        if (type != wxEVT_BUTTON && type != wxEVT_MENU && type != wxEVT_CLOSE_WINDOW) return Event_Skip;
-        if (type == wxEVT_BUTTON && event.GetEventObject() == window_.linkTest_startTestButton &&
-            window_.linkTest_startTestButton->GetLabel() == _("Stop Test"))
-            return Event_Skip;
-        if (startsAnExchange(event)) {
-            wxBell();
-            return Event_Ignore;
-        }
-        // Buttons take their click back on themselves (handlers may be bound
-        // there); menu commands and closing go to the frame.
-        auto* object = wxDynamicCast(event.GetEventObject(), wxWindow);
-        wxEvtHandler* target = type == wxEVT_BUTTON && object ? object->GetEventHandler()
-                                                              : const_cast<mainFrameGui&>(window_).GetEventHandler();
-        deferred_.emplace_back(target, std::unique_ptr<wxEvent>(event.Clone()));
-        return Event_Processed;
-    }
-
-private:
-    bool startsAnExchange(const wxEvent& event) const {
-        if (event.GetEventType() == wxEVT_BUTTON) {
-            const wxObject* button = event.GetEventObject();
-            for (const wxObject* exchange :
-                 {static_cast<const wxObject*>(window_.connectButton), static_cast<const wxObject*>(window_.readConfButton),
-                  static_cast<const wxObject*>(window_.writeConfButton), static_cast<const wxObject*>(window_.m_button20),
-                  static_cast<const wxObject*>(window_.updateFirmwareButton),
-                  static_cast<const wxObject*>(window_.writeToModemButton),
-                  static_cast<const wxObject*>(window_.linkTest_startTestButton)})
-                if (button == exchange) return true;
-            return false;
-        }
-        if (event.GetEventType() == wxEVT_MENU) {
-            const int id = event.GetId();
-            if (id == ID_SERIAL_CONFIGURATION) return true;
-            for (const auto& [code, number] : listaModelli)
-                if (id == number) return true;
-        }
-        return false;
-    }
-
-    const mainFrameGui& window_;
-    Deferred& deferred_;
-};
 
 }  // namespace
 
@@ -255,24 +182,6 @@ void mainFrameGui::linkTestFail(const wxString& why) {
     wxMessageBox(_("The link test has stopped.") + "\n" + why, _("An error occurred"), wxOK | wxICON_ERROR, this);
 }
 
-void mainFrameGui::linkTestRepaint() {
-    const TickInputFilter filter(*this, linkTestDeferred_);
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoopBase> temporary;
-    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
-        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
-        loop = temporary.get();
-    }
-    if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL);
-}
-
-void mainFrameGui::linkTestRunDeferred() {
-    // Queued, not run here: they come after the tick, in the order they were given.
-    for (auto& [target, event] : linkTestDeferred_)
-        if (target) target->QueueEvent(event.release());
-    linkTestDeferred_.clear();
-}
-
 void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
     // Stopping needs no modem, so it works whatever became of the connection.
     if (linkTest_startTestButton->GetLabel() == _("Stop Test")) {
@@ -296,6 +205,8 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
     // shows once the configuration has been read. Without it the request would
     // go out at whatever rate the editor happens to show: a failed read ends
     // the start with the read's own message.
+    // That read replaces what the editor shows: edits there are asked about first.
+    if (firstStart && newFirmware && !mayDiscardUnsavedWork(WorkAtStake::editor)) return;
     if (firstStart && newFirmware && !ReadConfiguration(event, true)) return;
     if (firstStart && rtuModel && !newFirmware)
         wxMessageBox(_("Did you entered the link test mode as described on manual"), _("Information"),
@@ -351,12 +262,6 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
         linkTest_timer.StartOnce(linkTestIntervalMs());
         return;
     }
-    // Commands kept during the tick's repaints run once it is over, however it ends
-    // (after its message too, when it stops the test).
-    struct AfterTick {
-        mainFrameGui& window;
-        ~AfterTick() { window.linkTestRunDeferred(); }
-    } const afterTick{*this};
     const ModemBusy busy(*this, ModemActivity::linkTestTick);
 
     const std::uint64_t count = counterValue(linkTest_sentFrameText) + 1;
@@ -409,7 +314,7 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
 
     linkTest_sentFrameText->SetValue(std::to_string(count));
     linkTest_textToTransmit->SetValue(fromU32(text));
-    linkTestRepaint();
+    letWindowRepaint();
 
     LinkTestTick tick;
     tick.number = count;
@@ -441,7 +346,7 @@ void mainFrameGui::linkTest_OnTimer(wxTimerEvent& /*event*/) {
     }
     linkTestSession_.add(std::move(tick));
     linkTestShowHistory();
-    linkTestRepaint();
+    letWindowRepaint();
 
     // A "Stop Test" clicked during the exchange took effect in the repaint.
     if (linkTest_timerRunning) linkTest_timer.StartOnce(linkTestIntervalMs());

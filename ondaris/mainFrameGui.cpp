@@ -5,13 +5,20 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/clipbrd.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/grid.h>
 #include <wx/msgdlg.h>
+#include <wx/treebase.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 #include <wx/uilocale.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +57,111 @@ wxString modelTitle(const std::string& modelName) {
     return wxString::Format("Ondaris 2.0 - %s", wxString::FromUTF8(modelName));
 }
 
+/// The grid whose cells (not an open cell editor) have the keyboard focus.
+wxGrid* gridWithFocus(wxWindow* focus) {
+    for (wxWindow* window = focus; window; window = window->GetParent()) {
+        if (auto* grid = dynamic_cast<wxGrid*>(window)) return grid;
+        if (window->IsTopLevel()) break;
+    }
+    return nullptr;
+}
+
+/// Cut in a grid: the selected cells (or the cursor's cell) go to the clipboard
+/// as tab-separated lines. A routing cell is a byte and is never left empty
+/// (the grid refuses an empty cell while it is typed), so a cut cell holds 0.
+void cutGridCells(wxGrid& grid) {
+    const wxGridBlocks selected = grid.GetSelectedBlocks();
+    const bool selection = selected.begin() != selected.end();
+    int top = grid.GetGridCursorRow(), bottom = top, left = grid.GetGridCursorCol(), right = left;
+    if (selection) {
+        top = left = INT_MAX;
+        bottom = right = -1;
+        for (const wxGridBlockCoords& block : selected) {
+            top = std::min(top, block.GetTopRow());
+            bottom = std::max(bottom, block.GetBottomRow());
+            left = std::min(left, block.GetLeftCol());
+            right = std::max(right, block.GetRightCol());
+        }
+    }
+    if (top < 0 || left < 0) return;
+    const auto cut = [&](int row, int column) { return !selection || grid.IsInSelection(row, column); };
+    wxString text;
+    for (int row = top; row <= bottom; ++row) {
+        if (row > top) text += "\n";
+        for (int column = left; column <= right; ++column) {
+            if (column > left) text += "\t";
+            if (cut(row, column)) text += grid.GetCellValue(row, column);
+        }
+    }
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            if (cut(row, column) && !grid.IsReadOnly(row, column)) grid.SetCellValue(row, column, "0");
+}
+
+/// Something the user did: a click, a key, a command of a control or a menu,
+/// a request to close. Text a program sets raises wxEVT_TEXT too, and the
+/// editor's rules hang on it, so that one is not counted (typing is caught as
+/// its keys).
+bool isUserInput(const wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CLOSE_WINDOW) return true;
+    return event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT && type != wxEVT_TEXT;
+}
+
+/// A modal dialog asks the user something and must hear the answer, even when
+/// it was opened while pending events run.
+bool goesToAModalDialog(const wxEvent& event) {
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const auto* dialog = window ? dynamic_cast<const wxDialog*>(wxGetTopLevelParent(window)) : nullptr;
+    return dialog && dialog->IsModal();
+}
+
+/// Installed while the window runs its pending events in the middle of an
+/// exchange with the modem or at its end. The toolkit keeps the clicks and
+/// keys given meanwhile (also those given to a disabled window) and delivers
+/// them as soon as it may; run after the exchange they would start what the
+/// user asked for at a moment when it could not be done (a Disconnect clicked
+/// during a firmware update, a read clicked during a write). So they are
+/// dropped here, with a bell for a command. During a link-test tick the page
+/// stays usable: typing, choices and check boxes go through, and so does "Stop
+/// Test"; buttons, menu commands and closing are dropped.
+class DropInputMeanwhile : public wxEventFilter {
+public:
+    DropInputMeanwhile(const mainFrameGui& window, bool linkTestTick) : window_(window), linkTestTick_(linkTestTick) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~DropInputMeanwhile() override { wxEvtHandler::RemoveFilter(this); }
+    DropInputMeanwhile(const DropInputMeanwhile&) = delete;
+    DropInputMeanwhile& operator=(const DropInputMeanwhile&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_TREE_SEL_CHANGING && !goesToAModalDialog(event)) {
+            // Choosing a project radio disconnects a connected modem.
+            static_cast<wxTreeEvent&>(event).Veto();
+            return Event_Processed;
+        }
+        if (!isUserInput(event) || goesToAModalDialog(event)) return Event_Skip;
+        const bool command = type == wxEVT_BUTTON || type == wxEVT_MENU || type == wxEVT_CLOSE_WINDOW;
+        if (linkTestTick_) {
+            if (!command) return Event_Skip;
+            if (type == wxEVT_BUTTON && event.GetEventObject() == window_.linkTest_startTestButton &&
+                window_.linkTest_startTestButton->GetLabel() == _("Stop Test"))
+                return Event_Skip;
+        }
+        if (command) wxBell();
+        // Processed, not ignored: the toolkit must not act on a dropped click or key either.
+        return Event_Processed;
+    }
+
+private:
+    const mainFrameGui& window_;
+    bool linkTestTick_;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ helpers
@@ -83,6 +195,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
     editorBindEvents();
     projectBindEvents();
     Bind(wxEVT_CLOSE_WINDOW, &mainFrameGui::OnCloseWindow, this);
+    Bind(wxEVT_CHAR_HOOK, &mainFrameGui::OnCharHook, this);
 
     // 1. Records and the settings store.
     radioModel = RadioModelRecord{};
@@ -299,6 +412,9 @@ mainFrameGui::ModemBusy::ModemBusy(mainFrameGui& window, ModemActivity activity)
 }
 
 mainFrameGui::ModemBusy::~ModemBusy() {
+    // What the user gave while the exchange ran is dropped before the window
+    // takes input again: afterwards it would run as if asked for now.
+    if (before_ == ModemActivity::idle) window_.letWindowRepaint();
     if (window_.modemActivity_ == ModemActivity::firmwareUpdate) window_.Enable();
     window_.modemActivity_ = before_;
     // Every exchange ends here, however it ended: one whose port went away
@@ -313,7 +429,15 @@ void mainFrameGui::letWindowRepaint() {
         temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
         loop = temporary.get();
     }
-    if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+    if (!loop) return;
+    if (!modemBusy()) {
+        // Input waits for the handler that repaints to end.
+        loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+        return;
+    }
+    // Held back, input would run once the exchange is over; it is dropped instead.
+    const DropInputMeanwhile filter(*this, linkTestTickRunning());
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
 }
 
 void mainFrameGui::ConnectToRadio(wxCommandEvent& /*event*/) {
@@ -373,7 +497,7 @@ void mainFrameGui::connectToRadio() {
         setStatusBackground(busyStatusColour());
         statusBar->SetStatusText(_("Connecting..."), 0);
         statusBar->Layout();
-        if (wxTheApp) wxTheApp->Yield(true);
+        letWindowRepaint();
 
         if (settings->searchSequence == 1)
             outcome = comunicationModule->OpenConnectionNewOld(settings->port, settings->baudRate, settings->serialType,
@@ -382,9 +506,8 @@ void mainFrameGui::connectToRadio() {
             outcome = comunicationModule->OpenConnectionOldNew(settings->port, settings->baudRate, settings->serialType,
                                                                model, sendCommandForSettings);
 
-        // Clicks and keys that queued up during the search reach a disabled
-        // window here and are dropped.
-        if (wxTheApp) wxTheApp->Yield(true);
+        // Clicks and keys that queued up during the search are dropped as the
+        // search ends (ModemBusy).
     }
 
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
@@ -511,5 +634,28 @@ void mainFrameGui::OnAboutMenuClick(wxCommandEvent& /*event*/) { wxAboutBox(abou
 void mainFrameGui::OnImageClick(wxMouseEvent& /*event*/) { wxLaunchDefaultBrowser(kMakerWebsite); }
 
 void mainFrameGui::Menu_OnExit(wxCommandEvent& /*event*/) { Close(); }
+
+void mainFrameGui::OnCharHook(wxKeyEvent& event) {
+    // Ctrl+X is Exit's accelerator, but where text is edited every user means
+    // Cut. The key reaches this hook before the menu's accelerator does.
+    if (event.GetModifiers() != wxMOD_CONTROL || (event.GetKeyCode() != 'X' && event.GetKeyCode() != 'x')) {
+        event.Skip();
+        return;
+    }
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        // A read-only field gives its selection as Cut would, and keeps it.
+        if (entry->CanCut())
+            entry->Cut();
+        else if (entry->CanCopy())
+            entry->Copy();
+        return;
+    }
+    if (wxGrid* grid = gridWithFocus(focus)) {
+        cutGridCells(*grid);
+        return;
+    }
+    event.Skip();
+}
 
 }  // namespace ondaris

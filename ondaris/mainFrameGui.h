@@ -150,6 +150,9 @@ public:
 
     // ----------------------------------- handlers of this window's shell
     void Menu_OnExit(wxCommandEvent& event) override;
+    /// Ctrl+X cuts while a text field, a grid's cells or a cell editor has the
+    /// keyboard focus; elsewhere it stays Exit's accelerator.
+    void OnCharHook(wxKeyEvent& event);
     void ShowSerialMain(wxCommandEvent& event) override;
     /// Option > "Find Modem...": the discovery dialog; "Use" stores the modem's
     /// serial settings as the serial dialog's OK does, and connects.
@@ -495,15 +498,6 @@ private:
     void linkTestStop();
     /// Stops the test and tells the user why, in one message.
     void linkTestFail(const wxString& why);
-    /// The repaint of a tick: the window runs its pending events, a "Stop Test"
-    /// click included. Commands that would start another exchange with the
-    /// modem are refused; other commands (buttons, menus, closing) wait in
-    /// linkTestDeferred_ until the tick is over.
-    void linkTestRepaint();
-    /// Queues the commands kept during a tick, in their order.
-    void linkTestRunDeferred();
-    /// Commands given during a tick's repaints, each with the handler it goes to.
-    std::vector<std::pair<wxWeakRef<wxEvtHandler>, std::unique_ptr<wxEvent>>> linkTestDeferred_;
     /// The interval field as milliseconds for the timer.
     int linkTestIntervalMs() const;
     /// The statistics line and the chart after the session changed.
@@ -547,8 +541,10 @@ private:
     void showConnectionFailure();
     /// Status, title and buttons of a connected window.
     void showConnected(const wxString& bootloaderText, const wxString& firmwareText, const wxString& radioText);
-    /// Processes pending window events (repaint, layout) without user input:
-    /// clicks and keys stay queued and run after the current handler.
+    /// Processes pending window events (repaint, layout, timers). While no
+    /// exchange runs, clicks and keys stay queued and run after the current
+    /// handler; during an exchange they are dropped (a link-test tick lets
+    /// "Stop Test", typing and choices through).
     void letWindowRepaint();
     void setConnectButtonLabel(bool connected);
     void messageBox(const wxString& message, const wxString& caption, long icon);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "ondaris/tool_dialog.h"
+
 namespace ondaris {
 
 wxBitmap bitmapOfPng(std::string_view png) {
@@ -36,20 +38,16 @@ networkViewDialog::networkViewDialog(wxWindow* parent, const wxString& projectNa
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     saveButton = new wxButton(this, wxID_SAVE, _("Save..."));
-    // The verb: "Close" alone is the relays' state, which Italian words differently.
-    auto* close = new wxButton(this, wxID_CLOSE, wxGETTEXT_IN_CONTEXT("button", "Close"));
     buttons->Add(saveButton, 0, wxRIGHT, 8);
-    buttons->Add(close, 0);
+    buttons->Add(addCloseButton(this), 0);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(sizer);
     // The dialog may be made smaller than the picture once shown: it scrolls then.
     pictureArea->SetMinSize(wxSize(160, 120));
-    SetEscapeId(wxID_CLOSE);
 
     saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (save_) save_();
     });
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
 }
 
 }  // namespace ondaris

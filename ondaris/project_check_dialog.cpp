@@ -1,12 +1,13 @@
 #include "ondaris/project_check_dialog.h"
 
 #include <wx/artprov.h>
-#include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
+
+#include "ondaris/tool_dialog.h"
 
 namespace ondaris {
 
@@ -76,14 +77,10 @@ projectCheckDialog::projectCheckDialog(wxWindow* parent, const wxString& project
     }
     sizer->Add(findingList, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
-    // The verb: "Close" alone is the relays' state, which Italian words differently.
-    auto* close = new wxButton(this, wxID_CLOSE, wxGETTEXT_IN_CONTEXT("button", "Close"));
-    sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
+    sizer->Add(addCloseButton(this), 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizer(sizer);
-    SetEscapeId(wxID_CLOSE);
 
     findingList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &projectCheckDialog::OnActivated, this);
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
 }
 
 void projectCheckDialog::OnActivated(wxListEvent& event) { activateLine(event.GetIndex()); }

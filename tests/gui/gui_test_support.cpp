@@ -74,6 +74,18 @@ void click(wxButton* button) {
     pump();
 }
 
+void queueClick(wxButton* button) {
+    auto* event = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+    event->SetEventObject(button);
+    button->GetEventHandler()->QueueEvent(event);
+}
+
+void queueMenu(mainFrameGui* window, int id) {
+    auto* event = new wxCommandEvent(wxEVT_MENU, id);
+    event->SetEventObject(window);
+    window->GetEventHandler()->QueueEvent(event);
+}
+
 void chooseMenu(mainFrameGui* window, int id) {
     wxMenuItem* item = window->GetMenuBar()->FindItem(id);
     ASSERT_NE(item, nullptr) << "no menu item " << id;

@@ -36,6 +36,11 @@ std::map<std::string, std::string> readSettings();
 
 /// A button click as the toolkit delivers it.
 void click(wxButton* button);
+/// A button click queued as the toolkit queues a user's: it runs when the
+/// window next processes its pending events.
+void queueClick(wxButton* button);
+/// A menu command (or its accelerator) of the main window, queued in the same way.
+void queueMenu(mainFrameGui* window, int id);
 /// A menu command of the main window, as a click gives it (a check item changes its mark).
 void chooseMenu(mainFrameGui* window, int id);
 /// The model drop-down set to `text` and its selection event sent.

@@ -318,9 +318,7 @@ TEST_F(LinkTestModemTest, StopPressedDuringATickEndsTheTestAfterIt) {
     line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
         if (clicked || bytes.size() < 3 || bytes[1] != 0x0A) return;
         clicked = true;
-        auto* event = new wxCommandEvent(wxEVT_BUTTON, window->linkTest_startTestButton->GetId());
-        event->SetEventObject(window->linkTest_startTestButton);
-        window->linkTest_startTestButton->GetEventHandler()->QueueEvent(event);
+        queueClick(window->linkTest_startTestButton);
     };
     wxTimerEvent tick(window->linkTest_timer);
     window->ProcessWindowEvent(tick);
@@ -355,6 +353,44 @@ TEST_F(LinkTestModemTest, FirstStartEndsWithTheReadsMessageWhenTheConfigurationC
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
     EXPECT_TRUE(window->linkTest_firsRunning);  // the next start reads again
+}
+
+// The first start of a new-firmware modem reads it into the editor: with edits
+// held there the user is asked first, and the start ends on the Link Test page
+// although the modem's mode (ModBus) brings its own page.
+TEST_F(LinkTestModemTest, FirstStartAsksBeforeTheReadReplacesEditsAndEndsOnTheLinkTestPage) {
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    const struct {
+        const char* answer;
+        int button;
+    } cases[] = {{"No", wxID_NO}, {"Yes", wxID_YES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(connect(kNewK88, {"--modbus-nodes", "2"}));
+        window->radioAddress->SetValue("77");  // an edit the read would throw away
+        chooseMenu(window, window->linkTest->GetId());
+        window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
+        const std::size_t writesBefore = line_->writes.size();
+
+        wxTEST_DIALOG(click(window->linkTest_startTestButton),
+                      wxExpectModal<wxMessageDialog>(c.button).Describe("Discard unsaved changes?"));
+
+        const int page = window->settingsBook->GetSelection();
+        ASSERT_GE(page, 0);
+        EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(page)), "Link Test");
+        if (c.button == wxID_NO) {
+            EXPECT_EQ(line_->writes.size(), writesBefore) << "nothing was sent";
+            EXPECT_EQ(window->radioAddress->GetValue(), "77");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+            EXPECT_TRUE(window->linkTest_firsRunning);
+        } else {
+            EXPECT_EQ(window->modeSelection->GetSelection(), 2) << "the modem's ModBus mode was read";
+            EXPECT_NE(window->radioAddress->GetValue(), "77");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+            click(window->linkTest_startTestButton);
+        }
+        click(window->connectButton);  // disconnects
+    }
 }
 
 // The port goes away (the simulator hangs its line up instead of answering, as
@@ -399,7 +435,7 @@ TEST_F(LinkTestModemTest, APortLostAtTheStartOrDuringATickEndsTheConnection) {
     }
 }
 
-TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStartAnExchange) {
+TEST_F(LinkTestModemTest, CommandsGivenDuringATickAreDroppedNotRunAfterIt) {
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     ASSERT_TRUE(connect(kNewK88));
     window->linkTest_timerValueText->SetValue("60000");  // the test drives the ticks itself
@@ -416,14 +452,9 @@ TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStart
     line_->afterWrite = [&](std::span<const std::uint8_t> bytes) {
         if (given || bytes.size() < 3 || bytes[1] != 0x0A) return;
         given = true;
-        for (wxButton* button : {window->m_button24, window->readConfButton}) {
-            auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
-            click->SetEventObject(button);
-            button->GetEventHandler()->QueueEvent(click);
-        }
-        auto* save = new wxCommandEvent(wxEVT_MENU, ID_SAVE_CONFIGURATION);
-        save->SetEventObject(window);
-        window->GetEventHandler()->QueueEvent(save);
+        queueClick(window->m_button24);
+        queueClick(window->readConfButton);
+        queueMenu(window, ID_SAVE_CONFIGURATION);
     };
     wxTimerEvent tick(window->linkTest_timer);
     window->ProcessWindowEvent(tick);
@@ -436,11 +467,10 @@ TEST_F(LinkTestModemTest, CommandsGivenDuringATickRunAfterItUnlessTheyWouldStart
     const std::size_t writesAfterTheTick = line_->writes.size();
 
     pump();
-    // After the tick: counters and history reset, the file saved; the read was refused.
-    EXPECT_EQ(text(window->linkTest_sentFrameText), "0");
-    EXPECT_EQ(text(window->linkTest_receivedFrameText), "0");
-    EXPECT_TRUE(window->linkTestSession().empty());
-    EXPECT_TRUE(std::filesystem::exists(saved));
+    // Nor after it: the counters and the history stay, nothing was saved or read.
+    EXPECT_EQ(text(window->linkTest_sentFrameText), "2");
+    EXPECT_EQ(window->linkTestSession().ticks().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_EQ(line_->writes.size(), writesAfterTheTick);
     EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
     EXPECT_TRUE(window->linkTest_timer.IsRunning());

@@ -2,10 +2,14 @@
 // the simulated modem where it is needed), the status timer, the notebook.
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/grid.h>
 #include <wx/testing.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -14,6 +18,9 @@
 #include "listaModelli/listaModelli.h"
 #include "tests/gui/editor_test_support.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/real_input.h"
+#include "tests/gui/tools_test_support.h"
+#include "tests/support/intel_hex_records.h"
 
 using namespace std::chrono_literals;
 
@@ -551,6 +558,96 @@ TEST_F(MainWindowTest, InputDuringTheSearchStartsNothing) {
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "the search is over";
 }
 
+/// A button click handed to the button, without letting the window run what is pending afterwards.
+void press(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+// What the user clicks while an exchange runs (the window may even be disabled
+// for it) is dropped: it must not run once the exchange is over, when the
+// toolkit would hand it on.
+TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
+    SKIP_WITHOUT_SIMULATOR();
+    ModemSimulator modem("K88-A", "new");
+    ASSERT_TRUE(modem.running());
+    auto line = std::make_shared<ScriptedLine>();
+    window->comunicationModule = std::make_unique<commands>(scriptedPortFactory(line));
+    storeSerialSettings(modem.link());
+    window->gestioneParametri->SetParameter("CompareBeforeWrite", "0");  // Write asks nothing first
+    chooseModelInDropDown(window, display(K88_A));
+    const std::filesystem::path saved = settingsDirectory() + "/given-meanwhile.cfg";
+    window->chooseFilePath = [&](const mainFrameGui::FileQuestion&) { return wxString(saved.string()); };
+    const std::string image = settingsDirectory() + "/given-meanwhile.hex";
+    std::ofstream(image) << ondaris::test::hexRecord(0, 0x2000, {1, 2, 5}) << "\n" << ondaris::test::hexRecord(4, 0, {0, 0x20}) << "\n"
+                         << ondaris::test::hexRecord(0, 0, {1, 2, 5}) << "\n" << ondaris::test::kHexEndOfFile << "\n";
+
+    const struct {
+        const char* operation;
+        std::function<void()> prepare;
+        std::function<void()> run;
+    } cases[] = {
+        {"connect", [] {}, [&] { press(window->connectButton); }},
+        {"read", [] {}, [&] { press(window->readConfButton); }},
+        {"write", [] {}, [&] { press(window->writeConfButton); }},
+        {"firmware update",
+         [&] {
+             chooseMenu(window, ID_FIRMWARE_UPDATE);
+             window->filePickerFirmware->SetPath(image);
+             wxFileDirPickerEvent chosen(wxEVT_FILEPICKER_CHANGED, window->filePickerFirmware,
+                                         window->filePickerFirmware->GetId(), image);
+             window->filePickerFirmware->ProcessWindowEvent(chosen);
+             ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
+         },
+         [&] {
+             wxTEST_DIALOG(press(window->updateFirmwareButton), wxExpectModal<wxMessageDialog>(wxID_YES));
+         }},
+        {"link-test tick",
+         [&] {
+             chooseMenu(window, window->linkTest->GetId());
+             window->linkTest_timerValueText->SetValue("60000");  // the test gives the tick itself
+             click(window->linkTest_startTestButton);
+             ASSERT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+         },
+         [&] {
+             wxTimerEvent tick(window->linkTest_timer);
+             window->ProcessWindowEvent(tick);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        if (std::string(c.operation) != "connect" && !window->comunicationModule->ConnectionIsOpen())
+            click(window->connectButton);
+        c.prepare();
+        // At the exchange's first write the user clicks Connect/Disconnect (with
+        // the mouse, and as a command), clicks Read Configuration and saves with Ctrl+S.
+        bool given = false;
+        line->afterWrite = [&](std::span<const std::uint8_t>) {
+            if (given) return;
+            given = true;
+            EXPECT_TRUE(realClickDelivered(window->connectButton));
+            queueClick(window->connectButton);
+            queueClick(window->readConfButton);
+            queueMenu(window, ID_SAVE_CONFIGURATION);
+        };
+
+        c.run();
+        ASSERT_TRUE(given);
+        line->afterWrite = nullptr;
+        const std::size_t writesOfTheExchange = line->writes.size();
+        pump();
+
+        EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
+        EXPECT_TRUE(window->IsEnabled());
+        EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+        EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
+        EXPECT_EQ(line->writes.size(), writesOfTheExchange) << "nothing was sent after the exchange";
+        EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing was saved";
+    }
+    click(window->linkTest_startTestButton);
+}
+
 // ------------------------------------------------------------ status timer
 
 TEST_F(MainWindowTest, StatusTimerStripsTheSuffixAfterFiveSeconds) {
@@ -590,6 +687,84 @@ TEST_F(MainWindowTest, AboutShowsTheVersionAndTheMakersPage) {
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {
     chooseMenu(window, ID_EXIT);
+    window = nullptr;
+    pump();
+    EXPECT_TRUE(liveMainWindows().empty());
+}
+
+/// The text on the clipboard, or "(nothing)".
+std::string clipboardText() {
+    std::string text = "(nothing)";
+    if (!wxTheClipboard->Open()) return text;
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+    wxTheClipboard->Close();
+    return text;
+}
+
+// Ctrl+X, typed as a user types it (the menu's accelerator then competes for
+// it), cuts where text is edited and is Exit anywhere else.
+TEST_F(MainWindowTest, CtrlXCutsInTextFieldsAndGridCellsAndExitsElsewhere) {
+    chooseModelInDropDown(window, display(K88_A));
+    choose(window->modeSelection, 2);  // ModBus: the routing grid's page
+    click(window->m_button5);          // a node row
+    wxGrid* grid = window->routingTable;
+    const struct {
+        const char* place;
+        std::function<void()> focus;
+        std::string cut;
+        std::function<void()> check;
+    } cases[] = {
+        {"text field",
+         [&] {
+             choosePage(window, 1);
+             window->systemCode->SetFocus();
+             window->systemCode->SetValue("123");
+             window->systemCode->SelectAll();
+         },
+         "123", [&] { EXPECT_NE(window->systemCode->GetValue(), "123"); }},
+        {"routing grid cell",
+         [&] {
+             choosePage(window, window->settingsBook->GetPageCount() - 1);
+             grid->SetCellValue(0, 1, "42");
+             grid->SetGridCursor(0, 1);
+             grid->GetGridWindow()->SetFocus();
+         },
+         "42", [&] { EXPECT_EQ(grid->GetCellValue(0, 1), "0") << "a routing cell is never left empty"; }},
+        {"routing grid cell editor",
+         [&] {
+             grid->SetCellValue(0, 2, "7");
+             grid->SetGridCursor(0, 2);
+             grid->EnableCellEditControl();
+             wxGridCellEditor* editor = grid->GetCellEditor(0, 2);
+             auto* field = wxDynamicCast(editor->GetControl(), wxTextCtrl);
+             editor->DecRef();
+             ASSERT_NE(field, nullptr);
+             field->SetFocus();
+             field->SelectAll();
+         },
+         "7", [&] { grid->DisableCellEditControl(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        c.focus();
+        pump();
+        ASSERT_TRUE(realKeyDelivered('X', wxMOD_CONTROL));
+        pump();
+        ASSERT_EQ(liveMainWindows().size(), 1u) << "Ctrl+X ended the program";
+        EXPECT_EQ(clipboardText(), c.cut);
+        c.check();
+    }
+
+    // Anywhere else it is Exit (here with the question over the unsaved edits).
+    window->connectButton->SetFocus();
+    pump();
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(realKeyDelivered('X', wxMOD_CONTROL));
+            pump();
+        },
+        wxExpectModal<wxMessageDialog>(wxID_YES).Describe("Discard unsaved changes?"));
     window = nullptr;
     pump();
     EXPECT_TRUE(liveMainWindows().empty());

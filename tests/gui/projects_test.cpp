@@ -545,6 +545,56 @@ TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFil
     EXPECT_FALSE(window->networkViewWindow);
 }
 
+// The dialogs beside the window close by their "Close" button, by Escape and by
+// the title bar's close box (which asks the dialog to close, as Close() does).
+TEST_F(ProjectTest, CheckProjectAndNetworkViewCloseEveryWay) {
+    chooseModel(K88_A);
+    openProject({"Plant", {plantRadio("radio 1", 1, 2), plantRadio("radio 2", 2, 1)}});
+    const auto closeButton = [](wxDialog* dialog) {
+        click(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE)));
+    };
+    const auto escape = [](wxDialog* dialog) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(key);
+    };
+    const auto titleBar = [](wxDialog* dialog) { dialog->Close(); };
+    const struct {
+        const char* dialog;
+        std::function<wxDialog*()> open;
+    } dialogs[] = {
+        {"Check Project",
+         [&]() -> wxDialog* {
+             click(window->checkProjectButton);
+             return window->projectCheckWindow.get();
+         }},
+        {"Network View",
+         [&]() -> wxDialog* {
+             click(window->networkViewButton);
+             return window->networkViewWindow.get();
+         }},
+    };
+    const struct {
+        const char* way;
+        std::function<void(wxDialog*)> close;
+    } ways[] = {{"Close", closeButton}, {"Escape", escape}, {"title bar", titleBar}};
+    for (const auto& d : dialogs) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(d.dialog) + " by " + w.way);
+            wxDialog* dialog = d.open();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(dialog->IsShown());
+            const wxWeakRef<wxDialog> open(dialog);
+            w.close(dialog);
+            pump();
+            EXPECT_FALSE(open) << "the dialog is still there";
+            if (open) open->Destroy();
+            pump();
+        }
+    }
+}
+
 // ---- Write to Modem: commissioning a radio of the project ------------------------
 
 class CommissioningTest : public ProjectTest {

@@ -1,0 +1,15 @@
+// What the dialogs that stay open beside the main window (Check Project,
+// Network View) share.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+
+namespace ondaris {
+
+/// Gives `dialog` its "Close" button (not yet placed in a sizer): the button,
+/// Escape and the title bar's close box all close the dialog, which is then
+/// destroyed (the window builds a new one each time).
+wxButton* addCloseButton(wxDialog* dialog);
+
+}  // namespace ondaris
