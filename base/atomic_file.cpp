@@ -1,4 +1,4 @@
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -28,7 +28,9 @@ namespace {
 constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
+#ifndef _WIN32
 std::string systemError(int err) { return std::error_code(err, std::generic_category()).message(); }
+#endif
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 

@@ -7,7 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/differences.h"
-#include "cli/interrupt.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"

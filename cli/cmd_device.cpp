@@ -3,13 +3,13 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
 #include "comunication/connected_modem.h"
 #include "comunication/write_proof.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/intel_hex.h"
 #include "comunication/protocol.h"
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "rules/tools_rules.h"
 
 namespace ondaris::cli {

@@ -5,7 +5,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "rules/graph_render.h"
 #include "rules/project_checks.h"
 #include "rules/project_graph.h"

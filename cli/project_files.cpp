@@ -1,6 +1,6 @@
 #include "cli/project_files.h"
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "files/config_file_io.h"
 
 namespace ondaris::cli {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comunication/result.h"
+#include "base/result.h"
 
 struct sp_port;
 
@@ -27,6 +27,8 @@ struct SerialPortState {
     // The open handle of the backend in use (one of them at most).
     sp_port* libserialportHandle = nullptr;
     int termiosDescriptor = -1;
+    /// The Windows backend's port (its handle and read timeouts).
+    void* win32Port = nullptr;
     /// Bytes the termios backend took from the driver but has not handed out,
     /// so that a reply is fetched with a few system calls instead of two per byte.
     std::vector<std::uint8_t> pending;
@@ -81,5 +83,11 @@ bool descriptorHungUp(int descriptor);
 
 /// Port names libserialport finds on this machine, in the library's order.
 std::vector<std::string> libserialportPortNames();
+
+/// The backends of this system, in the order a port is tried with them
+/// (serial_system_posix.cpp, serial_win32.cpp).
+std::vector<const SerialBackend*> systemBackends();
+/// The serial ports this system lists.
+std::vector<std::string> systemPortNames();
 
 }  // namespace ondaris::detail

@@ -10,7 +10,7 @@
 
 #include <limits>
 
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -79,7 +79,14 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
 
 }  // namespace
 
-std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
+std::filesystem::path toPath(const wxString& path) {
+#ifdef __WXMSW__
+    // Windows file names are UTF-16; a narrow string would pass the ANSI code page.
+    return std::filesystem::path(path.ToStdWstring());
+#else
+    return std::filesystem::path(std::string(path.fn_str()));
+#endif
+}
 
 wxString mainFrameGui::askFilePath(const wxString& title, const wxString& wildcard, bool save) {
     if (chooseFilePath) return chooseFilePath(FileQuestion{title, wildcard, save});

@@ -5,8 +5,8 @@
 #include <wx/msgdlg.h>
 #include <wx/strconv.h>
 
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 #include "files/config_file_io.h"
 #include "files/routing_csv.h"
 #include "ondaris/mainFrameGui.h"

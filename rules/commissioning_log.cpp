@@ -2,7 +2,7 @@
 
 #include "comunication/codec.h"
 #include "comunication/sha256.h"
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "files/routing_csv.h"
 #include "listaModelli/listaModelli.h"
 

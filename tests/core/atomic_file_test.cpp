@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 
 using namespace ondaris;
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 
 using namespace ondaris;
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "files/routing_csv.h"
 #include "rules/commissioning_log.h"
 
 namespace ondaris::commissioning {
@@ -37,7 +38,7 @@ std::string readAll(const std::filesystem::path& file) {
 TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     EXPECT_EQ(logLine(sample()), "2026-12-15T11:30:05+01:00,Plant,\"Pump \"\"3\"\", north\",K88-A,/dev/ttyUSB0,1.3,"
                                  "2.1.0,differs,deviceAddress modBus_routingTable," +
-                                     std::string(64, 'a') + "\n");
+                                     std::string(64, 'a') + std::string(kTextLineEnd));
     Entry failed = sample();
     failed.outcome = Outcome::failed;
     failed.bootloaderVersion.clear();
@@ -45,7 +46,7 @@ TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     failed.differing.clear();
     failed.radio = "tank";
     EXPECT_EQ(logLine(failed), "2026-12-15T11:30:05+01:00,Plant,tank,K88-A,/dev/ttyUSB0,,,failed,," +
-                                   std::string(64, 'a') + "\n");
+                                   std::string(64, 'a') + std::string(kTextLineEnd));
 }
 
 TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
@@ -59,13 +60,15 @@ TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
     ASSERT_TRUE(appendEntry(log, sample()));
     ASSERT_TRUE(appendEntry(log, sample()));
     EXPECT_EQ(readAll(log), headerLine() + logLine(sample()) + logLine(sample()));
-    EXPECT_EQ(headerLine(), "time,project,radio,model,port,bootloader,firmware,result,differing,sha256\n");
+    // CRLF on Windows, where the spreadsheet programs expect it.
+    EXPECT_EQ(headerLine(),
+              "time,project,radio,model,port,bootloader,firmware,result,differing,sha256" + std::string(kTextLineEnd));
 
     // A line added by hand without its line end keeps its own line.
     const auto edited = folder / "edited.csv";
     std::ofstream(edited) << "time,note";
     ASSERT_TRUE(appendEntry(edited, sample()));
-    EXPECT_EQ(readAll(edited), "time,note\n" + logLine(sample()));
+    EXPECT_EQ(readAll(edited), "time,note" + std::string(kTextLineEnd) + logLine(sample()));
 
     // A folder in the log's place is refused and left as it is.
     EXPECT_FALSE(appendEntry(folder, sample()));

@@ -2,6 +2,8 @@
 // exchange, and that the program's ports write it when the variable is set.
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -91,13 +93,13 @@ TEST_F(SerialTrace, TheProgramsPortsAppendToTheFileNamedInTheEnvironment) {
     std::ofstream(file_) << "kept\n";
     const char* saved = std::getenv("ONDARIS_TRACE");
     const std::string savedValue = saved ? saved : "";
-    ::setenv("ONDARIS_TRACE", file_.c_str(), 1);
+    test::setEnvironment("ONDARIS_TRACE", file_.string().c_str());
     for (int i = 0; i < 2; ++i) {
         auto port = makeSystemSerialPort();
         EXPECT_FALSE(port->open("/dev/ondaris-no-such-port", 9600, 1));
     }
-    if (saved) ::setenv("ONDARIS_TRACE", savedValue.c_str(), 1);
-    else ::unsetenv("ONDARIS_TRACE");
+    if (saved) test::setEnvironment("ONDARIS_TRACE", savedValue.c_str());
+    else test::unsetEnvironment("ONDARIS_TRACE");
     EXPECT_FALSE(dynamic_cast<TracingSerialPort*>(makeSystemSerialPort().get())) << "no trace without the variable";
 
     std::ifstream in(file_);
@@ -107,10 +109,15 @@ TEST_F(SerialTrace, TheProgramsPortsAppendToTheFileNamedInTheEnvironment) {
     std::vector<std::string> opens;
     for (std::string line; std::getline(in, line);) opens.push_back(line);
     ASSERT_EQ(opens.size(), 2u);
-    for (const auto& line : opens) {
-        EXPECT_NE(line.find(" 9600 open /dev/ondaris-no-such-port refused: libserialport: "), std::string::npos) << line;
-        EXPECT_NE(line.find("; termios: "), std::string::npos) << line;
-    }
+    // Every backend of the system gives its reason, named.
+#ifdef _WIN32
+    const std::vector<std::string> reasons = {" 9600 open /dev/ondaris-no-such-port refused: Windows: "};
+#else
+    const std::vector<std::string> reasons = {" 9600 open /dev/ondaris-no-such-port refused: libserialport: ",
+                                              "; termios: "};
+#endif
+    for (const auto& line : opens)
+        for (const auto& reason : reasons) EXPECT_NE(line.find(reason), std::string::npos) << line;
 }
 
 }  // namespace
