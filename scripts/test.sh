@@ -7,6 +7,9 @@
 #   3. the libFuzzer targets for a bounded time from their seed corpora;
 #   4. the Debian package made from the main build: lintian, then installed with
 #      apt, used from outside the source tree and removed again.
+#   5. windows (asked for by name): the Windows program cross-built with
+#      scripts/build-windows.sh, its core tests under Wine, ondaris-cli.exe end to end
+#      under Wine against the Linux simulator, and the installed window's start.
 # ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,6 +70,22 @@ if [[ " $STAGES " == *" package "* ]]; then
     packaging/check_package.sh "$deb" "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
   fi
   echo "package stage: $((SECONDS - started)) s"
+fi
+
+if [[ " $STAGES " == *" windows "* ]]; then
+  stage "Windows: cross-build, core tests and ondaris-cli.exe end to end under Wine"
+  started=$SECONDS
+  # The Linux simulator and CLI that the Windows program is compared with.
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j2 --target ondaris-modem-sim ondaris-cli
+  if JOBS=2 scripts/build-windows.sh --package; then
+    scripts/windows/test-under-wine.sh core build-windows || status=1
+    scripts/windows/test-under-wine.sh cli build-windows "$BUILD" || status=1
+    scripts/windows/test-under-wine.sh window build-windows || status=1
+  else
+    status=1
+  fi
+  echo "windows stage: $((SECONDS - started)) s"
 fi
 
 exit $status
