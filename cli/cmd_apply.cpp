@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "base/utf8_path.h"
 #include "cli/differences.h"
 #include "base/interrupt.h"
 #include "cli/output.h"
@@ -46,7 +47,7 @@ int runApply(const Options& options) {
         return kFailure;
     }
     const std::filesystem::path log =
-        options.logFile ? std::filesystem::path(*options.logFile) : commissioning::defaultLogPath(path);
+        options.logFile ? utf8Path(*options.logFile) : commissioning::defaultLogPath(utf8Path(path));
 
     commissioning::Entry entry = commissioning::entryFor(project->projectName, *radio, *options.port);
     // Every attempt that reached for the modem gets its line, a failed one too.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "base/utf8_path.h"
 #include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
@@ -34,7 +35,7 @@ bool confirmed(const std::string& question) {
 
 int runFlash(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto file = readFileBounded(path, kMaxFirmwareFileBytes);
+    const auto file = readFileBounded(utf8Path(path), kMaxFirmwareFileBytes);
     if (!file) {
         printError(options, "cannot open file '" + path + "': " + file.error);
         return kFailure;

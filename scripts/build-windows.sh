@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$PWD
-OUT=${WINDOWS_BUILD_DIR:-$SRC/build-windows}
+OUT=$(realpath -m "${WINDOWS_BUILD_DIR:-$SRC/build-windows}")
 JOBS=${JOBS:-2}
 DEPS_JOBS=${DEPS_JOBS:-$JOBS}
 HOST=x86_64-w64-mingw32

@@ -78,10 +78,11 @@ if [[ " $STAGES " == *" windows "* ]]; then
   # The Linux simulator and CLI that the Windows program is compared with.
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j2 --target ondaris-modem-sim ondaris-cli
-  if JOBS=2 scripts/build-windows.sh --package; then
-    scripts/windows/test-under-wine.sh core build-windows || status=1
-    scripts/windows/test-under-wine.sh cli build-windows "$BUILD" || status=1
-    scripts/windows/test-under-wine.sh window build-windows || status=1
+  WIN_BUILD=${WINDOWS_BUILD_DIR:-build-windows}
+  if WINDOWS_BUILD_DIR=$WIN_BUILD JOBS=2 scripts/build-windows.sh --package; then
+    scripts/windows/test-under-wine.sh core "$WIN_BUILD" || status=1
+    scripts/windows/test-under-wine.sh cli "$WIN_BUILD" "$BUILD" || status=1
+    scripts/windows/test-under-wine.sh window "$WIN_BUILD" || status=1
   else
     status=1
   fi

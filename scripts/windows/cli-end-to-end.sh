@@ -135,6 +135,14 @@ STATUS_ONLY=1 same no-port 1 info --port @NOPORT@ --model K88-A
 grep -q "^ondaris-cli info: cannot open COM99: Windows: " "$T/no-port.win.err" && pass "no-port: the Windows reason" ||
   fail "no-port: $(cat "$T/no-port.win.err")"
 same check 0 check @DIR@read.cfg
+# File names in any script, from the command line to the file system.
+for side in win lin; do
+  cp "$SRC/examples/k88a.cfg" "$T/$side/impianto-città.cfg"
+  cp "$SRC/examples/plant.cfg" "$T/$side/проект-项目.cfg"
+done
+same unicode-check 0 check @DIR@impianto-città.cfg
+same unicode-extract 0 project extract @DIR@проект-项目.cfg --radio pump-1 -o @DIR@радио-насос.cfg
+identical unicode-extract радио-насос.cfg
 
 echo "cli end to end under Wine: $failures failure(s)"
 [ $failures = 0 ]
