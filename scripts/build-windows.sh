@@ -90,7 +90,7 @@ if [ ! -f "$DEPS/.png-done" ]; then
   fetch_source libpng1.6 "$PNG_VERSION"
   (cd "$WORK/libpng1.6" && env "${cross_env[@]}" ./configure --host=$HOST --prefix="$DEPS" \
        --disable-shared --enable-static >"$WORK/png-configure.log" &&
-   make -j"$DEPS_JOBS" >"$WORK/png-make.log" && make install >"$WORK/png-install.log" 2>&1)
+   make -j"$DEPS_JOBS" >"$WORK/png-make.log" 2>&1 && make install >"$WORK/png-install.log" 2>&1)
   touch "$DEPS/.png-done"
   say "libpng built in $((SECONDS - started)) s"
 fi
@@ -104,7 +104,7 @@ if [ ! -f "$DEPS/.wx-done" ]; then
        --without-expat --with-regex=builtin --disable-webview --disable-mediactrl --disable-stc \
        --disable-richtext --disable-propgrid --disable-ribbon --disable-xrc --disable-html \
        --disable-sockets >"$WORK/wx-configure.log" &&
-   make -j"$DEPS_JOBS" >"$WORK/wx-make.log" && make install >"$WORK/wx-install.log" 2>&1)
+   make -j"$DEPS_JOBS" >"$WORK/wx-make.log" 2>&1 && make install >"$WORK/wx-install.log" 2>&1)
   touch "$DEPS/.wx-done"
   say "wxWidgets built in $((SECONDS - started)) s"
 fi
