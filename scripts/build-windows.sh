@@ -25,8 +25,13 @@ done
 say() { echo "build-windows: $*"; }
 
 # --- 1. packages ---------------------------------------------------------------
+# The cross compiler and the static zlib; Wine and NSIS; Debian's source tools; the
+# header-only libraries, GoogleTest's source and the build tools; what the tests
+# under Wine use (a virtual display, xdotool, srec_cat for a firmware image).
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-          wine wine64 nsis dpkg-dev cmake googletest zip xvfb xauth)
+          wine wine64 nsis
+          dpkg-dev cmake make python3 gettext googletest libboost-dev nlohmann-json3-dev libcli11-dev
+          xvfb xauth xdotool srecord)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 missing=()
