@@ -7,14 +7,14 @@
 #   3. the libFuzzer targets for a bounded time from their seed corpora;
 #   4. the Debian package made from the main build: lintian, then installed with
 #      apt, used from outside the source tree and removed again.
-#   5. windows (asked for by name): the Windows program cross-built with
+#   5. windows: the Windows program cross-built with
 #      scripts/build-windows.sh, its core tests under Wine, ondaris-cli.exe end to end
 #      under Wine against the Linux simulator, and the installed window's start.
-# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
+# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package windows").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package}
+STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package windows}
 BUILD=${BUILD_DIR:-build}
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
