@@ -4,10 +4,12 @@
 #include <exception>
 #include <iostream>
 
+#include "base/console.h"
 #include "cli/cli.h"
 
 int main(int argc, char** argv) {
     using namespace ondaris::cli;
+    const ondaris::Utf8Console console;
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult parsed = parseCommandLine(arguments);
     if (parsed.error) {
