@@ -146,6 +146,8 @@ say "dependencies in $DEPS"
 # --- 3. the program --------------------------------------------------------------
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SRC}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# pkg-config (Graphviz's libgvc) looks in the prefix only, never at the build machine's libraries.
+export PKG_CONFIG_LIBDIR=$DEPS/lib/pkgconfig
 cmake -S "$SRC" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DONDARIS_WINDOWS_DEPS="$DEPS" -DwxWidgets_CONFIG_EXECUTABLE="$DEPS/bin/wx-config" \
       -DONDARIS_GRAPHVIZ=$GRAPHVIZ >/dev/null
