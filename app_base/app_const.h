@@ -45,6 +45,9 @@ inline constexpr const char* kMakerName = "Velnora";
 inline constexpr const char* kSettingsAppName = "ondaris_conf";
 inline constexpr const char* kSettingsVendorName = "Velnora";
 inline constexpr const char* kSettingsDirName = "ondaris_conf";
+/// A file of this name beside the executable keeps an installed layout's
+/// settings beside it too (the portable zip for a USB stick).
+inline constexpr const char* kPortableMarkerName = "portable";
 inline constexpr const char* kSettingsFileName = "AppConfig";
 /// Environment variable that names the settings directory outright (tests,
 /// portable set-ups); when set, nothing beside the executable is touched.

@@ -37,7 +37,7 @@ wxString settingsDirectory() {
         return fromEnvironment;
     }
     const wxString programDir = programDirectory();
-    if (installedInPrefix(programDir)) {
+    if (!keepsSettingsBesideItself(programDir)) {
         // Even where it could (run as root), an installed program writes nothing
         // into its prefix: the package manager owns every file there.
         usableDirectory(userSettingsDirectory(), wxPATH_MKDIR_FULL);
@@ -69,6 +69,11 @@ void addCatalogueLookupPaths() {
 
 bool installedInPrefix(const wxString& programDir) {
     return wxFileName::DirExists(installedCatalogueDirectory(programDir));
+}
+
+bool keepsSettingsBesideItself(const wxString& programDir) {
+    return !installedInPrefix(programDir) ||
+           wxFileName::FileExists(programDir + wxFileName::GetPathSeparator() + kPortableMarkerName);
 }
 
 wxString chooseSettingsDirectory(const wxString& besideProgram, const wxString& perUser) {

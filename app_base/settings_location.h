@@ -2,7 +2,9 @@
 // from a folder of its own (a build folder, a copied folder), the settings
 // directory `ondaris_conf` sits beside the executable; installed in a prefix
 // (<prefix>/bin beside <prefix>/share), or when the directory beside it cannot
-// be written, the same directory under the user's configuration directory, so
+// be written, the same directory under the user's configuration directory (on
+// Windows %APPDATA%), unless a file "portable" beside the program asks to keep
+// them with it; so
 // settings are never silently lost and nothing is written into the prefix.
 #pragma once
 
@@ -35,6 +37,11 @@ void addCatalogueLookupPaths();
 /// The program is installed in a prefix: its directory has the installation's
 /// locale folder beside it (<prefix>/bin and <prefix>/share/ondaris/locale).
 bool installedInPrefix(const wxString& programDir);
+
+/// The settings go beside the program (when writable): a program not installed
+/// in a prefix, and a portable copy (an installation's layout on a USB stick)
+/// that has a file "portable" beside the executable.
+bool keepsSettingsBesideItself(const wxString& programDir);
 
 /// The first usable of two candidates: `besideProgram` (created one level deep
 /// when missing) if a settings file can be written there, else `perUser`

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "comunication/parameters.h"
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 #include "files/config_file_io.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"

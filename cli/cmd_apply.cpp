@@ -6,8 +6,9 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "base/utf8_path.h"
 #include "cli/differences.h"
-#include "cli/interrupt.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
@@ -46,7 +47,7 @@ int runApply(const Options& options) {
         return kFailure;
     }
     const std::filesystem::path log =
-        options.logFile ? std::filesystem::path(*options.logFile) : commissioning::defaultLogPath(path);
+        options.logFile ? utf8Path(*options.logFile) : commissioning::defaultLogPath(utf8Path(path));
 
     // The log is opened before the modem is touched: an attempt whose line
     // could not be kept is not made.

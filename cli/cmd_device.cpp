@@ -3,13 +3,14 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/utf8_path.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
 #include "comunication/connected_modem.h"
 #include "comunication/write_proof.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
@@ -82,7 +83,7 @@ int runRead(const Options& options) {
             printError(options, "cannot save current data in file '" + *options.output + "': " + bytes.error);
             return kFailure;
         }
-        if (auto written = writeFileAtomically(*options.output, *bytes); !written) {
+        if (auto written = writeFileAtomically(utf8Path(*options.output), *bytes); !written) {
             printError(options, "cannot save current data in file '" + *options.output + "': " + written.error);
             return kFailure;
         }

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/connected_modem.h"

@@ -5,12 +5,13 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/utf8_path.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/intel_hex.h"
 #include "comunication/protocol.h"
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "rules/tools_rules.h"
 
 namespace ondaris::cli {
@@ -34,7 +35,7 @@ bool confirmed(const std::string& question) {
 
 int runFlash(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto file = readFileBounded(path, kMaxFirmwareFileBytes);
+    const auto file = readFileBounded(utf8Path(path), kMaxFirmwareFileBytes);
     if (!file) {
         printError(options, "cannot open file '" + path + "': " + file.error);
         return kFailure;

@@ -3,9 +3,10 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "base/utf8_path.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "rules/graph_render.h"
 #include "rules/project_checks.h"
 #include "rules/project_graph.h"
@@ -35,7 +36,7 @@ int runGraph(const Options& options) {
         printError(options, "cannot draw the project: " + bytes.error);
         return kFailure;
     }
-    if (auto written = writeFileAtomically(out, *bytes); !written) {
+    if (auto written = writeFileAtomically(utf8Path(out), *bytes); !written) {
         printError(options, "cannot save current data in file '" + out + "': " + written.error);
         return kFailure;
     }

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
-#include "cli/interrupt.h"
+#include "base/utf8_path.h"
+#include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/link_test_reply.h"
@@ -271,7 +272,7 @@ int runLinkTest(const Options& options) {
     bool csvFailed = false;
     if (options.csvFile) {
         const char delimiter = listDelimiterForSeparator(regionalDecimalSeparator());
-        const auto written = saveLinkTestCsv(*options.csvFile, record.ticks(), delimiter);
+        const auto written = saveLinkTestCsv(utf8Path(*options.csvFile), record.ticks(), delimiter);
         if (!written) {
             printError(options, "cannot write " + *options.csvFile + ": " + written.error);
             csvFailed = true;

@@ -5,10 +5,11 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "base/utf8_path.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 #include "files/config_checks.h"
 #include "files/config_file_io.h"
 #include "files/document.h"
@@ -33,7 +34,7 @@ bool saveFile(const Options& options, const std::string& path, const PickleWrite
                                 std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
         return false;
     }
-    if (auto written = writeFileAtomically(path, *bytes); !written) {
+    if (auto written = writeFileAtomically(utf8Path(path), *bytes); !written) {
         printError(options, "cannot save current data in file '" + path + "': " + written.error);
         return false;
     }
@@ -78,12 +79,12 @@ int runProjectNew(const Options& options) {
         return kFailure;
     }
 
-    const auto plan = readFileBounded(planPath, configfile::kMaxConfigurationFileBytes);
+    const auto plan = readFileBounded(utf8Path(planPath), configfile::kMaxConfigurationFileBytes);
     if (!plan) {
         printError(options, "cannot open file '" + planPath + "': " + plan.error);
         return kFailure;
     }
-    const std::string name = options.projectName ? *options.projectName : std::filesystem::path(out).stem().string();
+    const std::string name = options.projectName ? *options.projectName : utf8Path(out).stem().string();
     PlanResult result = projectFromPlan(*plan, *templateRadio, name);
     if (!result.planned) {
         for (const auto& problem : result.problems) printError(options, describePlanProblem(planPath, problem));

@@ -242,6 +242,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     app.set_help_flag();  // the help texts are this program's own
     app.allow_extras();   // unknown words are reported below, in this program's words
     app.require_subcommand(0, 1);
+    // The options are spelled --x on every system; on Windows CLI11 would also take
+    // /x for one, and a path such as /tmp/plant.cfg (Wine, MSYS) would be lost.
+    app.allow_windows_style_options(false);
 
     OptionTable table(app);
     OptionTable::Entry& help = table.declare("-h,--help", true, nullptr);

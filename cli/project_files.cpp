@@ -1,12 +1,13 @@
 #include "cli/project_files.h"
+#include "base/utf8_path.h"
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "files/config_file_io.h"
 
 namespace ondaris::cli {
 
 std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path) {
-    auto bytes = readFileBounded(path, configfile::kMaxConfigurationFileBytes);
+    auto bytes = readFileBounded(utf8Path(path), configfile::kMaxConfigurationFileBytes);
     if (!bytes) {
         printError(options, "cannot open file '" + path + "': " + bytes.error);
         return std::nullopt;

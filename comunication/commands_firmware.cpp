@@ -5,7 +5,7 @@
 
 #include "comunication/commands.h"
 #include "comunication/protocol.h"
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 
 namespace ondaris {
 

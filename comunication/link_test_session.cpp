@@ -1,5 +1,7 @@
 #include "comunication/link_test_session.h"
 
+#include "base/local_time.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -46,8 +48,7 @@ LocalTimestamp LocalTimestamp::now() {
     LocalTimestamp stamp;
     stamp.instant = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(stamp.instant);
-    std::tm local{};
-    if (::localtime_r(&seconds, &local)) stamp.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    stamp.utcOffsetMinutes = localTime(seconds).utcOffsetMinutes;
     return stamp;
 }
 

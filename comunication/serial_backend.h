@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "comunication/result.h"
+#include "base/result.h"
 #include "comunication/serial_port.h"
 
 struct sp_port;
@@ -29,6 +29,8 @@ struct SerialPortState {
     // The open handle of the backend in use (one of them at most).
     sp_port* libserialportHandle = nullptr;
     int termiosDescriptor = -1;
+    /// The Windows backend's port (its handle and read timeouts).
+    void* win32Port = nullptr;
     /// Bytes the termios backend took from the driver but has not handed out,
     /// so that a reply is fetched with a few system calls instead of two per byte.
     std::vector<std::uint8_t> pending;
@@ -89,5 +91,11 @@ Result<std::FILE*> openRegularFileForAppending(const std::string& path);
 
 /// Port names libserialport finds on this machine, in the library's order.
 std::vector<std::string> libserialportPortNames();
+
+/// The backends of this system, in the order a port is tried with them
+/// (serial_system_posix.cpp, serial_win32.cpp).
+std::vector<const SerialBackend*> systemBackends();
+/// The serial ports this system lists.
+std::vector<std::string> systemPortNames();
 
 }  // namespace ondaris::detail

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comunication/result.h"
+#include "base/result.h"
 
 namespace ondaris {
 

@@ -1,6 +1,7 @@
-// The program's serial port: libserialport for real ports, termios for the
-// paths the library refuses (pseudo-terminals and symlinks to them), and the
-// port list with the extra paths named in ONDARIS_EXTRA_PORTS.
+// The program's serial port: the system's backends tried in turn (on Linux
+// libserialport for real ports, termios for the paths the library refuses;
+// on Windows our own), and the port list with the extra paths named in
+// ONDARIS_EXTRA_PORTS.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -80,7 +81,7 @@ private:
     /// reasons: a real port's problem is in the first, a pseudo-terminal's in the second.
     PortOpen openWithABackend() {
         std::string reasons;
-        for (const detail::SerialBackend* backend : {&detail::libserialportBackend(), &detail::termiosBackend()}) {
+        for (const detail::SerialBackend* backend : detail::systemBackends()) {
             const detail::BackendOpen opened = backend->open(state_);
             if (opened) {
                 backend_ = backend;
@@ -114,7 +115,7 @@ std::unique_ptr<SerialPort> makeSystemSerialPort() {
 
 std::vector<std::string> SerialList() {
     std::set<std::string> names;
-    for (auto& name : detail::libserialportPortNames()) names.insert(std::move(name));
+    for (auto& name : detail::systemPortNames()) names.insert(std::move(name));
     if (const char* extra = std::getenv("ONDARIS_EXTRA_PORTS")) {
         std::string_view rest(extra);
         while (!rest.empty()) {

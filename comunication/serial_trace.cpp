@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/local_time.h"
 #include "comunication/serial_backend.h"
 
 namespace ondaris {
@@ -21,8 +22,7 @@ std::string timeStamp() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
+    const std::tm local = localTime(seconds).fields;
     char text[40];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(millis));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "comunication/parameters.h"
-#include "comunication/result.h"
+#include "base/result.h"
 #include "files/document.h"
 #include "files/pickle.h"
 

@@ -1,6 +1,6 @@
 #include "files/config_file_io.h"
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 
 namespace ondaris::configfile {
 

@@ -44,7 +44,7 @@ inline constexpr std::uintmax_t kMaxRoutingFileBytes = std::uintmax_t{1} << 20;
 /// otherwise a single radio, which needs `configurazione`, `modello` and a
 /// `modelName` that names an entry of the model list (without regard to case).
 OpenedConfiguration decodeConfiguration(std::string_view bytes);
-/// readFileBounded (files/bounded_file.h), then decodeConfiguration.
+/// readFileBounded (base/bounded_file.h), then decodeConfiguration.
 OpenedConfiguration openConfigurationFile(const std::filesystem::path& path);
 
 }  // namespace ondaris::configfile

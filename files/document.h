@@ -180,9 +180,11 @@ static_assert(std::endian::native == std::endian::little, "a short text lies in 
 class DocKey {
 public:
     DocKey() { cell_.setInt(0); }
-    DocKey(std::int64_t number) { cell_.setInt(number); }
-    DocKey(int number) : DocKey(static_cast<std::int64_t>(number)) {}
-    DocKey(long long number) : DocKey(static_cast<std::int64_t>(number)) {}
+    // int, long and long long, each its own type everywhere; int64_t is one of
+    // the last two (long on Linux, long long on Windows).
+    DocKey(long long number) { cell_.setInt(number); }
+    DocKey(long number) : DocKey(static_cast<long long>(number)) {}
+    DocKey(int number) : DocKey(static_cast<long long>(number)) {}
     DocKey(std::string_view text) { cell_.setText(text); }
     DocKey(const std::string& text) : DocKey(std::string_view(text)) {}
     DocKey(const char* text) : DocKey(std::string_view(text)) {}

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "comunication/link_test_session.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/routing_csv.h"
 
 namespace ondaris {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "comunication/result.h"
+#include "base/result.h"
 #include "files/document.h"
 
 namespace ondaris {

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_checks.h"
 #include "files/config_file_io.h"
 #include "files/file_names.h"
@@ -83,7 +83,14 @@ void checkUsable(configfile::OpenedConfiguration& opened) {
 
 }  // namespace
 
-std::filesystem::path toPath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
+std::filesystem::path toPath(const wxString& path) {
+#ifdef __WXMSW__
+    // Windows file names are UTF-16; a narrow string would pass the ANSI code page.
+    return std::filesystem::path(path.ToStdWstring());
+#else
+    return std::filesystem::path(std::string(path.fn_str()));
+#endif
+}
 
 wxString mainFrameGui::fileDialogFolder() const {
     const wxString last = gestioneParametri->GetParameter(kLastFolderKey);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "comunication/protocol.h"
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "ondaris/confirmation_dialog.h"
 #include "ondaris/mainFrameGui.h"
 #include "rules/tools_rules.h"
@@ -33,7 +33,7 @@ int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
 /// The whole file as bytes, or nothing when it cannot be read.
 std::optional<std::string> readFirmwareFile(const wxString& path) {
     if (path.empty()) return std::nullopt;
-    auto bytes = readFileBounded(std::filesystem::path(std::string(path.fn_str())), kMaxFirmwareFileBytes);
+    auto bytes = readFileBounded(toPath(path), kMaxFirmwareFileBytes);
     return bytes ? std::move(bytes.value) : std::nullopt;
 }
 

@@ -13,7 +13,7 @@
 
 #include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/link_test_csv.h"
 #include "ondaris/link_test_chart.h"
 #include "listaModelli/listaModelli.h"

@@ -31,7 +31,7 @@
 
 #include "comunication/commands.h"
 #include "comunication/link_test_session.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_document.h"
 #include "gui/mainFrame.h"
 #include "comunication/discovery.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 #include "files/config_file_io.h"
 #include "files/routing_csv.h"
 #include "ondaris/mainFrameGui.h"

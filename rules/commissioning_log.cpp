@@ -3,6 +3,7 @@
 #include "comunication/codec.h"
 #include "comunication/sha256.h"
 #include "files/csv_field.h"
+#include "base/bounded_file.h"
 #include "files/routing_csv.h"
 #include "listaModelli/listaModelli.h"
 

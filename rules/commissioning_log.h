@@ -15,7 +15,8 @@
 #include "comunication/link_test_session.h"
 #include "comunication/parameters.h"
 #include "comunication/write_proof.h"
-#include "files/append_file.h"
+#include "base/append_file.h"
+#include "base/atomic_file.h"
 #include "files/config_document.h"
 
 namespace ondaris::commissioning {

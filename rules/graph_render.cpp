@@ -2,8 +2,6 @@
 
 #include <graphviz/gvc.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace ondaris::project {
@@ -63,20 +61,6 @@ Result<std::string> renderDot(std::string_view dot, std::string_view format) {
     if (rendered != 0)
         return finish(Result<std::string>::failure(reason("Graphviz cannot draw the format '" + formatName + "'")));
     return finish(Result<std::string>::success(std::move(bytes)));
-}
-
-std::string pictureFormat(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* format : {"dot", "svg", "png"})
-        if (extension == std::string(".") + format) return format;
-    return {};
-}
-
-Result<std::string> pictureBytes(std::string_view dot, std::string_view format) {
-    if (format == "dot") return Result<std::string>::success(std::string(dot));
-    return renderDot(dot, format);
 }
 
 }  // namespace ondaris::project

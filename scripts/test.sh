@@ -9,11 +9,14 @@
 #      has the hardening flags of dpkg-buildflags: lintian (pedantic), then
 #      installed with apt, ondaris-cli first and alone (it must pull no wx or
 #      GTK library), used from outside the source tree and removed again.
-# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package").
+#   5. windows: the Windows program cross-built with
+#      scripts/build-windows.sh, its core tests under Wine, ondaris-cli.exe end to end
+#      under Wine against the Linux simulator, and the installed window's start.
+# ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package windows").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package}
+STAGES=${ONDARIS_TEST_STAGES:-main asan fuzz package windows}
 BUILD=${BUILD_DIR:-build}
 # Let ccache share objects between checkouts in different folders.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -72,6 +75,23 @@ if [[ " $STAGES " == *" package "* ]]; then
       "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
   fi
   echo "package stage: $((SECONDS - started)) s"
+fi
+
+if [[ " $STAGES " == *" windows "* ]]; then
+  stage "Windows: cross-build, core tests and ondaris-cli.exe end to end under Wine"
+  started=$SECONDS
+  # The Linux simulator and CLI that the Windows program is compared with.
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j2 --target ondaris-modem-sim ondaris-cli
+  WIN_BUILD=${WINDOWS_BUILD_DIR:-build-windows}
+  if WINDOWS_BUILD_DIR=$WIN_BUILD JOBS=2 scripts/build-windows.sh --package; then
+    scripts/windows/test-under-wine.sh core "$WIN_BUILD" || status=1
+    scripts/windows/test-under-wine.sh cli "$WIN_BUILD" "$BUILD" || status=1
+    scripts/windows/test-under-wine.sh window "$WIN_BUILD" || status=1
+  else
+    status=1
+  fi
+  echo "windows stage: $((SECONDS - started)) s"
 fi
 
 exit $status

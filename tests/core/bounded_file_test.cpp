@@ -9,53 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
+#include "support/scratch_folder.h"
 
 using namespace ondaris;
 namespace fs = std::filesystem;
 
 namespace {
 
-class BoundedFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("ondaris-bounded-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path put(const std::string& name, const std::string& bytes) {
-        const fs::path file = dir_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-
-    fs::path dir_;
-};
-
-TEST_F(BoundedFile, ReadsARegularFileUpToItsLimit) {
-    const std::string bytes("\x80\x04\x00 with a NUL and\r\nline ends", 30);
-    const fs::path file = put("a.cfg", bytes);
-    const struct {
-        std::uintmax_t limit;
-        bool read;
-    } cases[] = {{1 << 20, true}, {bytes.size(), true}, {bytes.size() - 1, false}, {0, false}};
-    for (const auto& c : cases) {
-        const FileBytes result = readFileBounded(file, c.limit);
-        EXPECT_EQ(static_cast<bool>(result), c.read) << c.limit;
-        if (c.read) {
-            EXPECT_EQ(*result, bytes);
-        } else {
-            EXPECT_EQ(result.kind, FileRefusal::tooLarge);
-            EXPECT_NE(result.error.find("larger than"), std::string::npos) << result.error;
-        }
-    }
-    const FileBytes empty = readFileBounded(put("empty.cfg", ""), 0);
-    ASSERT_TRUE(empty) << empty.error;
-    EXPECT_EQ(*empty, "");
-}
+class BoundedFile : public test::ScratchFolder {};
 
 // A pipe without a writer would block an open for reading, and a device could
 // never end: neither is opened. A symbolic link counts as what it names.

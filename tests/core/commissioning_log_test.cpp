@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "files/routing_csv.h"
 #include "rules/commissioning_log.h"
 
 namespace ondaris::commissioning {
@@ -40,7 +41,7 @@ std::string readAll(const std::filesystem::path& file) {
 TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     EXPECT_EQ(logLine(sample()), "2026-12-15T11:30:05+01:00,Plant,\"Pump \"\"3\"\", north\",K88-A,/dev/ttyUSB0,1.3,"
                                  "2.1.0,differs,deviceAddress modBus_routingTable," +
-                                     std::string(64, 'a') + "\n");
+                                     std::string(64, 'a') + std::string(kTextLineEnd));
     Entry failed = sample();
     failed.outcome = Outcome::failed;
     failed.bootloaderVersion.clear();
@@ -48,7 +49,7 @@ TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     failed.differing.clear();
     failed.radio = "tank";
     EXPECT_EQ(logLine(failed), "2026-12-15T11:30:05+01:00,Plant,tank,K88-A,/dev/ttyUSB0,,,failed,," +
-                                   std::string(64, 'a') + "\n");
+                                   std::string(64, 'a') + std::string(kTextLineEnd));
     // Names are texts a spreadsheet must not run.
     Entry hostile = failed;
     hostile.project = "=HYPERLINK(\"http://x\",\"y\")";
@@ -56,7 +57,7 @@ TEST(CommissioningLog, LineQuotesWhatNeedsItAndCutsTheTimeToSeconds) {
     hostile.port = "@SUM(1)\r\n";
     EXPECT_EQ(logLine(hostile), "2026-12-15T11:30:05+01:00,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
                                 "'+cmd|' /C calc'!A0,K88-A,'@SUM(1)\\x0d\\x0a,,,failed,," +
-                                    std::string(64, 'a') + "\n");
+                                    std::string(64, 'a') + std::string(kTextLineEnd));
 }
 
 TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
@@ -70,13 +71,15 @@ TEST(CommissioningLog, ANewLogStartsWithTheHeaderAndLinesFollowWhatIsThere) {
     ASSERT_TRUE(appendEntry(log, sample()));
     ASSERT_TRUE(appendEntry(log, sample()));
     EXPECT_EQ(readAll(log), headerLine() + logLine(sample()) + logLine(sample()));
-    EXPECT_EQ(headerLine(), "time,project,radio,model,port,bootloader,firmware,result,differing,sha256\n");
+    // CRLF on Windows, where the spreadsheet programs expect it.
+    EXPECT_EQ(headerLine(),
+              "time,project,radio,model,port,bootloader,firmware,result,differing,sha256" + std::string(kTextLineEnd));
 
     // A line added by hand without its line end keeps its own line.
     const auto edited = folder / "edited.csv";
     std::ofstream(edited) << "time,note";
     ASSERT_TRUE(appendEntry(edited, sample()));
-    EXPECT_EQ(readAll(edited), "time,note\n" + logLine(sample()));
+    EXPECT_EQ(readAll(edited), "time,note" + std::string(kTextLineEnd) + logLine(sample()));
 
     // A folder in the log's place is refused and left as it is.
     EXPECT_FALSE(appendEntry(folder, sample()));

@@ -1,6 +1,8 @@
 // A link test's record: statistics of tick sequences and the CSV file's bytes.
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 #include "files/csv_field.h"
 #include "files/link_test_csv.h"
 #include "files/list_delimiter.h"
@@ -285,16 +287,16 @@ TEST(LinkTestSession, CsvDelimiterFollowsTheRegionalDecimalSeparator) {
 
     const char* kept = std::getenv("LC_ALL");
     const std::string keptValue = kept ? kept : "";
-    ::setenv("LC_ALL", "C", 1);
+    test::setEnvironment("LC_ALL", "C");
     EXPECT_EQ(regionalDecimalSeparator(), ".");
     // Italian writes decimals with a comma, where that locale is installed.
     if (std::setlocale(LC_NUMERIC, "it_IT.UTF-8") != nullptr) {
         std::setlocale(LC_NUMERIC, "C");
-        ::setenv("LC_ALL", "it_IT.UTF-8", 1);
+        test::setEnvironment("LC_ALL", "it_IT.UTF-8");
         EXPECT_EQ(regionalDecimalSeparator(), ",");
     }
     // The process keeps its own convention.
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    if (kept) ::setenv("LC_ALL", keptValue.c_str(), 1);
-    else ::unsetenv("LC_ALL");
+    if (kept) test::setEnvironment("LC_ALL", keptValue.c_str());
+    else test::unsetEnvironment("LC_ALL");
 }

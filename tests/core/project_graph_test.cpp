@@ -99,6 +99,16 @@ TEST(ProjectGraph, LabelWordsGoThroughTheCatalogue) {
 
 TEST(ProjectGraph, GraphvizDrawsTheTextAsSvgAndPng) {
     const std::string dot = projectDot(threeRadios(), {});
+    if (!ONDARIS_GRAPHVIZ_BUILT) {
+        // Built without Graphviz: every picture is refused with the way out, the DOT text stays.
+        for (const char* format : {"svg", "png"}) {
+            const auto refused = pictureBytes(dot, format);
+            ASSERT_FALSE(refused);
+            EXPECT_NE(refused.error.find("is not available in this build; save it as .dot"), std::string::npos);
+        }
+        EXPECT_EQ(*pictureBytes(dot, "dot"), dot);
+        return;
+    }
     const auto svg = renderDot(dot, "svg");
     ASSERT_TRUE(svg) << svg.error;
     EXPECT_NE(svg->find("<svg"), std::string::npos);

@@ -2,10 +2,14 @@
 // exchange, and that the program's ports write it when the variable is set.
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -106,13 +110,13 @@ TEST_F(SerialTrace, TheProgramsPortsAppendToTheFileNamedInTheEnvironment) {
     std::ofstream(file_) << "kept\n";
     const char* saved = std::getenv("ONDARIS_TRACE");
     const std::string savedValue = saved ? saved : "";
-    ::setenv("ONDARIS_TRACE", file_.c_str(), 1);
+    test::setEnvironment("ONDARIS_TRACE", file_.string().c_str());
     for (int i = 0; i < 2; ++i) {
         auto port = makeSystemSerialPort();
         EXPECT_FALSE(port->open("/dev/ondaris-no-such-port", 9600, 1));
     }
-    if (saved) ::setenv("ONDARIS_TRACE", savedValue.c_str(), 1);
-    else ::unsetenv("ONDARIS_TRACE");
+    if (saved) test::setEnvironment("ONDARIS_TRACE", savedValue.c_str());
+    else test::unsetEnvironment("ONDARIS_TRACE");
     EXPECT_FALSE(dynamic_cast<TracingSerialPort*>(makeSystemSerialPort().get())) << "no trace without the variable";
 
     std::ifstream in(file_);
@@ -122,11 +126,19 @@ TEST_F(SerialTrace, TheProgramsPortsAppendToTheFileNamedInTheEnvironment) {
     std::vector<std::string> opens;
     for (std::string line; std::getline(in, line);) opens.push_back(line);
     ASSERT_EQ(opens.size(), 2u);
-    for (const auto& line : opens) {
-        EXPECT_NE(line.find(" 9600 open /dev/ondaris-no-such-port refused: libserialport: "), std::string::npos) << line;
-        EXPECT_NE(line.find("; termios: "), std::string::npos) << line;
-    }
+    // Every backend of the system gives its reason, named.
+#ifdef _WIN32
+    const std::vector<std::string> reasons = {" 9600 open /dev/ondaris-no-such-port refused: Windows: "};
+#else
+    const std::vector<std::string> reasons = {" 9600 open /dev/ondaris-no-such-port refused: libserialport: ",
+                                              "; termios: "};
+#endif
+    for (const auto& line : opens)
+        for (const auto& reason : reasons) EXPECT_NE(line.find(reason), std::string::npos) << line;
 }
+
+#ifndef _WIN32
+// POSIX by nature (pipes, devices, a file size limit): these two run on Linux.
 
 // A trace that is not a regular file would hang the program (a pipe nobody
 // reads: every device command waited for ever) or swallow the trace; one that
@@ -193,6 +205,8 @@ TEST_F(SerialTrace, ATraceThatCannotBeWrittenIsSaidOnceAndStops) {
     EXPECT_EXIT(traceUntilTheLimit(), ::testing::ExitedWithCode(0),
         "^ONDARIS_TRACE: cannot write to '[^\n]*': File too large; the trace stops here\n$");
 }
+
+#endif  // _WIN32
 
 // A peer that floods the line made one trace line of 57 MB. A line shows its
 // first bytes and counts the rest, whether the burst came one byte at a time

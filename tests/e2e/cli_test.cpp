@@ -24,7 +24,7 @@
 #include "device_link_helpers.h"
 #include "tests/support/csv_lines.h"
 #include "tests/support/intel_hex_records.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "files/config_document.h"
 #include "ondaris_version.h"
 

@@ -93,6 +93,11 @@ TEST(StartUp, AProgramInstalledInAPrefixIsToldFromOneInAFolderOfItsOwn) {
     // A build folder (its catalogues in locale/ beside the program) keeps its
     // settings beside the program.
     EXPECT_FALSE(installedInPrefix(wxString::FromUTF8(parent + "/build/ondaris")));
+    EXPECT_TRUE(keepsSettingsBesideItself(wxString::FromUTF8(parent + "/build/ondaris")));
+    // An installation keeps them per user, unless it is marked portable (a USB stick).
+    EXPECT_FALSE(keepsSettingsBesideItself(prefix + "/bin"));
+    std::ofstream(std::string((prefix + "/bin/portable").utf8_string())) << "";
+    EXPECT_TRUE(keepsSettingsBesideItself(prefix + "/bin"));
     wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 

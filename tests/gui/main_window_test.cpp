@@ -16,6 +16,7 @@
 #include "app_base/app_const.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/confirmation_dialog.h"
 #include "tests/gui/editor_test_support.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/real_input.h"
@@ -565,6 +566,12 @@ void press(wxButton* button) {
     button->ProcessWindowEvent(event);
 }
 
+/// Says Yes to the firmware update's confirmation.
+class ConfirmFirmwareUpdate : public wxExpectModalBase<ondaris::ConfirmationDialog, ConfirmFirmwareUpdate> {
+protected:
+    int OnInvoked(ondaris::ConfirmationDialog*) const override { return wxID_YES; }
+};
+
 // What the user clicks while an exchange runs (the window may even be disabled
 // for it) is dropped: it must not run once the exchange is over, when the
 // toolkit would hand it on.
@@ -601,7 +608,7 @@ TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
              ASSERT_TRUE(window->updateFirmwareButton->IsEnabled());
          },
          [&] {
-             wxTEST_DIALOG(press(window->updateFirmwareButton), wxExpectModal<wxMessageDialog>(wxID_YES));
+             wxTEST_DIALOG(press(window->updateFirmwareButton), ConfirmFirmwareUpdate());
          }},
         {"link-test tick",
          [&] {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "comunication/intel_hex.h"
-#include "files/atomic_file.h"
-#include "files/bounded_file.h"
+#include "base/atomic_file.h"
+#include "base/bounded_file.h"
 #include "files/config_document.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"

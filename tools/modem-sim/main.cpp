@@ -43,7 +43,7 @@
 #include <unistd.h>
 
 #include "comunication/serial_termios.h"
-#include "files/atomic_file.h"
+#include "base/atomic_file.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris_version.h"
 #include "tools/modem-sim/modem.h"

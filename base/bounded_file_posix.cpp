@@ -1,4 +1,4 @@
-#include "files/bounded_file.h"
+#include "base/bounded_file.h"
 
 #include <cerrno>
 #include <system_error>

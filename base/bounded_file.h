@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "comunication/result.h"
+#include "base/result.h"
 
 namespace ondaris {
 

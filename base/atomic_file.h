@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "comunication/result.h"
+#include "base/result.h"
 
 namespace ondaris {
 

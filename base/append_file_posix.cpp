@@ -1,5 +1,5 @@
 // AppendFile on POSIX systems: O_APPEND, flock() and fsync().
-#include "files/append_file.h"
+#include "base/append_file.h"
 
 #include <cerrno>
 #include <system_error>

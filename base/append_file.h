@@ -6,8 +6,8 @@
 // crash leaves the file with whole lines only. The file is opened, and found
 // usable, before the work whose outcome it records begins.
 //
-// The platform's part (open, lock, write, flush) is append_file_posix.cpp; a
-// Windows twin (LockFileEx, FILE_APPEND_DATA, FlushFileBuffers) has the same
+// The platform's part (open, lock, write, flush) is append_file_posix.cpp and
+// append_file_win32.cpp (LockFileEx, FlushFileBuffers), behind the same
 // interface.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "comunication/result.h"
+#include "base/result.h"
 
 namespace ondaris {
 

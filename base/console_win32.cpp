@@ -1,0 +1,25 @@
+#include "base/console.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <windows.h>
+
+namespace ondaris {
+
+Utf8Console::Utf8Console() : previousOutput_(::GetConsoleOutputCP()), previousInput_(::GetConsoleCP()) {
+    // Without a console (output to a pipe or a file) both are 0 and the bytes go as they are.
+    if (previousOutput_) ::SetConsoleOutputCP(CP_UTF8);
+    if (previousInput_) ::SetConsoleCP(CP_UTF8);
+}
+
+Utf8Console::~Utf8Console() {
+    // What is still buffered is shown in the code page it was written for.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    if (previousOutput_) ::SetConsoleOutputCP(previousOutput_);
+    if (previousInput_) ::SetConsoleCP(previousInput_);
+}
+
+}  // namespace ondaris

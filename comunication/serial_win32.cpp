@@ -1,0 +1,266 @@
+// The serial port on Windows, our own: CreateFile, the line set through a DCB,
+// waits through SetCommTimeouts, plain ReadFile/WriteFile (no overlapped I/O;
+// every call of the link is made from one thread at a time). The port list
+// comes from the registry key the serial drivers fill in.
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include <windows.h>
+
+#include "comunication/serial_backend.h"
+
+namespace ondaris::detail {
+
+namespace {
+
+/// How a read waits, so the timeouts are set only when the wanted wait changes.
+enum class ReadMode { none, waitForFirstByte, noWait };
+
+struct Win32Port {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ReadMode mode = ReadMode::none;
+    int appliedWaitMs = -1;
+};
+
+Win32Port* portOf(const SerialPortState& state) { return static_cast<Win32Port*>(state.win32Port); }
+
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+    return result;
+}
+
+/// The system's text for an error, one line, without the trailing full stop.
+std::string errorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length ? utf8(std::wstring(buffer, length)) : "error " + std::to_string(error);
+    if (buffer) ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+std::string inUse(const std::string& name) { return "'" + name + "' is in use by another program"; }
+
+/// COM10 and above are reachable only through the device namespace; the
+/// prefix does no harm to COM1..COM9 either.
+std::wstring devicePath(const std::string& name) {
+    if (name.rfind("\\\\.\\", 0) == 0) return wide(name);
+    return L"\\\\.\\" + wide(name);
+}
+
+/// 8N1, no flow control, DTR and RTS on (some adapters power the radio from them).
+bool applyLine(HANDLE handle, int baud) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(handle, &dcb)) return false;
+    dcb.BaudRate = static_cast<DWORD>(baud);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    return ::SetCommState(handle, &dcb) != 0;
+}
+
+/// Sets how ReadFile waits: for the first byte at most waitMs (then it takes
+/// what has arrived), or not at all.
+bool applyReadMode(Win32Port& port, ReadMode mode, int waitMs) {
+    if (port.mode == mode && (mode == ReadMode::noWait || port.appliedWaitMs == waitMs)) return true;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    if (mode == ReadMode::waitForFirstByte) {
+        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max(waitMs, 1));
+    }
+    // A write never blocks forever on a stuck adapter.
+    timeouts.WriteTotalTimeoutConstant = 2000;
+    if (!::SetCommTimeouts(port.handle, &timeouts)) return false;
+    port.mode = mode;
+    port.appliedWaitMs = waitMs;
+    return true;
+}
+
+/// Takes what the driver has (waiting as set) into the state's pending bytes.
+void fill(SerialPortState& state, Win32Port& port, ReadMode mode) {
+    if (!applyReadMode(port, mode, state.readWaitMs)) {
+        state.gone = true;
+        return;
+    }
+    std::uint8_t chunk[4096];
+    DWORD got = 0;
+    if (!::ReadFile(port.handle, chunk, sizeof chunk, &got, nullptr)) {
+        // The adapter was unplugged, or the driver gave up on it.
+        state.gone = true;
+        return;
+    }
+    if (state.pendingPos >= state.pending.size()) {
+        state.pending.clear();
+        state.pendingPos = 0;
+    }
+    state.pending.insert(state.pending.end(), chunk, chunk + got);
+}
+
+class Win32Backend final : public SerialBackend {
+public:
+    const char* label() const override { return "Windows"; }
+
+    BackendOpen open(SerialPortState& state) const override {
+        close(state);
+        if (state.baud <= 0) return BackendOpen::failure("unsupported baud rate " + std::to_string(state.baud));
+        // No sharing: a second opener, this program or another, is refused.
+        const HANDLE handle = ::CreateFileW(devicePath(state.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                            nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+                return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
+            return BackendOpen::failure(errorText(error));
+        }
+        if (::GetFileType(handle) != FILE_TYPE_CHAR) {
+            ::CloseHandle(handle);
+            return BackendOpen::failure("not a serial port");
+        }
+        if (!applyLine(handle, state.baud)) {
+            const DWORD error = ::GetLastError();
+            ::CloseHandle(handle);
+            return BackendOpen::failure(errorText(error));
+        }
+        ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+        auto* port = new Win32Port;
+        port->handle = handle;
+        state.win32Port = port;
+        state.pending.clear();
+        state.pendingPos = 0;
+        state.gone = false;
+        return BackendOpen::success({});
+    }
+
+    void close(SerialPortState& state) const override {
+        if (Win32Port* port = portOf(state)) {
+            ::CloseHandle(port->handle);
+            delete port;
+        }
+        state.win32Port = nullptr;
+        state.pending.clear();
+        state.pendingPos = 0;
+    }
+
+    bool isOpen(const SerialPortState& state) const override { return portOf(state) != nullptr; }
+
+    bool setBaudRate(SerialPortState& state, int baud) const override {
+        Win32Port* port = portOf(state);
+        return baud > 0 && port && applyLine(port->handle, baud);
+    }
+
+    std::optional<std::uint8_t> readByte(SerialPortState& state) const override {
+        Win32Port* port = portOf(state);
+        if (!port) return std::nullopt;
+        if (state.pendingPos >= state.pending.size()) fill(state, *port, ReadMode::waitForFirstByte);
+        if (state.pendingPos >= state.pending.size()) return std::nullopt;
+        return state.pending[state.pendingPos++];
+    }
+
+    std::vector<std::uint8_t> readAvailable(SerialPortState& state) const override {
+        std::vector<std::uint8_t> bytes;
+        Win32Port* port = portOf(state);
+        if (!port) return bytes;
+        fill(state, *port, ReadMode::noWait);
+        bytes.assign(state.pending.begin() + static_cast<std::ptrdiff_t>(state.pendingPos), state.pending.end());
+        state.pending.clear();
+        state.pendingPos = 0;
+        return bytes;
+    }
+
+    bool write(SerialPortState& state, std::span<const std::uint8_t> bytes) const override {
+        Win32Port* port = portOf(state);
+        if (!port) return false;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD written = 0;
+            const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            if (!::WriteFile(port->handle, bytes.data() + done, asked, &written, nullptr)) {
+                state.gone = true;
+                return false;
+            }
+            if (written == 0) return false;  // the write time-out passed
+            done += written;
+        }
+        return true;
+    }
+
+    void discardInput(SerialPortState& state) const override {
+        state.pending.clear();
+        state.pendingPos = 0;
+        if (Win32Port* port = portOf(state)) ::PurgeComm(port->handle, PURGE_RXCLEAR);
+    }
+
+    void discardOutput(SerialPortState& state) const override {
+        if (Win32Port* port = portOf(state)) ::PurgeComm(port->handle, PURGE_TXCLEAR);
+    }
+
+    void sendBreak(SerialPortState& state, std::chrono::milliseconds duration) const override {
+        Win32Port* port = portOf(state);
+        if (!port) return;
+        ::SetCommBreak(port->handle);
+        std::this_thread::sleep_for(duration);
+        ::ClearCommBreak(port->handle);
+    }
+};
+
+}  // namespace
+
+std::vector<const SerialBackend*> systemBackends() {
+    static const Win32Backend backend;
+    return {&backend};
+}
+
+std::vector<std::string> systemPortNames() {
+    // Every serial driver (built in, USB adapters, Bluetooth) enters its ports here.
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t valueName[256];
+        DWORD valueNameLength = 256;
+        wchar_t data[256];
+        DWORD dataBytes = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG status = ::RegEnumValueW(key, index, valueName, &valueNameLength, nullptr, &type,
+                                            reinterpret_cast<BYTE*>(data), &dataBytes);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS || type != REG_SZ) continue;
+        data[dataBytes / sizeof(wchar_t)] = L'\0';
+        names.push_back(utf8(data));
+    }
+    ::RegCloseKey(key);
+    return names;
+}
+
+}  // namespace ondaris::detail
