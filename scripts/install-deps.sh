@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ccache pkg-config
-  libwxgtk3.2-dev libserialport-dev libboost-dev nlohmann-json3-dev libcli11-dev libgraphviz-dev
+  libwxgtk3.2-dev libserialport-dev libboost-dev nlohmann-json3-dev libcli11-dev libgraphviz-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext xvfb xauth srecord python3 python3-serial
   clang libclang-rt-14-dev
