@@ -14,6 +14,7 @@
 #include "comunication/connected_modem.h"
 #include "comunication/write_proof.h"
 #include "files/config_checks.h"
+#include "files/config_format.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/commissioning_log.h"
 
@@ -36,6 +37,10 @@ int runApply(const Options& options) {
     if (radio->model != *options.model) {
         printError(options, "radio '" + radio->name + "' is a " + modelText(radio->model) + ", but --model is " +
                                 std::string(displayCode(*options.model)) + "; nothing was sent");
+        return kFailure;
+    }
+    if (const auto refusal = configfile::redactedKeyRefusal(path, radio->configurazione)) {
+        printError(options, *refusal + "; nothing was sent");
         return kFailure;
     }
     const auto problems = checkConfigurationValues(radio->configurazione, radio->model);

@@ -11,6 +11,7 @@
 #include "comunication/write_proof.h"
 #include "files/atomic_file.h"
 #include "files/config_checks.h"
+#include "files/config_format.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
@@ -77,15 +78,8 @@ int runRead(const Options& options) {
     session.disconnect();
 
     if (options.output) {
-        const PickleWriteResult bytes = encodeSingleRadioFile(*parameters, model, info);
-        if (!bytes) {
-            printError(options, "cannot save current data in file '" + *options.output + "': " + bytes.error);
+        if (!saveConfiguration(options, *options.output, encodeSingleRadioFile(*parameters, model, info)))
             return kFailure;
-        }
-        if (auto written = writeFileAtomically(*options.output, *bytes); !written) {
-            printError(options, "cannot save current data in file '" + *options.output + "': " + written.error);
-            return kFailure;
-        }
     }
     if (options.json) {
         printJson(documentToJson(singleRadioToDocument(*parameters, model, info)));
@@ -101,6 +95,10 @@ int runWrite(const Options& options) {
     const auto file = chooseConfiguration(options, path, options.radio, status);
     if (!file) return status;
     const FileConfiguration& chosen = *file;
+    if (const auto refusal = configfile::redactedKeyRefusal(path, chosen.parameters)) {
+        printError(options, *refusal + "; nothing was sent");
+        return kFailure;
+    }
 
     if (checkModelForLink(chosen.model, *options.model)) {
         printError(options, "'" + path + "' is for " + modelText(chosen.model) + ", but --model is " +
@@ -254,6 +252,7 @@ void addReadOptions(OptionSetup& setup) {
         options.output = value;
         return std::nullopt;
     });
+    addRedactKeyOption(setup);
 }
 
 void addWriteOptions(OptionSetup& setup) {
@@ -310,19 +309,23 @@ Example: ondaris-cli info --port /dev/ttyUSB0 --model K88-A
 
 const Subcommand kReadCommand{
     .name = "read",
-    .synopsis = "read [-o FILE.cfg]",
+    .synopsis = "read [-o FILE.cfg|FILE.toml]",
     .summary = "read the configuration (and save it)",
     .argument = "",
     .device = true,
-    .help = R"(Usage: ondaris-cli read --port P --model CODE [-o FILE.cfg] [common options]
+    .help = R"(Usage: ondaris-cli read --port P --model CODE [-o FILE.cfg] [--redact-key] [common options]
 
 Reads the configuration (with the routing table in ModBus mode, and the pulse
 counter) and prints every key and value. A failed read is tried once more, as
 the window does.
   -o FILE.cfg     also save it as a single-radio configuration file that the
-                  window opens and 'ondaris-cli write' writes back
+                  window opens and 'ondaris-cli write' writes back; a name
+                  ending in .toml saves its text form
+  --redact-key    save the AES key as "<redacted>" (write refuses the file
+                  until the key is put back)
 
 Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.cfg
+Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.toml --redact-key
 )",
     .addOptions = addReadOptions,
     .run = runRead,
@@ -351,6 +354,8 @@ it is when the read-back fails. Ctrl+C finishes the exchange in progress, then
 stops (exit status 130); the modem then holds part of the configuration.
   --radio NAME    the radio of a project file to write
   --no-verify     do not read the configuration back after writing
+FILE may be the text form (.toml); a file saved with --redact-key is refused
+until its AES_KEY holds the key again.
 
 Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A
 )",

@@ -604,6 +604,7 @@ private:
                                      std::optional<int> model) {
         DocMap set;
         std::map<std::string, Place> places;  // key, or "key row N", to its place
+        std::set<std::string> faulty;          // keys already named: not named again below
         const std::size_t before = problems.size();
         const bool uhf = model && isUhfModel(*model);
         for (const auto& [key, node] : inFileOrder(table)) {
@@ -611,27 +612,28 @@ private:
             const std::string keyPath = path + "." + std::string(key);
             places[std::string(key)] = here;
             const schema::Parameter* p = schema::find(key);
-            if (!p) {
-                problem(here, keyPath, "unknown key; not a parameter of this program");
+            auto value = p ? parameterValue(*p, *node, keyPath, here, places) : std::nullopt;
+            if (!p) problem(here, keyPath, "unknown key; not a parameter of this program");
+            if (!value) {
+                faulty.insert(std::string(key));
                 continue;
             }
-            auto value = parameterValue(*p, *node, keyPath, here, places);
-            if (!value) continue;
             set.append(DocKey(key), std::move(*value));
         }
-        if (problems.size() != before) return std::nullopt;
-        // The value checks of a write, for the model the radio names.
-        if (!model) return set;
+        // The value checks of a write, for the model the radio names, over the
+        // keys whose kind is right (the others are named already).
+        if (!model) return problems.size() == before ? std::optional<DocMap>(std::move(set)) : std::nullopt;
         auto held = parameterSetFromDocument(set);
         if (!held) {
             problem(at, path, held.error);
             return std::nullopt;
         }
         for (const ValueProblem& fault : checkConfigurationValues(*held, *model)) {
+            const std::string key = fault.key.substr(0, fault.key.find(' '));
+            if (faulty.count(key)) continue;
             const auto place = places.find(fault.key);
-            const bool missing = place == places.end();
-            if (!missing && fault.key == kAesKey && holdsRedactedKey(*held)) continue;
-            problem(missing ? at : place->second, path + "." + fault.key, fault.message);
+            if (place != places.end() && fault.key == kAesKey && holdsRedactedKey(*held)) continue;
+            problem(place == places.end() ? at : place->second, path + "." + fault.key, fault.message);
         }
         // Keys the write does not take from the set still hold what their row allows.
         for (const auto& [key, value] : *held) {
@@ -661,7 +663,9 @@ private:
                 return wrong("true, false, 0 or 1");
             case schema::ValueKind::whole:
             case schema::ValueKind::choice:
+                // Booleans stand for 0 and 1 here too (files hold radioVhfUhf as one).
                 if (node.is_integer()) return DocValue(static_cast<long long>(node.as_integer()->get()));
+                if (node.is_boolean()) return DocValue(node.as_boolean()->get());
                 return wrong("an integer");
             case schema::ValueKind::frequency:
                 if (node.is_floating_point()) return DocValue(node.as_floating_point()->get());
@@ -778,6 +782,9 @@ TextReadResult documentFromText(std::string_view text) {
     Reader reader;
     result.document = reader.document(parsed.table());
     result.problems = std::move(reader.problems);
+    std::stable_sort(result.problems.begin(), result.problems.end(), [](const TextProblem& a, const TextProblem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
     result.redactedKey = reader.redactedKey;
     if (!result.problems.empty()) result.document.reset();
     return result;
@@ -790,9 +797,13 @@ Result<std::string> documentToText(const DocMap& document, const TextOptions& op
 
     // The proof: the text gives the document back, to the byte of its pickle.
     const TextReadResult back = documentFromText(text);
-    if (!back.document)
-        return Result<std::string>::failure("the text form cannot hold this file: " +
-                                            describeTextProblem("text", back.problems.front()));
+    if (!back.document) {
+        std::string faults;
+        for (std::size_t i = 0; i < back.problems.size() && i < 3; ++i)
+            faults += (i ? "; " : "") + back.problems[i].key + ": " + back.problems[i].message;
+        if (back.problems.size() > 3) faults += "; and " + std::to_string(back.problems.size() - 3) + " more";
+        return Result<std::string>::failure("the text form cannot hold this file: " + faults);
+    }
     const auto expected = encodePickle(written);
     const auto again = encodePickle(*back.document);
     if (!expected || !again || *expected != *again)
@@ -812,6 +823,8 @@ std::string describeTextProblems(std::string_view fileName, const std::vector<Te
     for (const auto& problem : problems) lines += (lines.empty() ? "" : "\n") + describeTextProblem(fileName, problem);
     return lines;
 }
+
+DocMap redactedKeys(const DocMap& document) { return redacted(DocValue(document)).map(); }
 
 bool holdsRedactedKey(const ParameterSet& parameters) {
     const Value* key = parameters.find(kAesKey);

@@ -79,6 +79,9 @@ std::string describeTextProblem(std::string_view fileName, const TextProblem& pr
 /// Every problem described, one per line, without a final newline.
 std::string describeTextProblems(std::string_view fileName, const std::vector<TextProblem>& problems);
 
+/// The document with every non-empty AES_KEY replaced by "<redacted>".
+DocMap redactedKeys(const DocMap& document);
+
 /// True when a parameter set holds a key that --redact-key replaced.
 bool holdsRedactedKey(const ParameterSet& parameters);
 

@@ -262,7 +262,9 @@ TEST(ConfigText, DocumentsTheTextCannotHoldAreRefusedNotChanged) {
     EXPECT_TRUE(inOrder) << inOrder.error;
     EXPECT_NE(configtext::documentToText(late).error.find("cannot hold"), std::string::npos);
     // A key that is no parameter.
-    const DocMap unknown{{"configurazione", DocMap{{"nonsense", 1}}},
+    DocMap parameters = parameterSetToDocument(radio(K85_A, 3));
+    parameters.append("nonsense", 1);
+    const DocMap unknown{{"configurazione", parameters},
                          {"modello", DocMap{{"modelName", "K85-A [ RM - 169 MHz ]"}, {"internalModelNumber", 10}}}};
     EXPECT_NE(configtext::documentToText(unknown).error.find("nonsense"), std::string::npos);
 }
