@@ -520,8 +520,9 @@ private:
         for (const auto& [key, node] : inFileOrder(table)) {
             const Place here = placeOf(*node, at);
             const std::string keyPath = path + "." + std::string(key);
+            const std::string_view name = key;  // (a structured binding cannot be captured before C++20)
             const auto* field = std::find_if(std::begin(kInformationFields), std::end(kInformationFields),
-                                             [&](const RecordField& f) { return f.key == key; });
+                                             [name](const RecordField& f) { return f.key == name; });
             if (field == std::end(kInformationFields)) {
                 problem(here, keyPath, "unknown key; the record holds bootloaderVer, firmwareVer and radioType");
                 continue;
@@ -764,6 +765,152 @@ private:
     }
 };
 
+/// A text as toml++ is given it: ASCII only, with the same meaning.
+///
+/// toml++ 3.3.0 must not see a character above ASCII where it tests for
+/// whitespace: for U+00A1 to U+0499 that test reaches a branch it marks
+/// unreachable, which is undefined behaviour (the fuzz target found it, with an
+/// accented letter after a key and after a number). So every such character of
+/// a text becomes its \u escape, a literal text a basic one, and one in a
+/// comment a '?'; one anywhere else is refused here (TOML allows none there).
+/// Whatever this gets wrong in a broken file, toml++ sees ASCII only. The
+/// columns of the result are mapped back to those of the given text.
+struct AsciiText {
+    std::string text;
+    std::vector<std::vector<std::size_t>> columns;  ///< per line: the given column of each column of `text`
+    std::optional<Place> outside;                   ///< a character above ASCII outside a text and a comment
+
+    Place original(std::size_t line, std::size_t column) const {
+        if (line == 0 || line > columns.size()) return {line, column};
+        const auto& map = columns[line - 1];
+        if (map.empty()) return {line, column};
+        if (column == 0 || column > map.size()) return {line, map.back() + (column - map.size())};
+        return {line, map[column - 1]};
+    }
+};
+
+AsciiText asciiText(std::string_view in) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    enum class In { plain, comment, basic, literal, multiBasic, multiLiteral } state = In::plain;
+    AsciiText out;
+    out.text.reserve(in.size() + in.size() / 8);
+    out.columns.emplace_back();
+    std::size_t line = 1, column = 0;
+    const auto emit = [&](std::string_view bytes) {
+        out.text += bytes;
+        for (std::size_t k = 0; k < bytes.size(); ++k) out.columns.back().push_back(column);
+    };
+    for (std::size_t i = 0; i < in.size();) {
+        // One character: its bytes (the text is UTF-8) and its code.
+        const auto lead = static_cast<unsigned char>(in[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < in.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+        const std::string_view character = in.substr(i, length);
+        const char c = length == 1 ? in[i] : '\0';
+        ++column;
+        const auto run = [&](char quote) {  // quotes in a row from here
+            std::size_t n = 0;
+            while (i + n < in.size() && in[i + n] == quote) ++n;
+            return n;
+        };
+        const auto escaped = [&] {
+            std::string e = code > 0xFFFF ? "\\U" : "\\u";
+            for (int shift = code > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4) e += kHex[(code >> shift) & 0xF];
+            return e;
+        };
+        i += length;
+        if (c == '\n') {
+            out.text += '\n';
+            out.columns.emplace_back();
+            ++line;
+            column = 0;
+            if (state != In::multiBasic && state != In::multiLiteral) state = In::plain;
+            continue;
+        }
+        switch (state) {
+            case In::plain:
+                if (length > 1) {
+                    out.outside = Place{line, column};
+                    return out;
+                }
+                if (c == '#') state = In::comment;
+                if (c == '"' || c == '\'') {
+                    const std::size_t quotes = (--i, run(c));
+                    const bool multi = quotes >= 3;
+                    state = c == '"' ? (multi ? In::multiBasic : In::basic) : (multi ? In::multiLiteral : In::literal);
+                    emit(multi ? "\"\"\"" : "\"");
+                    i += multi ? 3 : 1;
+                    column += multi ? 2 : 0;
+                    continue;
+                }
+                emit(character);
+                break;
+            case In::comment:
+                emit(length > 1 ? std::string_view("?") : character);
+                break;
+            case In::basic:
+            case In::multiBasic:
+                if (c == '\\' && i < in.size()) {
+                    // An escape: its next character as it is, unless it is above ASCII (then no escape).
+                    const bool ascii = static_cast<unsigned char>(in[i]) < 0x80;
+                    emit("\\");
+                    if (ascii && in[i] != '\n') {
+                        ++column;
+                        emit(in.substr(i++, 1));
+                    } else if (!ascii) {
+                        emit("?");  // a fault either way: toml++ names it
+                    }
+                    break;
+                }
+                if (c == '"') {
+                    const std::size_t quotes = (--i, run('"'));
+                    if (state == In::basic || quotes >= 3) {
+                        // The closing quotes, with up to two quotes of the text before them.
+                        const std::size_t take = state == In::basic ? 1 : std::min<std::size_t>(quotes, 5);
+                        emit(in.substr(i, take));
+                        column += take - 1;
+                        i += take;
+                        state = In::plain;
+                        continue;
+                    }
+                    emit(in.substr(i, quotes));
+                    column += quotes - 1;
+                    i += quotes;
+                    continue;
+                }
+                emit(length > 1 ? std::string_view(escaped()) : character);
+                break;
+            case In::literal:
+            case In::multiLiteral:
+                if (c == '\'') {
+                    const std::size_t quotes = (--i, run('\''));
+                    if (state == In::literal || quotes >= 3) {
+                        const std::size_t content = state == In::literal ? 0 : std::min<std::size_t>(quotes, 5) - 3;
+                        for (std::size_t k = 0; k < content; ++k) emit("'");
+                        emit(state == In::literal ? "\"" : "\"\"\"");
+                        const std::size_t take = state == In::literal ? 1 : content + 3;
+                        column += take - 1;
+                        i += take;
+                        state = In::plain;
+                        continue;
+                    }
+                    for (std::size_t k = 0; k < quotes; ++k) emit("'");
+                    column += quotes - 1;
+                    i += quotes;
+                    continue;
+                }
+                // A literal text has no escapes: its backslashes and quotes are escaped in the basic one.
+                if (c == '\\') emit("\\\\");
+                else if (c == '"') emit("\\\"");
+                else emit(length > 1 ? std::string_view(escaped()) : character);
+                break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TextReadResult documentFromText(std::string_view text) {
@@ -772,16 +919,27 @@ TextReadResult documentFromText(std::string_view text) {
         result.problems.push_back({1, 1, {}, "the text is not UTF-8"});
         return result;
     }
-    auto parsed = toml::parse(text, std::string_view{});
+    const AsciiText ascii = asciiText(text);
+    if (ascii.outside) {
+        result.problems.push_back(
+            {ascii.outside->line, ascii.outside->column, {}, "a character other than ASCII outside a text and a comment"});
+        return result;
+    }
+    auto parsed = toml::parse(std::string_view(ascii.text), std::string_view{});
     if (!parsed) {
         const auto& error = parsed.error();
-        result.problems.push_back(
-            {error.source().begin.line, error.source().begin.column, {}, std::string(error.description())});
+        const Place at = ascii.original(error.source().begin.line, error.source().begin.column);
+        result.problems.push_back({at.line, at.column, {}, std::string(error.description())});
         return result;
     }
     Reader reader;
     result.document = reader.document(parsed.table());
     result.problems = std::move(reader.problems);
+    for (auto& problem : result.problems) {
+        const Place at = ascii.original(problem.line, problem.column);
+        problem.line = at.line;
+        problem.column = at.column;
+    }
     std::stable_sort(result.problems.begin(), result.problems.end(), [](const TextProblem& a, const TextProblem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });

@@ -12,6 +12,7 @@
 
 #include "files/atomic_file.h"
 #include "files/config_file_io.h"
+#include "files/config_format.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
@@ -20,7 +21,12 @@ namespace ondaris {
 
 namespace {
 
-const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
+/// Both forms of a configuration file: the .cfg and its text form (.toml); the
+/// form written follows the name chosen (files/config_format.h).
+wxString configurationWildcard() {
+    return _("Configuration files (*.cfg;*.toml)|*.cfg;*.toml|Configuration files (*.cfg)|*.cfg|"
+             "Configuration files as text (*.toml)|*.toml");
+}
 
 /// The model record of a radio read from a file: the model list's own text and
 /// number for the entry its name gives, so the window never holds a name and a
@@ -107,8 +113,10 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         encoded = encodeSingleRadioFile(*configuration, radioModel, radioInformation);
     }
 
-    const wxString path = askFilePath(_("Save configuration file"), kConfigurationWildcard, true);
+    const wxString path = askFilePath(_("Save configuration file"), configurationWildcard(), true);
     if (path.empty()) return;
+    // The text form for a name ending in .toml.
+    encoded = configfile::bytesForPath(toPath(path), encoded);
 
     if (!encoded) {
         logSaveFailure(path, encoded.error);
@@ -140,7 +148,7 @@ void mainFrameGui::logSaveFailure(const wxString& path, const std::string& reaso
 
 void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     if (!filesMayChangeEditor()) return;
-    const wxString path = askFilePath(_("Open configuration file"), kConfigurationWildcard, false);
+    const wxString path = askFilePath(_("Open configuration file"), configurationWildcard(), false);
     if (path.empty()) return;
 
     // Nothing in the window changes before the whole file is read, decoded and

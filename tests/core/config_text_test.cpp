@@ -227,6 +227,12 @@ TEST(ConfigText, HostileTextsAreRefusedAtTheirPlace) {
         {"deep nesting", deep, 0, 0, "", ""},
         {"date value", replaced("timeDTX = 15", "timeDTX = 1979-05-27"), lineOf("timeDTX"), 11,
          "configurazione.timeDTX", "a date or time, not an integer"},
+        // toml++ 3.3.0 must not see it: its whitespace test is undefined there.
+        {"accented letter in a key", replaced("deviceMode = 3", "deviceModè = 3"), lineOf("deviceMode = 3"), 10, "",
+         "other than ASCII outside a text"},
+        {"accented letter after a number", replaced("timeDTX = 15", "timeDTX = 15\"\u00e9\""), lineOf("timeDTX = 15"), 0, "", ""},
+        {"accented letter in a number", replaced("timeDTX = 15", "timeDTX = 1è"), lineOf("timeDTX = 15"), 12, "",
+         "other than ASCII outside a text"},
         {"not UTF-8", replaced("modelName = \"K88", "modelName = \"\xff"), 1, 1, "", "not UTF-8"},
         {"empty", "", 0, 0, "format", "missing"},
     };
@@ -267,4 +273,30 @@ TEST(ConfigText, DocumentsTheTextCannotHoldAreRefusedNotChanged) {
     const DocMap unknown{{"configurazione", parameters},
                          {"modello", DocMap{{"modelName", "K85-A [ RM - 169 MHz ]"}, {"internalModelNumber", 10}}}};
     EXPECT_NE(configtext::documentToText(unknown).error.find("nonsense"), std::string::npos);
+}
+
+// Texts above ASCII in every kind of TOML string (toml++ is given them as
+// escapes), read as TOML defines them.
+TEST(ConfigText, TextsAboveAsciiReadAsTomlDefinesThem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"Stazione \u00e8\\u00e8 \\\"n\\\"\"", "Stazione \u00e8\u00e8 \"n\""},
+        {"'Stazione \u00e8 \\ \"n\"'", "Stazione \u00e8 \\ \"n\""},
+        {"'''\u00e8\n\u00ff'''''", "\u00e8\n\u00ff''"},
+        {"\"\"\"a\"\"\u00e8\"\"\"\"", "a\"\"\u00e8\""},
+        {"\"\"\"a \\\n   \u00e8\"\"\"", "a \u00e8"},
+        {"\"P\"  # \u00e8 \u4e2d \U0001F4E1 'x \"", "P"},
+        {"'\U0001F4E1'", "\U0001F4E1"},
+    };
+    for (const auto& [written, meant] : cases) {
+        SCOPED_TRACE(written);
+        const std::string text = "format = \"ondaris-configuration\"\nversion = 1\nprojectName = " + written + "\nradios = []\n";
+        const auto read = configtext::documentFromText(text);
+        ASSERT_TRUE(read.document) << problemsOf(read);
+        EXPECT_EQ(read.document->find("projectName")->text(), meant);
+    }
+    // A fault after such a text is named at its column in the given text.
+    const auto late = configtext::documentFromText("format = \"\u00e8\u00e8\u00e8\" x\n");
+    ASSERT_EQ(late.problems.size(), 1u);
+    EXPECT_EQ(late.problems[0].line, 1u);
+    EXPECT_EQ(late.problems[0].column, 16u) << late.problems[0].message;
 }
