@@ -45,6 +45,8 @@ struct Options {
     // apply
     std::optional<std::string> logFile;  ///< --log LOG.csv: the commissioning log
     bool noVerify = false;  ///< skip the read-back after the write
+    // write, apply, restore
+    bool noBackup = false;  ///< --no-backup: keep no backup of the modem's configuration
     // diff
     std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
     // counter
@@ -191,6 +193,6 @@ private:
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
     kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand,
-    kApplyCommand, kConvertCommand;
+    kApplyCommand, kConvertCommand, kBackupsCommand, kRestoreCommand;
 
 }  // namespace ondaris::cli

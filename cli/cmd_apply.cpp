@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/backup_step.h"
 #include "cli/cli.h"
 #include "cli/differences.h"
 #include "cli/interrupt.h"
@@ -72,7 +73,8 @@ int runApply(const Options& options) {
 
     // What the write changes: the modem's configuration against the radio's.
     Json changes = nullptr;
-    if (const auto before = readConfigurationWithRetry(session.link())) {
+    const auto before = readConfigurationWithRetry(session.link());
+    if (before) {
         const DifferenceReport differences =
             describeDifferences(*before, session.model(), radio->configurazione, radio->model, context);
         changes = differences.json;
@@ -85,6 +87,9 @@ int runApply(const Options& options) {
         printNotice(options, "the modem's configuration could not be read before the write; writing it all the same");
     }
 
+    // The read before the comparison is what the backup keeps.
+    const BackupStep backup = backUpBeforeWrite(options, session, before);
+    if (!backup.mayWrite) return finish(Outcome::failed, kFailure);
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
     const WriteProof proof = writeAndProve(session.link(), radio->configurazione, radio->model, true,
@@ -97,10 +102,11 @@ int runApply(const Options& options) {
         printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
         return finish(Outcome::failed, kFailure);
     case Proof::stopped:
-        printError(options, "interrupted: the configuration was written in part");
+        printError(options, "interrupted: the configuration was written in part" + whereTheBackupIs(backup));
         return finish(Outcome::failed, kInterrupted);
     case Proof::writeFailed:
-        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        printError(options, "error while writing the configuration: the modem did not confirm every part" +
+                                whereTheBackupIs(backup));
         return finish(Outcome::failed, kFailure);
     case Proof::readBackFailed:
         printError(options, kReadBackFailedMessage);
@@ -153,6 +159,7 @@ void addApplyOptions(OptionSetup& setup) {
         options.logFile = value;
         return std::nullopt;
     });
+    addBackupOption(setup);
 }
 
 }  // namespace
@@ -163,7 +170,7 @@ const Subcommand kApplyCommand{
     .summary = "commission a project's radio: write, verify, log",
     .argument = "PROJECT.cfg",
     .device = true,
-    .help = R"(Usage: ondaris-cli apply PROJECT.cfg --radio NAME --port P --model CODE [--log LOG.csv] [common options]
+    .help = R"(Usage: ondaris-cli apply PROJECT.cfg --radio NAME --port P --model CODE [--log LOG.csv] [--no-backup] [common options]
 
 Commissions one radio of a project on the connected modem: lists what the
 write changes (as 'ondaris-cli diff' does, the modem's values before the
@@ -176,6 +183,9 @@ radio's model.
   --radio NAME   the radio of the project to write
   --log LOG.csv  the commissioning log (default: PROJECT.commissioning.csv
                  beside the project); a new log starts with a header line
+  --no-backup    write without keeping a backup of what the modem holds
+What the modem holds before the write (the read for the comparison) is kept
+in the backup folder first, as write keeps it; when it cannot be, nothing is sent.
 
 Example: ondaris-cli apply plant.cfg --radio 'Pump 3' --port /dev/ttyUSB0 --model K88-A
 )",

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/backup_step.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
@@ -115,6 +116,8 @@ int runWrite(const Options& options) {
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
+    const BackupStep backup = backUpBeforeWrite(options, session, std::nullopt);
+    if (!backup.mayWrite) return kFailure;
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
     const WriteProof proof = writeAndProve(session.link(), chosen.parameters, chosen.model, !options.noVerify,
@@ -125,10 +128,11 @@ int runWrite(const Options& options) {
         printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
         return kFailure;
     case Outcome::stopped:
-        printError(options, "interrupted: the configuration was written in part");
+        printError(options, "interrupted: the configuration was written in part" + whereTheBackupIs(backup));
         return kInterrupted;
     case Outcome::writeFailed:
-        printError(options, "error while writing the configuration: the modem did not confirm every part");
+        printError(options, "error while writing the configuration: the modem did not confirm every part" +
+                                whereTheBackupIs(backup));
         return kFailure;
     case Outcome::readBackFailed:
         session.disconnect();
@@ -261,6 +265,7 @@ void addWriteOptions(OptionSetup& setup) {
         return std::nullopt;
     });
     setup.flag("--no-verify", [](Options& options) { options.noVerify = true; });
+    addBackupOption(setup);
 }
 
 void addCounterOptions(OptionSetup& setup) {
@@ -337,7 +342,7 @@ const Subcommand kWriteCommand{
     .summary = "write a configuration file to the modem",
     .argument = "FILE.cfg",
     .device = true,
-    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [--no-verify] [common options]
+    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [--no-verify] [--no-backup] [common options]
 
 Writes the configuration of a single-radio file, or of the named radio of a
 project file. Before anything is sent, the file's model must be --model and
@@ -354,6 +359,10 @@ it is when the read-back fails. Ctrl+C finishes the exchange in progress, then
 stops (exit status 130); the modem then holds part of the configuration.
   --radio NAME    the radio of a project file to write
   --no-verify     do not read the configuration back after writing
+  --no-backup     write without keeping a backup of what the modem holds
+Before the first byte is sent, what the modem holds is read and kept in the
+backup folder ('ondaris-cli backups' lists it); when it cannot be kept,
+nothing is sent.
 FILE may be the text form (.toml); a file saved with --redact-key is refused
 until its AES_KEY holds the key again.
 

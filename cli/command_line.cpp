@@ -22,10 +22,10 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 15> kSubcommands = {
+constexpr std::array<const Subcommand*, 17> kSubcommands = {
     &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
-    &kGraphCommand,    &kConvertCommand,
+    &kGraphCommand,    &kConvertCommand, &kBackupsCommand, &kRestoreCommand,
 };
 
 std::string modelCodes() {

@@ -12,9 +12,11 @@ _ondaris_cli_words() {
         discover) echo "--port --model --baud --rs485 --json -h --help" ;;
         info) echo "$device" ;;
         read) echo "$device -o --output --redact-key" ;;
-        write) echo "$device --radio --no-verify" ;;
+        write) echo "$device --radio --no-verify --no-backup" ;;
         diff) echo "$device --radio --radio-b" ;;
-        apply) echo "$device --radio --log" ;;
+        apply) echo "$device --radio --log --no-backup" ;;
+        restore) echo "$device --no-backup" ;;
+        backups) echo "--json -h --help" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
@@ -23,8 +25,8 @@ _ondaris_cli_words() {
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
         graph) echo "-o --output --json -h --help" ;;
         convert) echo "--redact-key --json -h --help" ;;
-        help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert" ;;
-        *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert help -h --help --version" ;;
+        help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore" ;;
+        *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore help -h --help --version" ;;
     esac
 }
 
@@ -121,7 +123,7 @@ _ondaris_cli() {
     case $subcommand in
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
-        write | apply | show | check | graph) ((positional == 0)) && _ondaris_cli_configs "$cur" ;;
+        write | apply | show | check | graph | restore) ((positional == 0)) && _ondaris_cli_configs "$cur" ;;
         diff | convert) ((positional <= 1)) && _ondaris_cli_configs "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)

@@ -110,8 +110,13 @@ protected:
         std::vector<char*> argv;
         for (auto& a : argStrings) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Backups go to the test's own folder unless a test names another.
         std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) envStrings.emplace_back(*e);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const std::string& e) { return e.starts_with("XDG_DATA_HOME="); }))
+            envStrings.push_back("XDG_DATA_HOME=" + path("data"));
         envStrings.insert(envStrings.end(), environment.begin(), environment.end());
         std::vector<char*> envp;
         for (auto& e : envStrings) envp.push_back(e.data());
@@ -638,7 +643,8 @@ TEST_F(CliTest, WriteWhoseReadBackFailsIsAnError) {
     ParameterSet parameters = defaultParameters(K88_A);
     parameters.set("systemCode", 99);
     writeSingleRadioFile(file, parameters, K88_A);
-    const CliRun write = run(device("write", "K88-A", {file}));
+    // Without a backup, whose read would come first and meet the dropped answers.
+    const CliRun write = run(device("write", "K88-A", {file, "--no-backup"}));
     EXPECT_EQ(write.status, 1);
     EXPECT_EQ(write.out, "");
     EXPECT_NE(write.err.find("The configuration was written, but the modem could not be read back to verify it."),
@@ -885,7 +891,12 @@ TEST_F(CliTest, CtrlCDuringAWriteStopsBetweenExchangesAndSaysSo) {
     EXPECT_EQ(result.out, "");
     const auto lines = result.errLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "ondaris-cli write: interrupted: the configuration was written in part");
+    // It says where the modem's configuration before the write is kept.
+    EXPECT_EQ(lines.back().rfind("ondaris-cli write: interrupted: the configuration was written in part; the modem's "
+                                 "configuration before the write is in '" + path("data") + "/ondaris/backups/",
+                                 0),
+              0u)
+        << lines.back();
     // Some rows went out, not all of them.
     const auto memory = sim.memory();
     int rowsWritten = 0;
@@ -1721,4 +1732,74 @@ TEST_F(CliTest, GitDiffShowsConfigurationFilesAsText) {
     EXPECT_EQ(diff.find("Binary files"), std::string::npos) << diff;
 }
 
+}  // namespace ondaris::e2e
+
+namespace ondaris::e2e {
+namespace {
+
+// Before a write, what the modem held is kept; restore writes it back and proves it.
+TEST_F(CliTest, WriteKeepsABackupThatRestoreWritesBack) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--modbus-nodes", "3"}));
+    const sim::MemoryImage original = sim.memory();
+    const std::vector<std::string> data = {"XDG_DATA_HOME=" + path("data")};
+    ParameterSet changed = defaultParameters(K88_A);
+    changed.set("systemCode", 77);
+    writeSingleRadioFile(path("changed.cfg"), changed, K88_A);
+
+    const CliRun write = run(device("write", "K88-A", {path("changed.cfg")}), "", data);
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.err, "") << "a write that went well says nothing of its backup";
+    ASSERT_EQ(sim.memory().internalEeprom[6], 77);
+
+    const CliRun list = run({"backups", "--json"}, "", data);
+    ASSERT_EQ(list.status, 0) << list.err;
+    const auto backups = nlohmann::json::parse(list.out);
+    ASSERT_EQ(backups.size(), 1u) << list.out;
+    EXPECT_EQ(backups[0]["port"], sim.link());
+    EXPECT_EQ(backups[0]["model"], "K88-A");
+    EXPECT_EQ(backups[0]["systemCode"], original.internalEeprom[6]);
+    const std::string file = backups[0]["file"];
+    EXPECT_EQ(file.rfind(path("data") + "/ondaris/backups/", 0), 0u) << file;
+    EXPECT_EQ(readFile(file).rfind("# Backup of the modem on " + sim.link() + ", read at ", 0), 0u);
+
+    const CliRun restore = run(device("restore", "K88-A", {file}), "", data);
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_NE(restore.out.find("written and verified"), std::string::npos) << restore.out;
+    EXPECT_EQ(sim.memory().internalEeprom, original.internalEeprom);
+    EXPECT_EQ(sim.memory().externalEeprom, original.externalEeprom);
+    // The restore kept what it replaced: the list has it first.
+    const auto after = nlohmann::json::parse(run({"backups", "--json"}, "", data).out);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]["systemCode"], 77);
+    EXPECT_EQ(after[1]["file"], file);
+}
+
+// A backup that cannot be saved stops the write before its first byte.
+TEST_F(CliTest, AWriteWhoseBackupCannotBeSavedSendsNothing) {
+    startSim(SimOptions{}.withModel("K85-A"));
+    const auto before = sim.memory();
+    std::ofstream(path("not-a-folder")) << "x";
+    const std::vector<std::string> data = {"XDG_DATA_HOME=" + path("not-a-folder")};
+    ParameterSet changed = defaultParameters(K85_A);
+    changed.set("systemCode", 9);
+    writeSingleRadioFile(path("changed.cfg"), changed, K85_A);
+    ProjectDocument project{"Plant", {{"pump", changed, {modelDisplayText(K85_A), K85_A}, K85_A}}};
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *encodeProjectFile(project)));
+
+    for (const auto& args : {device("write", "K85-A", {path("changed.cfg")}),
+                             device("apply", "K85-A", {path("plant.cfg"), "--radio", "pump", "--log", path("log.csv")}),
+                             device("restore", "K85-A", {path("changed.cfg")})}) {
+        SCOPED_TRACE(args.front());
+        const CliRun refused = run(args, "", data);
+        EXPECT_EQ(refused.status, 1);
+        expectOneErrorLine(refused, "cannot keep a backup of the modem's configuration: cannot make the folder");
+        EXPECT_NE(refused.err.find("nothing was sent ('--no-backup' writes without one)"), std::string::npos) << refused.err;
+        EXPECT_TRUE(sim.memory() == before);
+    }
+    const CliRun without = run(device("write", "K85-A", {path("changed.cfg"), "--no-backup"}), "", data);
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 9);
+}
+
+}  // namespace
 }  // namespace ondaris::e2e
