@@ -156,6 +156,7 @@ void mainFrame::buildMenus() {
     optionMenu->AppendSubMenu(language, _("Language"));
     optionMenu->AppendSeparator();
     compareBeforeWrite = optionMenu->AppendCheckItem(wxID_ANY, _("Compare before writing"));
+    backupBeforeWrite = optionMenu->AppendCheckItem(wxID_ANY, _("Keep a backup before writing"));
     optionMenu->AppendSeparator();
     linkTest = optionMenu->Append(wxID_ANY, _("Link Test (only in radiomodem mode)"));
     linkTest->Enable(false);
@@ -279,6 +280,7 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::ShowSerialMain, this, ID_SERIAL_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnFindModem, this, findModem->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnCompareBeforeWrite, this, compareBeforeWrite->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnBackupBeforeWrite, this, backupBeforeWrite->GetId());
     Bind(wxEVT_MENU, &mainFrame::SelectEnglish, this, ID_ENGLISH);
     Bind(wxEVT_MENU, &mainFrame::SelectItalian, this, ID_ITALIANO);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnLinkTest, this, linkTest->GetId());

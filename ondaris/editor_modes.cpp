@@ -301,6 +301,7 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     CounterReadBack stored;
     {
         const ModemBusy busy(*this, ModemActivity::editorExchange);
+        if (!keepBackupBeforeWrite(std::nullopt)) return;
         changed = comunicationModule->SetCounterValue(wanted);
         // A confirmed change is not yet a stored one: the counter is read back.
         if (changed)

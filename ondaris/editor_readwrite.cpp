@@ -162,9 +162,10 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
     const CodecContext context{static_cast<int>(radioModel.internalModelNumber),
                                comunicationModule->oldFirmwareComunication()};
 
+    std::optional<ParameterSet> modem;  // what the comparison read, kept as the backup
     if (compareBeforeWriteOn()) {
         setStatusSuffix(_(" - Reading configuration"), busyStatusColour());
-        const auto modem = readConfigurationWithRetry(*comunicationModule);
+        modem = readConfigurationWithRetry(*comunicationModule);
         const auto comparison = modem ? compareConfigurations(*configuration, *modem, context)
                                       : ConfigurationComparison{};
         if (!modem || !comparison.ok()) {
@@ -190,6 +191,7 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
         }
     }
 
+    if (!keepBackupBeforeWrite(modem)) return;
     // Written is not yet stored: the modem is read back and compared with what was sent.
     setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
     const WriteProof proof = writeAndProve(*comunicationModule, *configuration, context.model);

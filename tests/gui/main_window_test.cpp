@@ -425,8 +425,9 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         {"write",
          [](mainFrameGui* w, const wxString& lost) {
              click(w->setDefaults);
-             // The write itself meets the lost port, not the comparison's read before it.
+             // The write itself meets the lost port, not the comparison's or the backup's read before it.
              if (w->compareBeforeWrite->IsChecked()) chooseMenu(w, w->compareBeforeWrite->GetId());
+             if (w->backupBeforeWrite->IsChecked()) chooseMenu(w, w->backupBeforeWrite->GetId());
              wxTEST_DIALOG(click(w->writeConfButton),
                            ExpectMessage("An error occurred", "Error while writing the configuration, retry."),
                            ExpectMessage("An error occurred", lost));
@@ -434,6 +435,7 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         {"counter",
          [](mainFrameGui* w, const wxString& lost) {
              w->counterBoxValue->ChangeValue("12");
+             if (w->backupBeforeWrite->IsChecked()) chooseMenu(w, w->backupBeforeWrite->GetId());
              wxTEST_DIALOG(click(w->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
                            ExpectMessage("An error occurred", lost),
                            ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));
