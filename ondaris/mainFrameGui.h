@@ -170,6 +170,11 @@ public:
     /// read now) is kept in the backup folder (files/backups.h). False, with
     /// the reason shown, when it cannot be kept: nothing may be sent then.
     bool keepBackupBeforeWrite(const std::optional<ParameterSet>& held);
+    /// Option > "Restore Backup...": the backups of the connected model, newest
+    /// first (time, port, system code, address); the chosen one is shown in the
+    /// editor and written as Write Configuration writes (compare dialog, backup,
+    /// read-back proof).
+    void Menu_OnRestoreBackup(wxCommandEvent& event) override;
     void SelectRadioModem(wxCommandEvent& event) override;
     void SelectEnglish(wxCommandEvent& event) override;
     void SelectItalian(wxCommandEvent& event) override;

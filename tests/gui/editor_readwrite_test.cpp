@@ -1,6 +1,8 @@
 // Read Configuration and Write Configuration against the simulated modem of
 // every offered model, in both firmware generations: what the window shows,
 // and the bytes that end up in the modem's memory.
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/grid.h>
 
 #include <cstdio>
@@ -433,6 +435,52 @@ TEST_P(WriteProof, WriteKeepsABackupOrSendsNothing) {
     EXPECT_EQ(memory().internalEeprom[6], 35);
     ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
     chooseMenu(window, window->backupBeforeWrite->GetId());
+}
+
+/// The list of Restore Backup...: its lines are kept and the first is chosen.
+class ChooseFirstBackup : public wxExpectModalBase<wxSingleChoiceDialog, ChooseFirstBackup> {
+public:
+    explicit ChooseFirstBackup(wxArrayString* lines) : lines_(lines) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Restore Backup");
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* list = dynamic_cast<wxListBox*>(child)) *lines_ = list->GetStrings();
+        dialog->SetSelection(0);
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "the list of backups"; }
+
+private:
+    wxArrayString* lines_;
+};
+
+// Option > "Restore Backup..." writes the chosen backup back, after the compare dialog.
+TEST_P(WriteProof, RestoreBackupWritesTheNewestBackBack) {
+    if (!connect(K85_A, "K85-A", GetParam().firmware)) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    std::filesystem::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/ondaris/backups");
+    click(window->readConfButton);
+    const auto original = memory();
+    const int before = original.internalEeprom[6];
+    type(window->systemCode, before == 33 ? "34" : "33");
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    ASSERT_NE(memory().internalEeprom[6], before);
+
+    wxArrayString lines;
+    std::vector<WriteChangeLine> changes;
+    wxTEST_DIALOG(chooseMenu(window, window->restoreBackup->GetId()), ChooseFirstBackup(&lines),
+                  AnswerCompare(wxID_OK, &changes));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].EndsWith(", " + modem_->link() + ", system code " + std::to_string(before) + ", address " +
+                                  std::to_string(original.internalEeprom[7])))
+        << lines[0];
+    EXPECT_FALSE(changes.empty());
+    EXPECT_EQ(status(), "Connected - Writing Done");
+    EXPECT_EQ(memory().internalEeprom[6], before);
 }
 
 TEST_P(WriteProof, CompareListsExactlyTheEdits) {
