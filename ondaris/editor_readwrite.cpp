@@ -213,8 +213,13 @@ bool mainFrameGui::showWriteProof(const WriteProof& proof) {
         case WriteProof::Outcome::writeFailed:
         case WriteProof::Outcome::stopped:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
-            wxMessageBox(_("Error while writing the configuration, retry."), _("An error occurred"),
-                         wxOK | wxICON_ERROR, this);
+            wxMessageBox(_("Error while writing the configuration, retry.") +
+                             (lastBackupFile_.empty()
+                                  ? wxString()
+                                  : "\n" + wxString::Format(_("The modem's configuration before the write is kept in "
+                                                               "'%s'."),
+                                                             wxString(lastBackupFile_.string()))),
+                         _("An error occurred"), wxOK | wxICON_ERROR, this);
             return false;
         case WriteProof::Outcome::readBackFailed:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());

@@ -170,6 +170,9 @@ public:
     /// read now) is kept in the backup folder (files/backups.h). False, with
     /// the reason shown, when it cannot be kept: nothing may be sent then.
     bool keepBackupBeforeWrite(const std::optional<ParameterSet>& held);
+    /// The backup kept before the write in progress; empty without one. A
+    /// write that fails part-way says where it is.
+    std::filesystem::path lastBackupFile_;
     /// Option > "Restore Backup...": the backups of the connected model, newest
     /// first (time, port, system code, address); the chosen one is shown in the
     /// editor and written as Write Configuration writes (compare dialog, backup,

@@ -15,6 +15,7 @@
 namespace ondaris {
 
 bool mainFrameGui::keepBackupBeforeWrite(const std::optional<ParameterSet>& held) {
+    lastBackupFile_.clear();
     if (!backupBeforeWriteOn()) return true;
     const auto refuse = [this](const wxString& why) {
         setStatusSuffix(_(" - ERROR"), failureStatusColour());
@@ -36,6 +37,7 @@ bool mainFrameGui::keepBackupBeforeWrite(const std::optional<ParameterSet>& held
                                            radioInformation, comunicationModule->GetSerialName().value_or(""),
                                            std::chrono::system_clock::now());
     if (!saved) return refuse(wxString::FromUTF8(saved.error));
+    lastBackupFile_ = *saved;
     return true;
 }
 

@@ -246,8 +246,12 @@ TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
         return;
     }
     compareBeforeWriting(false);  // the write itself is what fails here
-    wxTEST_DIALOG(click(window->writeConfButton),
-                  ExpectMessage("An error occurred", "Error while writing the configuration, retry."));
+    // It says where the modem's configuration before the write is kept.
+    wxString message;
+    wxTEST_DIALOG(click(window->writeConfButton), CaptureMessage("An error occurred", &message));
+    const wxString kept = "Error while writing the configuration, retry.\nThe modem's configuration before the write is "
+                          "kept in '" + wxString(std::getenv("XDG_DATA_HOME")) + "/ondaris/backups/";
+    EXPECT_TRUE(message.StartsWith(kept)) << message;
     EXPECT_EQ(status(), "Connected - ERROR");
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "a failed write frees the modem for the next exchange";
 }
