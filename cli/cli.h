@@ -36,11 +36,17 @@ struct Options {
 
     // read
     std::optional<std::string> output;
+    // read -o, convert, show: every AES key written as "<redacted>"
+    bool redactKey = false;
+    // show: the text form
+    bool textForm = false;
     // write, diff
     std::optional<std::string> radio;
     // apply
     std::optional<std::string> logFile;  ///< --log LOG.csv: the commissioning log
     bool noVerify = false;  ///< skip the read-back after the write
+    // write, apply, restore
+    bool noBackup = false;  ///< --no-backup: keep no backup of the modem's configuration
     // diff
     std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
     // counter
@@ -129,6 +135,9 @@ const Subcommand* findSubcommand(std::string_view name);
 /// The whole number a text spells (decimal, no sign but '-'), if it is from min to max.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
 
+/// --redact-key: configuration files written with "<redacted>" for every AES key.
+void addRedactKeyOption(OptionSetup& setup);
+
 /// The --model option (a model code, case-insensitive), for subcommands other than the device ones.
 void addModelOption(OptionSetup& setup);
 
@@ -184,6 +193,6 @@ private:
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
     kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand,
-    kApplyCommand;
+    kApplyCommand, kConvertCommand, kBackupsCommand, kRestoreCommand;
 
 }  // namespace ondaris::cli

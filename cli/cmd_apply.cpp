@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/backup_step.h"
 #include "cli/cli.h"
 #include "base/utf8_path.h"
 #include "cli/differences.h"
@@ -15,6 +16,7 @@
 #include "comunication/connected_modem.h"
 #include "comunication/write_proof.h"
 #include "files/config_checks.h"
+#include "files/config_format.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/commissioning_log.h"
 
@@ -37,6 +39,10 @@ int runApply(const Options& options) {
     if (radio->model != *options.model) {
         printError(options, "radio '" + radio->name + "' is a " + modelText(radio->model) + ", but --model is " +
                                 std::string(displayCode(*options.model)) + "; nothing was sent");
+        return kFailure;
+    }
+    if (const auto refusal = configfile::redactedKeyRefusal(path, radio->configurazione)) {
+        printError(options, *refusal + "; nothing was sent");
         return kFailure;
     }
     const auto problems = checkConfigurationValues(radio->configurazione, radio->model);
@@ -76,7 +82,8 @@ int runApply(const Options& options) {
 
     // What the write changes: the modem's configuration against the radio's.
     Json changes = nullptr;
-    if (const auto before = readConfigurationWithRetry(session.link())) {
+    const auto before = readConfigurationWithRetry(session.link());
+    if (before) {
         const DifferenceReport differences =
             describeDifferences(*before, session.model(), radio->configurazione, radio->model, context);
         changes = differences.json;
@@ -89,6 +96,9 @@ int runApply(const Options& options) {
         printNotice(options, "the modem's configuration could not be read before the write; writing it all the same");
     }
 
+    // The read before the comparison is what the backup keeps.
+    const BackupStep backup = backUpBeforeWrite(options, session, before);
+    if (!backup.mayWrite) return finish(Outcome::failed, kFailure);
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
     const WriteProof proof = writeAndProve(session.link(), radio->configurazione, radio->model, true,
@@ -101,10 +111,11 @@ int runApply(const Options& options) {
         printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
         return finish(Outcome::failed, kFailure);
     case Proof::stopped:
-        printError(options, "interrupted: the configuration was written in part");
+        printError(options, "interrupted: the configuration was written in part" + whereTheBackupIs(backup));
         return finish(Outcome::failed, kInterrupted);
     case Proof::writeFailed:
-        session.reportFailure("error while writing the configuration: the modem did not confirm every part");
+        session.reportFailure("error while writing the configuration: the modem did not confirm every part" +
+                              whereTheBackupIs(backup));
         return finish(Outcome::failed, kFailure);
     case Proof::readBackFailed:
         session.reportFailure(kReadBackFailedMessage);
@@ -157,6 +168,7 @@ void addApplyOptions(OptionSetup& setup) {
         options.logFile = value;
         return std::nullopt;
     });
+    addBackupOption(setup);
 }
 
 }  // namespace
@@ -167,7 +179,7 @@ const Subcommand kApplyCommand{
     .summary = "commission a project's radio: write, verify, log",
     .argument = "PROJECT.cfg",
     .device = true,
-    .help = R"(Usage: ondaris-cli apply PROJECT.cfg --radio NAME --port P --model CODE [--log LOG.csv] [common options]
+    .help = R"(Usage: ondaris-cli apply PROJECT.cfg --radio NAME --port P --model CODE [--log LOG.csv] [--no-backup] [common options]
 
 Commissions one radio of a project on the connected modem: lists what the
 write changes (as 'ondaris-cli diff' does, the modem's values before the
@@ -180,6 +192,9 @@ radio's model.
   --radio NAME   the radio of the project to write
   --log LOG.csv  the commissioning log (default: PROJECT.commissioning.csv
                  beside the project); a new log starts with a header line
+  --no-backup    write without keeping a backup of what the modem holds
+What the modem holds before the write (the read for the comparison) is kept
+in the backup folder first, as write keeps it; when it cannot be, nothing is sent.
 
 Example: ondaris-cli apply plant.cfg --radio 'Pump 3' --port /dev/ttyUSB0 --model K88-A
 )",

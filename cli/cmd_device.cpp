@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "base/utf8_path.h"
 #include "base/interrupt.h"
+#include "cli/backup_step.h"
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
@@ -12,6 +13,7 @@
 #include "comunication/write_proof.h"
 #include "base/atomic_file.h"
 #include "files/config_checks.h"
+#include "files/config_format.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
@@ -78,15 +80,8 @@ int runRead(const Options& options) {
     session.disconnect();
 
     if (options.output) {
-        const PickleWriteResult bytes = encodeSingleRadioFile(*parameters, model, info);
-        if (!bytes) {
-            printError(options, "cannot save current data in file '" + *options.output + "': " + bytes.error);
+        if (!saveConfiguration(options, *options.output, encodeSingleRadioFile(*parameters, model, info)))
             return kFailure;
-        }
-        if (auto written = writeFileAtomically(utf8Path(*options.output), *bytes); !written) {
-            printError(options, "cannot save current data in file '" + *options.output + "': " + written.error);
-            return kFailure;
-        }
     }
     if (options.json) {
         printJson(documentToJson(singleRadioToDocument(*parameters, model, info)));
@@ -102,6 +97,10 @@ int runWrite(const Options& options) {
     const auto file = chooseConfiguration(options, path, options.radio, status);
     if (!file) return status;
     const FileConfiguration& chosen = *file;
+    if (const auto refusal = configfile::redactedKeyRefusal(path, chosen.parameters)) {
+        printError(options, *refusal + "; nothing was sent");
+        return kFailure;
+    }
 
     if (checkModelForLink(chosen.model, *options.model)) {
         printError(options, "'" + path + "' is for " + modelText(chosen.model) + ", but --model is " +
@@ -118,6 +117,8 @@ int runWrite(const Options& options) {
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
+    const BackupStep backup = backUpBeforeWrite(options, session, std::nullopt);
+    if (!backup.mayWrite) return kFailure;
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
     const WriteProof proof = writeAndProve(session.link(), chosen.parameters, chosen.model, !options.noVerify,
@@ -128,10 +129,11 @@ int runWrite(const Options& options) {
         printError(options, wrongModelForLinkText(*proof.wrongModel) + " Nothing was sent.");
         return kFailure;
     case Outcome::stopped:
-        printError(options, "interrupted: the configuration was written in part");
+        printError(options, "interrupted: the configuration was written in part" + whereTheBackupIs(backup));
         return kInterrupted;
     case Outcome::writeFailed:
-        session.reportFailure("error while writing the configuration: the modem did not confirm every part");
+        session.reportFailure("error while writing the configuration: the modem did not confirm every part" +
+                              whereTheBackupIs(backup));
         return kFailure;
     case Outcome::readBackFailed:
         session.disconnect();
@@ -255,6 +257,7 @@ void addReadOptions(OptionSetup& setup) {
         options.output = value;
         return std::nullopt;
     });
+    addRedactKeyOption(setup);
 }
 
 void addWriteOptions(OptionSetup& setup) {
@@ -263,6 +266,7 @@ void addWriteOptions(OptionSetup& setup) {
         return std::nullopt;
     });
     setup.flag("--no-verify", [](Options& options) { options.noVerify = true; });
+    addBackupOption(setup);
 }
 
 void addCounterOptions(OptionSetup& setup) {
@@ -311,19 +315,23 @@ Example: ondaris-cli info --port /dev/ttyUSB0 --model K88-A
 
 const Subcommand kReadCommand{
     .name = "read",
-    .synopsis = "read [-o FILE.cfg]",
+    .synopsis = "read [-o FILE.cfg|FILE.toml]",
     .summary = "read the configuration (and save it)",
     .argument = "",
     .device = true,
-    .help = R"(Usage: ondaris-cli read --port P --model CODE [-o FILE.cfg] [common options]
+    .help = R"(Usage: ondaris-cli read --port P --model CODE [-o FILE.cfg] [--redact-key] [common options]
 
 Reads the configuration (with the routing table in ModBus mode, and the pulse
 counter) and prints every key and value. A failed read is tried once more, as
 the window does.
   -o FILE.cfg     also save it as a single-radio configuration file that the
-                  window opens and 'ondaris-cli write' writes back
+                  window opens and 'ondaris-cli write' writes back; a name
+                  ending in .toml saves its text form
+  --redact-key    save the AES key as "<redacted>" (write refuses the file
+                  until the key is put back)
 
 Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.cfg
+Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.toml --redact-key
 )",
     .addOptions = addReadOptions,
     .run = runRead,
@@ -335,7 +343,7 @@ const Subcommand kWriteCommand{
     .summary = "write a configuration file to the modem",
     .argument = "FILE.cfg",
     .device = true,
-    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [--no-verify] [common options]
+    .help = R"(Usage: ondaris-cli write FILE.cfg --port P --model CODE [--radio NAME] [--no-verify] [--no-backup] [common options]
 
 Writes the configuration of a single-radio file, or of the named radio of a
 project file. Before anything is sent, the file's model must be --model and
@@ -352,6 +360,12 @@ it is when the read-back fails. Ctrl+C finishes the exchange in progress, then
 stops (exit status 130); the modem then holds part of the configuration.
   --radio NAME    the radio of a project file to write
   --no-verify     do not read the configuration back after writing
+  --no-backup     write without keeping a backup of what the modem holds
+Before the first byte is sent, what the modem holds is read and kept in the
+backup folder ('ondaris-cli backups' lists it); when it cannot be kept,
+nothing is sent.
+FILE may be the text form (.toml); a file saved with --redact-key is refused
+until its AES_KEY holds the key again.
 
 Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A
 )",

@@ -8,6 +8,8 @@
 #include "files/config_checks.h"
 #include "files/config_document.h"
 #include "files/config_file_io.h"
+#include "files/config_format.h"
+#include "files/config_text.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -19,7 +21,8 @@ namespace {
 
 /// The file's document, or nothing with the reason printed.
 std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
-    return openDecoded(options, path, [](std::string_view bytes) { return decodePickle(bytes); });
+    return openDecoded(options, path,
+                       [&path](std::string_view bytes) { return configfile::documentFromBytes(path, bytes); });
 }
 
 struct Finding {
@@ -28,13 +31,27 @@ struct Finding {
     std::string message;
 };
 
+void addShowOptions(OptionSetup& setup) {
+    setup.flag("--text", [](Options& options) { options.textForm = true; });
+    addRedactKeyOption(setup);
+}
+
 }  // namespace
 
 int runShow(const Options& options) {
     const std::string& path = options.arguments.at(0);
-    const auto document = readDocument(options, path);
+    auto document = readDocument(options, path);
     if (!document) return kFailure;
-    if (options.json)
+    if (options.redactKey) document = configtext::redactedKeys(*document);
+    if (options.textForm) {
+        // The text form, as 'convert' writes it: what git's textconv shows.
+        const auto text = configtext::documentToText(*document);
+        if (!text) {
+            printError(options, "'" + path + "': " + text.error);
+            return kFailure;
+        }
+        std::cout << *text << std::flush;
+    } else if (options.json)
         printJson(documentToJson(*document));
     else
         std::cout << formatDocument(*document) << std::flush;
@@ -119,11 +136,11 @@ int runCheck(const Options& options) {
 
 const Subcommand kShowCommand{
     .name = "show",
-    .synopsis = "show FILE.cfg",
+    .synopsis = "show FILE.cfg [--text]",
     .summary = "print a configuration or project file",
     .argument = "FILE.cfg",
     .device = false,
-    .help = R"(Usage: ondaris-cli show FILE.cfg [--json]
+    .help = R"(Usage: ondaris-cli show FILE.cfg [--json | --text] [--redact-key]
 
 Prints a configuration or project file readably, or with --json as JSON:
   - a map with text keys is a JSON object, in the file's order;
@@ -136,10 +153,15 @@ Prints a configuration or project file readably, or with --json as JSON:
     finite as null).
 'ondaris-cli read --json' prints the same shape as 'show --json' of the file
 that 'read -o' saves.
+FILE may be a .cfg file or its text form, a .toml file (see 'convert').
+  --text          print the text form (TOML) instead, as 'convert' writes it;
+                  git shows .cfg files so with this as its textconv command
+  --redact-key    print every AES key as "<redacted>"
 
 Example: ondaris-cli show backup.cfg --json
+Example: ondaris-cli show backup.cfg --text --redact-key
 )",
-    .addOptions = nullptr,
+    .addOptions = addShowOptions,
     .run = runShow,
 };
 

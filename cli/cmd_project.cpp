@@ -21,26 +21,6 @@ namespace ondaris::cli {
 
 namespace {
 
-/// Writes the bytes of a configuration file atomically; false with the reason printed.
-bool saveFile(const Options& options, const std::string& path, const PickleWriteResult& bytes) {
-    if (!bytes) {
-        printError(options, "cannot save current data in file '" + path + "': " + bytes.error);
-        return false;
-    }
-    // A file this program would refuse to open again is not written.
-    if (bytes->size() > configfile::kMaxConfigurationFileBytes) {
-        printError(options, "cannot save current data in file '" + path + "': " + std::to_string(bytes->size()) +
-                                " bytes; a configuration file holds at most " +
-                                std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
-        return false;
-    }
-    if (auto written = writeFileAtomically(utf8Path(path), *bytes); !written) {
-        printError(options, "cannot save current data in file '" + path + "': " + written.error);
-        return false;
-    }
-    return true;
-}
-
 std::string countText(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -106,7 +86,7 @@ int runProjectNew(const Options& options) {
         printError(options, "the project has " + countText(errors, "error", "errors") + "; nothing was written");
         return kFailure;
     }
-    if (!saveFile(options, out, encodeProjectFile(project))) return kFailure;
+    if (!saveConfiguration(options, out, encodeProjectFile(project))) return kFailure;
 
     const std::size_t warnings = findings.size();
     if (options.json) {
@@ -216,7 +196,7 @@ int runProjectExtract(const Options& options) {
     if (!radio) return kFailure;
     // As the window saves a single radio: the radio's set and model, and no
     // connected modem's versions (a project radio carries none).
-    if (!saveFile(options, *options.output,
+    if (!saveConfiguration(options, *options.output,
                   encodeSingleRadioFile(radio->configurazione, radio->modello, RadioInformationRecord{})))
         return kFailure;
     if (options.json) {

@@ -22,10 +22,10 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 14> kSubcommands = {
+constexpr std::array<const Subcommand*, 17> kSubcommands = {
     &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
-    &kGraphCommand,
+    &kGraphCommand,    &kConvertCommand, &kBackupsCommand, &kRestoreCommand,
 };
 
 std::string modelCodes() {
@@ -70,6 +70,10 @@ The RTU models (K85-T, K88-T) get no configuration break: put the modem into
 configuration mode by hand first.
 )";
 
+constexpr std::string_view kFilesHelp = R"(Configuration files: wherever a FILE.cfg is read or written, a name ending in
+.toml stands for the same file in its text form (see 'ondaris-cli convert').
+)";
+
 constexpr std::string_view kExitHelp = R"(Exit status: 0 success, 1 the operation failed, 2 the command line was wrong.
 )";
 
@@ -95,7 +99,7 @@ Subcommands:
 'ondaris-cli SUBCOMMAND --help' tells more; 'ondaris-cli --version' prints the version.
 
 )";
-    return text + std::string(kCommonHelp) + "\n" + std::string(kExitHelp);
+    return text + std::string(kCommonHelp) + "\n" + std::string(kFilesHelp) + "\n" + std::string(kExitHelp);
 }
 
 }  // namespace
@@ -114,9 +118,11 @@ public:
         std::vector<const Subcommand*> takenBy;
         std::vector<const Subcommand*> repeatableFor;  ///< may be given more than once there
         bool takenByAll = false;  ///< --help and --json
+        /// The name the user gives, for an option held under another name (see declare).
+        std::string shownName;
 
         /// "--output" of "-o,--output": the name messages use.
-        std::string longName() const { return option->get_name(); }
+        std::string longName() const { return shownName.empty() ? option->get_name() : shownName; }
         bool takes(const Subcommand* sub) const {
             return takenByAll || std::find(takenBy.begin(), takenBy.end(), sub) != takenBy.end();
         }
@@ -125,16 +131,27 @@ public:
     explicit OptionTable(CLI::App& app) : app_(app) {}
 
     /// The option of these names, made on first declaration; later declarations share it.
+    /// A switch of the same name as another subcommand's option with a value
+    /// (show --text, linktest --text TEXT) is an option of its own, held under
+    /// "--SUBCOMMAND-name": the words of its subcommand's line are renamed to it
+    /// before parsing (see ownWords).
     Entry& declare(std::string_view names, bool isFlag, const Subcommand* sub) {
+        std::string heldAs(names);
         for (Entry& entry : entries_) {
-            if (entry.names == names) {
+            if (entry.names == names && entry.isFlag == isFlag) {
                 if (sub) entry.takenBy.push_back(sub);
                 return entry;
             }
+            if (entry.names == names && sub && names.starts_with("--") && names.find(',') == std::string_view::npos)
+                heldAs = "--" + std::string(sub->name) + "-" + std::string(names.substr(2));
         }
         Entry& entry = entries_.emplace_back();
-        entry.names = names;
+        entry.names = heldAs;
         entry.isFlag = isFlag;
+        if (heldAs != names) {
+            entry.shownName = names;
+            renamed_.push_back({std::string(sub->name), std::string(names), heldAs});
+        }
         // Every occurrence is kept: the checks below decide what a repetition means.
         entry.option = isFlag ? app_.add_flag(entry.names) : app_.add_option(entry.names);
         entry.option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -155,9 +172,27 @@ public:
         return false;
     }
 
+    /// The words of a line with the options that the line's subcommand holds
+    /// under another name renamed to it.
+    std::vector<std::string> ownWords(std::vector<std::string> words) const {
+        const auto subcommand = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+            return findSubcommand(word) != nullptr;
+        });
+        if (subcommand == words.end()) return words;
+        for (const Renamed& r : renamed_)
+            if (r.subcommand == *subcommand)
+                for (std::string& word : words)
+                    if (word == r.given || word.starts_with(r.given + "=")) word = r.heldAs + word.substr(r.given.size());
+        return words;
+    }
+
 private:
+    struct Renamed {
+        std::string subcommand, given, heldAs;
+    };
     CLI::App& app_;
     std::deque<Entry> entries_;  // stable addresses
+    std::vector<Renamed> renamed_;
 };
 
 OptionSetup& OptionSetup::value(std::string_view names, Apply apply) {
@@ -202,6 +237,10 @@ void addModelOption(OptionSetup& setup) {
         options.model = model;
         return std::nullopt;
     });
+}
+
+void addRedactKeyOption(OptionSetup& setup) {
+    setup.flag("--redact-key", [](Options& options) { options.redactKey = true; });
 }
 
 void addModemLineOptions(OptionSetup& setup, PortCount ports) {
@@ -296,6 +335,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
 
     std::optional<std::string> parseError;
     try {
+        words = table.ownWords(std::move(words));
         app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
     } catch (const CLI::ArgumentMismatch&) {
         // Only an option at the end of the line can miss its value.
@@ -445,6 +485,8 @@ std::string helpText(std::string_view subcommand) {
     if (!sub) return overviewText();
     std::string text(sub->help);
     if (sub->device) text += "\n" + std::string(kCommonHelp);
+    // Every subcommand that reads or writes configuration files takes both forms.
+    if (text.find(".cfg") != std::string::npos) text += "\n" + std::string(kFilesHelp);
     return text + "\n" + std::string(sub->exitHelp.empty() ? kExitHelp : sub->exitHelp);
 }
 

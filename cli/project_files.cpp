@@ -2,7 +2,9 @@
 #include "base/utf8_path.h"
 
 #include "base/bounded_file.h"
+#include "base/atomic_file.h"
 #include "files/config_file_io.h"
+#include "files/config_format.h"
 
 namespace ondaris::cli {
 
@@ -15,8 +17,37 @@ std::optional<std::string> readConfigurationBytes(const Options& options, const 
     return std::move(*bytes);
 }
 
+void printOpenError(const Options& options, const std::string& path, const std::string& reason) {
+    std::size_t start = 0;
+    do {
+        const std::size_t end = std::min(reason.find('\n', start), reason.size());
+        printError(options, "cannot open file '" + path + "': " + reason.substr(start, end - start));
+        start = end + 1;
+    } while (start < reason.size());
+}
+
+bool saveConfiguration(const Options& options, const std::string& path, const PickleWriteResult& cfgBytes) {
+    const auto bytes = configfile::bytesForPath(path, cfgBytes, {.redactKey = options.redactKey});
+    if (!bytes) {
+        printError(options, "cannot save current data in file '" + path + "': " + bytes.error);
+        return false;
+    }
+    if (bytes->size() > configfile::kMaxConfigurationFileBytes) {
+        printError(options, "cannot save current data in file '" + path + "': " + std::to_string(bytes->size()) +
+                                " bytes; a configuration file holds at most " +
+                                std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
+        return false;
+    }
+    if (auto written = writeFileAtomically(utf8Path(path), *bytes); !written) {
+        printError(options, "cannot save current data in file '" + path + "': " + written.error);
+        return false;
+    }
+    return true;
+}
+
 std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
-    return openDecoded(options, path, [](std::string_view bytes) { return decodeConfigurationFile(bytes); });
+    return openDecoded(options, path,
+                       [&path](std::string_view bytes) { return configfile::configurationFromBytes(path, bytes); });
 }
 
 std::optional<ProjectDocument> openProject(const Options& options, const std::string& path) {

@@ -30,11 +30,20 @@ auto openDecoded(const Options& options, const std::string& path, Decode decode)
     if (!bytes) return std::nullopt;
     auto decoded = decode(std::string_view(*bytes));
     if (!decoded) {
-        printError(options, "cannot open file '" + path + "': " + decoded.error);
+        printOpenError(options, path, decoded.error);
         return std::nullopt;
     }
     return std::move(*decoded);
 }
+
+/// Writes a configuration file atomically in the form its name gives (.cfg or
+/// .toml, files/config_format.h), from the document's .cfg bytes; false with
+/// the reason printed. A file this program would refuse to open again is not written.
+bool saveConfiguration(const Options& options, const std::string& path, const PickleWriteResult& cfgBytes);
+
+/// Prints "cannot open file 'PATH': reason"; a reason of several lines (the
+/// faults of a text file) gives one message per line.
+void printOpenError(const Options& options, const std::string& path, const std::string& reason);
 
 /// The configuration in the file, or nothing with "cannot open file '...': reason" printed.
 std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path);

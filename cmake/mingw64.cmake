@@ -1,7 +1,7 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, which std::thread and std::mutex need).
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake
-# ONDARIS_WINDOWS_DEPS names the prefix that holds the static wxWidgets, libpng
+# ONDARIS_WINDOWS_DEPS names the prefixes (a list) that hold the static wxWidgets, libpng
 # and GoogleTest which scripts/build-windows.sh builds; it is searched before
 # the MinGW sysroot and nothing of the build machine is ever found.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -15,7 +15,7 @@ set(CMAKE_AR ${ONDARIS_MINGW_TRIPLET}-gcc-ar-posix)
 set(CMAKE_RANLIB ${ONDARIS_MINGW_TRIPLET}-gcc-ranlib-posix)
 set(CMAKE_STRIP ${ONDARIS_MINGW_TRIPLET}-strip)
 
-set(ONDARIS_WINDOWS_DEPS "" CACHE PATH "Prefix of the cross-built dependencies")
+set(ONDARIS_WINDOWS_DEPS "" CACHE STRING "Prefixes of the cross-built dependencies")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ONDARIS_WINDOWS_DEPS)
 set(CMAKE_FIND_ROOT_PATH /usr/${ONDARIS_MINGW_TRIPLET})
 if(ONDARIS_WINDOWS_DEPS)

@@ -11,19 +11,22 @@ _ondaris_cli_words() {
         ports) echo "--json -h --help" ;;
         discover) echo "--port --model --baud --rs485 --json -h --help" ;;
         info) echo "$device" ;;
-        read) echo "$device -o --output" ;;
-        write) echo "$device --radio --no-verify" ;;
+        read) echo "$device -o --output --redact-key" ;;
+        write) echo "$device --radio --no-verify --no-backup" ;;
         diff) echo "$device --radio --radio-b" ;;
-        apply) echo "$device --radio --log" ;;
+        apply) echo "$device --radio --log --no-backup" ;;
+        restore) echo "$device --no-backup" ;;
+        backups) echo "--json -h --help" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
-        show) echo "--json -h --help" ;;
+        show) echo "--json --text --redact-key -h --help" ;;
         check) echo "--model --json -h --help" ;;
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
         graph) echo "-o --output --json -h --help" ;;
-        help) echo "ports discover info read write diff apply counter flash linktest show check project graph" ;;
-        *) echo "ports discover info read write diff apply counter flash linktest show check project graph help -h --help --version" ;;
+        convert) echo "--redact-key --json -h --help" ;;
+        help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore" ;;
+        *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore help -h --help --version" ;;
     esac
 }
 
@@ -33,6 +36,12 @@ _ondaris_cli_files() {
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen -d -- "$cur"))
     _ondaris_cli_more_files "$ext" "$cur"
+}
+
+# Configuration files in either form (.cfg, and its text form .toml), and folders.
+_ondaris_cli_configs() {
+    _ondaris_cli_files cfg "$1"
+    _ondaris_cli_more_files toml "$1"
 }
 
 # Adds the file names ending in .$1 (any case) to COMPREPLY.
@@ -77,13 +86,16 @@ _ondaris_cli() {
                 local ext
                 for ext in dot svg png; do _ondaris_cli_more_files "$ext" "$cur"; done
             else
-                _ondaris_cli_files cfg "$cur"
+                _ondaris_cli_configs "$cur"
             fi
             return ;;
         --csv | --plan | --log)
             _ondaris_cli_files csv "$cur"
             return ;;
-        --radio | --radio-b | --name | --set | --count | --interval | --system-code | --target | --digipeaters | --text)
+        --text)
+            # linktest's --text takes a text; show's is a switch.
+            [[ " ${COMP_WORDS[*]} " == *" show "* ]] || return ;;
+        --radio | --radio-b | --name | --set | --count | --interval | --system-code | --target | --digipeaters)
             return ;;
     esac
 
@@ -93,8 +105,9 @@ _ondaris_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
+            --text) [[ " ${COMP_WORDS[*]} " == *" show "* ]] || ((i++)) ;;
             --port | --model | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
-                --system-code | --target | --digipeaters | --text | --csv | --template | --plan | --name | --log)
+                --system-code | --target | --digipeaters | --csv | --template | --plan | --name | --log)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
             -* | "=") ;;
@@ -110,15 +123,15 @@ _ondaris_cli() {
     case $subcommand in
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
-        write | apply | show | check | graph) ((positional == 0)) && _ondaris_cli_files cfg "$cur" ;;
-        diff) ((positional <= 1)) && _ondaris_cli_files cfg "$cur" ;;
+        write | apply | show | check | graph | restore) ((positional == 0)) && _ondaris_cli_configs "$cur" ;;
+        diff | convert) ((positional <= 1)) && _ondaris_cli_configs "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)
             # The action, then its file.
             if ((positional == 0)); then
                 COMPREPLY=($(compgen -W "new list extract" -- "$cur"))
             elif ((positional == 1)); then
-                _ondaris_cli_files cfg "$cur"
+                _ondaris_cli_configs "$cur"
             fi ;;
     esac
 }

@@ -3,11 +3,16 @@
 // every call of the link is made from one thread at a time). The port list
 // comes from the registry key the serial drivers fill in.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include <windows.h>
 
+#include "base/utf8_path.h"
 #include "comunication/serial_backend.h"
 
 namespace ondaris::detail {
@@ -261,6 +266,21 @@ std::vector<std::string> systemPortNames() {
     }
     ::RegCloseKey(key);
     return names;
+}
+
+Result<std::FILE*> openRegularFileForAppending(const std::string& path) {
+    const std::string shown = "'" + path + "'";
+    const std::filesystem::path name = utf8Path(path);
+    // Only a regular file: a device name (NUL, COM1) or a folder keeps no trace.
+    std::error_code ec;
+    const auto status = std::filesystem::status(name, ec);
+    if (std::filesystem::is_directory(status)) return Result<std::FILE*>::failure(shown + " is a folder");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return Result<std::FILE*>::failure(shown + " is not a regular file");
+    // Binary: the trace's lines end in LF on both systems.
+    std::FILE* file = ::_wfopen(name.c_str(), L"ab");
+    if (!file) return Result<std::FILE*>::failure("cannot open " + shown + ": " + std::strerror(errno));
+    return Result<std::FILE*>::success(file);
 }
 
 }  // namespace ondaris::detail

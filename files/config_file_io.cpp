@@ -1,6 +1,7 @@
 #include "files/config_file_io.h"
 
 #include "base/bounded_file.h"
+#include "files/config_format.h"
 
 namespace ondaris::configfile {
 
@@ -15,8 +16,9 @@ OpenedConfiguration refused(Refusal why, std::string detail) {
 
 }  // namespace
 
-OpenedConfiguration decodeConfiguration(std::string_view bytes) {
-    auto read = decodePickle(bytes);
+namespace {
+
+OpenedConfiguration fromDocument(Result<DocMap, PickleFault>&& read) {
     if (!read) return refused(Refusal::notConfiguration, read.error);
     auto loaded = configurationFromDocument(std::move(*read.value));
     if (!loaded) return refused(Refusal::unusableConfiguration, loaded.error);
@@ -26,10 +28,21 @@ OpenedConfiguration decodeConfiguration(std::string_view bytes) {
     return opened;
 }
 
+}  // namespace
+
+OpenedConfiguration decodeConfiguration(std::string_view bytes) { return fromDocument(decodePickle(bytes)); }
+
+OpenedConfiguration decodeConfiguration(const std::filesystem::path& path, std::string_view bytes) {
+    if (!isTextForm(path)) return decodeConfiguration(bytes);
+    auto read = documentFromBytes(path, bytes);
+    if (!read) return refused(Refusal::notConfiguration, read.error);
+    return fromDocument(PickleReadResult::success(std::move(*read.value)));
+}
+
 OpenedConfiguration openConfigurationFile(const std::filesystem::path& path) {
     const auto bytes = readFileBounded(path, kMaxConfigurationFileBytes);
     if (!bytes) return refused(bytes.kind == FileRefusal::tooLarge ? Refusal::tooLarge : Refusal::cannotRead, bytes.error);
-    return decodeConfiguration(*bytes);
+    return decodeConfiguration(path, *bytes);
 }
 
 }  // namespace ondaris::configfile

@@ -44,7 +44,10 @@ inline constexpr std::uintmax_t kMaxRoutingFileBytes = std::uintmax_t{1} << 20;
 /// otherwise a single radio, which needs `configurazione`, `modello` and a
 /// `modelName` that names an entry of the model list (without regard to case).
 OpenedConfiguration decodeConfiguration(std::string_view bytes);
-/// readFileBounded (base/bounded_file.h), then decodeConfiguration.
+/// The same for a file at `path`, in the form its name gives (files/config_format.h):
+/// a text's faults are the detail, one per line with its place.
+OpenedConfiguration decodeConfiguration(const std::filesystem::path& path, std::string_view bytes);
+/// readFileBounded (base/bounded_file.h), then decodeConfiguration by the path's form.
 OpenedConfiguration openConfigurationFile(const std::filesystem::path& path);
 
 }  // namespace ondaris::configfile

@@ -169,6 +169,8 @@ void mainFrame::buildMenus() {
     optionMenu->AppendSubMenu(language, _("Language"));
     optionMenu->AppendSeparator();
     compareBeforeWrite = optionMenu->AppendCheckItem(wxID_ANY, _("Compare before writing"));
+    backupBeforeWrite = optionMenu->AppendCheckItem(wxID_ANY, _("Keep a backup before writing"));
+    restoreBackup = optionMenu->Append(wxID_ANY, _("Restore Backup..."));
     optionMenu->AppendSeparator();
     linkTest = optionMenu->Append(wxID_ANY, _("Link Test (only in radiomodem mode)"));
     linkTest->Enable(false);
@@ -292,6 +294,8 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::ShowSerialMain, this, ID_SERIAL_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnFindModem, this, findModem->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnCompareBeforeWrite, this, compareBeforeWrite->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnBackupBeforeWrite, this, backupBeforeWrite->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnRestoreBackup, this, restoreBackup->GetId());
     Bind(wxEVT_MENU, &mainFrame::SelectEnglish, this, ID_ENGLISH);
     Bind(wxEVT_MENU, &mainFrame::SelectItalian, this, ID_ITALIANO);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnLinkTest, this, linkTest->GetId());

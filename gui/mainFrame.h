@@ -156,6 +156,8 @@ public:
     wxMenuItem* english = nullptr;   ///< radio item, marked as built
     wxMenuItem* italiano = nullptr;  ///< radio item
     wxMenuItem* compareBeforeWrite = nullptr;  ///< "Compare before writing", a check item
+    wxMenuItem* backupBeforeWrite = nullptr;   ///< "Keep a backup before writing", a check item
+    wxMenuItem* restoreBackup = nullptr;       ///< "Restore Backup..."
     wxMenuItem* linkTest = nullptr;  ///< "Link Test (only in radiomodem mode)", disabled as built
     wxMenuItem* firmwareUpdate = nullptr;  ///< disabled as built
     wxMenuItem* about = nullptr;
@@ -404,6 +406,8 @@ protected:
     virtual void ShowSerialMain(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnFindModem(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnCompareBeforeWrite(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnBackupBeforeWrite(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnRestoreBackup(wxCommandEvent& event) { event.Skip(); }
     /// Bound by mainFrameGui::InitRadioModemMenuList, not by the layout.
     virtual void SelectRadioModem(wxCommandEvent& event) { event.Skip(); }
     virtual void SelectEnglish(wxCommandEvent& event) { event.Skip(); }

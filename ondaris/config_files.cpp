@@ -17,6 +17,7 @@
 #include "files/config_checks.h"
 #include "files/config_file_io.h"
 #include "files/file_names.h"
+#include "files/config_format.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
@@ -25,7 +26,12 @@ namespace ondaris {
 
 namespace {
 
-const char* const kConfigurationWildcard = "cfg files (*.cfg)|*.cfg";
+/// Both forms of a configuration file: the .cfg and its text form (.toml); the
+/// form written follows the name chosen (files/config_format.h).
+wxString configurationWildcard() {
+    return _("Configuration files (*.cfg;*.toml)|*.cfg;*.toml|Configuration files (*.cfg)|*.cfg|"
+             "Configuration files as text (*.toml)|*.toml");
+}
 /// Settings key of the folder a file dialog starts in.
 const char* const kLastFolderKey = "LastFolder";
 
@@ -152,8 +158,10 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         encoded = encodeSingleRadioFile(*configuration, radioModel, radioInformation);
     }
 
-    const wxString path = askFilePath(_("Save configuration file"), kConfigurationWildcard, true);
+    const wxString path = askFilePath(_("Save configuration file"), configurationWildcard(), true);
     if (path.empty()) return;
+    // The text form for a name ending in .toml.
+    encoded = configfile::bytesForPath(toPath(path), encoded);
 
     if (!encoded) {
         logSaveFailure(path, encoded.error);
@@ -185,7 +193,7 @@ void mainFrameGui::logSaveFailure(const wxString& path, const std::string& reaso
 
 void mainFrameGui::Menu_OnLoadConfiguration(wxCommandEvent& event) {
     if (!filesMayChangeEditor()) return;
-    const wxString path = askFilePath(_("Open configuration file"), kConfigurationWildcard, false);
+    const wxString path = askFilePath(_("Open configuration file"), configurationWildcard(), false);
     if (path.empty()) return;
     OpenConfigurationFile(path, event);
 }

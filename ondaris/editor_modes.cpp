@@ -304,6 +304,7 @@ void mainFrameGui::OnCounterValueChange(wxCommandEvent& event) {
     // The outcome is told inside the exchange, so that a port that went away
     // is told as such, not as a silent modem.
     const ModemBusy busy(*this, ModemActivity::editorExchange);
+    if (!keepBackupBeforeWrite(std::nullopt)) return;
     const bool changed = comunicationModule->SetCounterValue(wanted);
     // A confirmed change is not yet a stored one: the counter is read back.
     CounterReadBack stored;

@@ -166,9 +166,10 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
     const CodecContext context{static_cast<int>(radioModel.internalModelNumber),
                                comunicationModule->oldFirmwareComunication()};
 
+    std::optional<ParameterSet> modem;  // what the comparison read, kept as the backup
     if (compareBeforeWriteOn()) {
         setStatusSuffix(_(" - Reading configuration"), busyStatusColour());
-        const auto modem = readConfigurationWithRetry(*comunicationModule);
+        modem = readConfigurationWithRetry(*comunicationModule);
         const auto comparison = modem ? compareConfigurations(*configuration, *modem, context)
                                       : ConfigurationComparison{};
         if (!modem || !comparison.ok()) {
@@ -193,6 +194,7 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
         }
     }
 
+    if (!keepBackupBeforeWrite(modem)) return;
     // Written is not yet stored: the modem is read back and compared with what was sent.
     setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
     const WriteProof proof = writeAndProve(*comunicationModule, *configuration, context.model);
@@ -214,7 +216,12 @@ bool mainFrameGui::showWriteProof(const WriteProof& proof) {
         case WriteProof::Outcome::writeFailed:
         case WriteProof::Outcome::stopped:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());
-            showModemFailure(_("Error while writing the configuration, retry."));
+            showModemFailure(_("Error while writing the configuration, retry.") +
+                             (lastBackupFile_.empty()
+                                  ? wxString()
+                                  : "\n" + wxString::Format(_("The modem's configuration before the write is kept in "
+                                                               "'%s'."),
+                                                             wxString(lastBackupFile_.string()))));
             return false;
         case WriteProof::Outcome::readBackFailed:
             setStatusSuffix(_(" - ERROR"), failureStatusColour());

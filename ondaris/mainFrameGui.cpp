@@ -37,6 +37,7 @@ constexpr int kToolTipDisplayMs = 12000;
 constexpr int kStatusSuffixMs = 5000;
 /// Settings key of Option > "Compare before writing".
 constexpr const char* kCompareBeforeWriteKey = "CompareBeforeWrite";
+constexpr const char* kBackupBeforeWriteKey = "BackupBeforeWrite";
 
 /// A whole decimal number, or nothing for text that is not exactly one.
 std::optional<long> parseInteger(const wxString& text) {
@@ -238,6 +239,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
 
     // 11. Whether Write compares first, as last chosen.
     compareBeforeWrite->Check(compareBeforeWriteOn());
+    backupBeforeWrite->Check(backupBeforeWriteOn());
 }
 
 mainFrameGui::~mainFrameGui() {
@@ -251,6 +253,14 @@ bool mainFrameGui::compareBeforeWriteOn() const {
 
 void mainFrameGui::Menu_OnCompareBeforeWrite(wxCommandEvent& /*event*/) {
     gestioneParametri->SetParameter(kCompareBeforeWriteKey, compareBeforeWrite->IsChecked() ? "1" : "0");
+}
+
+bool mainFrameGui::backupBeforeWriteOn() const {
+    return gestioneParametri->GetParameter(kBackupBeforeWriteKey) != "0";
+}
+
+void mainFrameGui::Menu_OnBackupBeforeWrite(wxCommandEvent& /*event*/) {
+    gestioneParametri->SetParameter(kBackupBeforeWriteKey, backupBeforeWrite->IsChecked() ? "1" : "0");
 }
 
 void mainFrameGui::InitRadioModemMenuList() {

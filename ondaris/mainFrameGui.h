@@ -165,6 +165,23 @@ public:
     /// Whether Write first reads the modem and shows what would change; on
     /// while the setting was never stored.
     bool compareBeforeWriteOn() const;
+    /// Option > "Keep a backup before writing": stored at once (settings key
+    /// `BackupBeforeWrite`, "1" or "0"); on while never stored.
+    void Menu_OnBackupBeforeWrite(wxCommandEvent& event) override;
+    bool backupBeforeWriteOn() const;
+    /// Before Write Configuration, Write to Modem and the counter's Change:
+    /// what the modem holds (`held` when just read for the comparison, else
+    /// read now) is kept in the backup folder (files/backups.h). False, with
+    /// the reason shown, when it cannot be kept: nothing may be sent then.
+    bool keepBackupBeforeWrite(const std::optional<ParameterSet>& held);
+    /// The backup kept before the write in progress; empty without one. A
+    /// write that fails part-way says where it is.
+    std::filesystem::path lastBackupFile_;
+    /// Option > "Restore Backup...": the backups of the connected model, newest
+    /// first (time, port, system code, address); the chosen one is shown in the
+    /// editor and written as Write Configuration writes (compare dialog, backup,
+    /// read-back proof).
+    void Menu_OnRestoreBackup(wxCommandEvent& event) override;
     void SelectRadioModem(wxCommandEvent& event) override;
     void SelectEnglish(wxCommandEvent& event) override;
     void SelectItalian(wxCommandEvent& event) override;

@@ -361,6 +361,7 @@ void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
 
     const ModemBusy busy(*this, ModemActivity::editorExchange);
     timerVisualizzazioneOperazione.Stop();
+    if (!keepBackupBeforeWrite(std::nullopt)) return;
     setStatusSuffix(_(" - Writing configuration"), busyStatusColour());
     commissioning::Entry entry =
         commissioning::entryFor(projectManager->GetItemText(projectRoot).utf8_string(), *radio,

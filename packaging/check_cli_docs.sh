@@ -102,14 +102,19 @@ ports=$(ONDARIS_EXTRA_PORTS="$work/fake-port" complete_words read --port "$work/
 grep -qx "$work/fake-port" <<<"$ports" || fail "--port does not offer the ports of '$cli ports' ($ports)"
 
 mkdir "$work/folder"
-touch "$work/plant.cfg" "$work/OLD.CFG" "$work/app.hex" "$work/notes.txt"
+touch "$work/plant.cfg" "$work/OLD.CFG" "$work/plant.toml" "$work/app.hex" "$work/notes.txt"
 files() { complete_words "$@" | sed "s|^$work/||" | sort | tr '\n' ' '; }
-for sub in write show check; do
-  [ "$(files "$sub" "$work/")" = "OLD.CFG folder plant.cfg " ] ||
-    fail "$sub does not offer exactly the .cfg files and folders: $(files "$sub" "$work/")"
+# Configuration files in both forms: .cfg and its text form .toml.
+for sub in write show check convert; do
+  [ "$(files "$sub" "$work/")" = "OLD.CFG folder plant.cfg plant.toml " ] ||
+    fail "$sub does not offer exactly the .cfg and .toml files and folders: $(files "$sub" "$work/")"
 done
+[ "$(files show --text "$work/")" = "OLD.CFG folder plant.cfg plant.toml " ] ||
+  fail "show --text does not offer the configuration files: $(files show --text "$work/")"
+[ "$(files convert "$work/plant.cfg" "$work/")" = "OLD.CFG folder plant.cfg plant.toml " ] ||
+  fail "convert does not offer its second file"
 [ "$(files flash "$work/")" = "app.hex folder " ] || fail "flash does not offer exactly the .hex files and folders"
-[ "$(files read -o "$work/")" = "OLD.CFG folder plant.cfg " ] || fail "read -o does not offer .cfg files"
+[ "$(files read -o "$work/")" = "OLD.CFG folder plant.cfg plant.toml " ] || fail "read -o does not offer .cfg and .toml files"
 [ -z "$(files write "$work/plant.cfg" "$work/")" ] || fail "write offers a second file"
 
 if ((failures)); then

@@ -2,6 +2,8 @@
 
 #include <graphviz/gvc.h>
 
+#include "rules/graph_context.h"
+
 #include <memory>
 
 namespace ondaris::project {
@@ -39,7 +41,7 @@ Result<std::string> renderDot(std::string_view dot, std::string_view format) {
     // One context for the whole process: Graphviz's text plugin keeps font data
     // across contexts, and a second context after the first was freed reads freed
     // memory (seen with Graphviz 2.42). The context is kept, never freed.
-    static GVC_t* const gvc = gvContext();
+    static GVC_t* const gvc = newGraphvizContext();
     GVC_t* const context = gvc;
     const auto finish = [&](Result<std::string> result) {
         agseterrf(previous);

@@ -30,7 +30,7 @@ say() { echo "build-windows: $*"; }
 # under Wine use (a virtual display, xdotool, srec_cat for a firmware image).
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
           wine wine64 nsis
-          dpkg-dev cmake make python3 gettext googletest libboost-dev nlohmann-json3-dev libcli11-dev
+          dpkg-dev cmake make python3 gettext googletest libboost-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
           xvfb xauth xdotool srecord)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -128,17 +128,17 @@ fi
 # CMake files are linked into the prefix, so that nothing else of /usr/include
 # (the build machine's C library) is ever seen by the cross compiler.
 mkdir -p "$DEPS/include" "$DEPS/share/cmake"
-for dir in boost nlohmann CLI; do ln -sfn "/usr/include/$dir" "$DEPS/include/$dir"; done
+for dir in boost nlohmann CLI toml++; do ln -sfn "/usr/include/$dir" "$DEPS/include/$dir"; done
 for dir in nlohmann_json CLI11; do ln -sfn "/usr/share/cmake/$dir" "$DEPS/share/cmake/$dir"; done
 
+# Graphviz gets a prefix of its own: its script empties its prefix's lib/ and
+# include/ before a build. It keeps its own stamp and skips a build it has made.
 GRAPHVIZ=OFF
+GRAPHVIZ_PREFIX=$DEPS/graphviz
 if [ -x scripts/windows/deps-graphviz.sh ]; then
-  if [ ! -f "$DEPS/.graphviz-done" ]; then
-    started=$SECONDS
-    scripts/windows/deps-graphviz.sh "$DEPS"
-    touch "$DEPS/.graphviz-done"
-    say "Graphviz built in $((SECONDS - started)) s"
-  fi
+  started=$SECONDS
+  scripts/windows/deps-graphviz.sh -j"$DEPS_JOBS" "$GRAPHVIZ_PREFIX"
+  say "Graphviz ready in $((SECONDS - started)) s"
   GRAPHVIZ=ON
 fi
 say "dependencies in $DEPS"
@@ -147,9 +147,9 @@ say "dependencies in $DEPS"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SRC}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # pkg-config (Graphviz's libgvc) looks in the prefix only, never at the build machine's libraries.
-export PKG_CONFIG_LIBDIR=$DEPS/lib/pkgconfig
+export PKG_CONFIG_LIBDIR=$DEPS/lib/pkgconfig:$GRAPHVIZ_PREFIX/lib/pkgconfig
 cmake -S "$SRC" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DONDARIS_WINDOWS_DEPS="$DEPS" -DwxWidgets_CONFIG_EXECUTABLE="$DEPS/bin/wx-config" \
+      -DONDARIS_WINDOWS_DEPS="$DEPS;$GRAPHVIZ_PREFIX" -DwxWidgets_CONFIG_EXECUTABLE="$DEPS/bin/wx-config" \
       -DONDARIS_GRAPHVIZ=$GRAPHVIZ >/dev/null
 cmake --build "$OUT" -j"$JOBS"
 if [ $PACKAGE = 1 ]; then

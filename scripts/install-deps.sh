@@ -10,7 +10,7 @@ set -euo pipefail
 set_name=${1:-test}
 run_packages=(
   build-essential cmake ccache pkg-config dpkg-dev gzip
-  libwxgtk3.2-dev libserialport-dev libboost-dev nlohmann-json3-dev libcli11-dev libgraphviz-dev
+  libwxgtk3.2-dev libserialport-dev libboost-dev nlohmann-json3-dev libcli11-dev libgraphviz-dev libtomlplusplus-dev
   gettext
 )
 test_packages=(

@@ -73,7 +73,7 @@ case $MODE in
     $WINE "$installer" /S
     wineserver -w
     installed="$WINEPREFIX/drive_c/Program Files/Ondaris"
-    for file in bin/ondaris.exe bin/ondaris-cli.exe share/locale/it/LC_MESSAGES/I18Nwxapp.mo Uninstall.exe; do
+    for file in bin/ondaris.exe bin/ondaris-cli.exe share/ondaris/locale/it/LC_MESSAGES/I18Nwxapp.mo Uninstall.exe; do
       [ -f "$installed/$file" ] || { echo "the installer left no $file"; ls -R "$installed" >&2; exit 1; }
     done
     ls "$WINEPREFIX"/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Ondaris/*.lnk >/dev/null ||

@@ -110,8 +110,13 @@ protected:
         std::vector<char*> argv;
         for (auto& a : argStrings) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Backups go to the test's own folder unless a test names another.
         std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) envStrings.emplace_back(*e);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const std::string& e) { return e.starts_with("XDG_DATA_HOME="); }))
+            envStrings.push_back("XDG_DATA_HOME=" + path("data"));
         envStrings.insert(envStrings.end(), environment.begin(), environment.end());
         std::vector<char*> envp;
         for (auto& e : envStrings) envp.push_back(e.data());
@@ -704,7 +709,8 @@ TEST_F(CliTest, WriteWhoseReadBackFailsIsAnError) {
     ParameterSet parameters = defaultParameters(K88_A);
     parameters.set("systemCode", 99);
     writeSingleRadioFile(file, parameters, K88_A);
-    const CliRun write = run(device("write", "K88-A", {file}));
+    // Without a backup, whose read would come first and meet the dropped answers.
+    const CliRun write = run(device("write", "K88-A", {file, "--no-backup"}));
     EXPECT_EQ(write.status, 1);
     EXPECT_EQ(write.out, "");
     EXPECT_NE(write.err.find("The configuration was written, but the modem could not be read back to verify it."),
@@ -951,7 +957,12 @@ TEST_F(CliTest, CtrlCDuringAWriteStopsBetweenExchangesAndSaysSo) {
     EXPECT_EQ(result.out, "");
     const auto lines = result.errLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "ondaris-cli write: interrupted: the configuration was written in part");
+    // It says where the modem's configuration before the write is kept.
+    EXPECT_EQ(lines.back().rfind("ondaris-cli write: interrupted: the configuration was written in part; the modem's "
+                                 "configuration before the write is in '" + path("data") + "/ondaris/backups/",
+                                 0),
+              0u)
+        << lines.back();
     // Some rows went out, not all of them.
     const auto memory = sim.memory();
     int rowsWritten = 0;
@@ -1689,6 +1700,211 @@ TEST_F(CliTest, DiscoverFindsTheModemAndNamesThePortThatCannotBeOpened) {
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("no modem found"), std::string::npos) << none.err;
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
+
+namespace ondaris::e2e {
+namespace {
+
+/// The text with the line that starts with `start` replaced by `line`.
+std::string withLine(std::string text, const std::string& start, const std::string& line) {
+    const auto at = text.find("\n" + start);
+    EXPECT_NE(at, std::string::npos) << start;
+    if (at == std::string::npos) return text;
+    return text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+}
+
+/// Runs a shell command line in `dir`; its exit status and output.
+std::pair<int, std::string> shell(const std::string& dir, const std::string& line) {
+    const std::string command = "cd '" + dir + "' && " + line + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+}  // namespace
+
+// The text form over a modem: read as text, converted both ways unchanged,
+// edited in a text editor's way, written, and the backup text written back.
+TEST_F(CliTest, TextFormIsReadEditedWrittenAndRestored) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--modbus-nodes", "3"}));
+    const sim::MemoryImage original = sim.memory();
+    const std::string backup = path("backup.toml");
+    const CliRun read = run(device("read", "K88-A", {"-o", backup}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string text = readFile(backup);
+    ASSERT_EQ(text.rfind("# Ondaris 2.0 configuration of one radio, model K88-A", 0), 0u) << text;
+    EXPECT_NE(text.find("\nmodBus_routingTable = [  # Routing table"), std::string::npos) << text;
+
+    // .toml -> .cfg -> .toml gives the same text, and the .cfg is what 'read -o x.cfg' saves.
+    ASSERT_EQ(run({"convert", backup, path("backup.cfg")}).status, 0);
+    ASSERT_EQ(run({"convert", path("backup.cfg"), path("again.toml")}).status, 0);
+    EXPECT_EQ(readFile(path("again.toml")), text);
+    ASSERT_EQ(run(device("read", "K88-A", {"-o", path("direct.cfg")})).status, 0);
+    EXPECT_EQ(readFile(path("direct.cfg")), readFile(path("backup.cfg")));
+    const CliRun shown = run({"show", "--text", path("direct.cfg")});
+    EXPECT_EQ(shown.out, text);
+
+    std::ofstream(path("edited.toml"), std::ios::binary)
+        << withLine(withLine(text, "systemCode = ", "systemCode = 77"), "timeDTX = ", "timeDTX = 200  # edited");
+    const CliRun write = run(device("write", "K88-A", {path("edited.toml")}));
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 77);
+    EXPECT_EQ(sim.memory().internalEeprom[18], 200);
+
+    ASSERT_EQ(run(device("write", "K88-A", {backup})).status, 0);
+    EXPECT_EQ(sim.memory().internalEeprom, original.internalEeprom);
+    EXPECT_EQ(sim.memory().externalEeprom, original.externalEeprom);
+}
+
+// A text with faults is refused by every subcommand that reads it, each fault
+// named at its place, and nothing is sent; a redacted key is never sent.
+TEST_F(CliTest, TextFormFaultsAndRedactedKeysSendNothing) {
+    startSim(SimOptions{}.withModel("K85-A"));
+    const auto before = sim.memory();
+    ParameterSet parameters = defaultParameters(K85_A);
+    parameters.set("AES", true);
+    parameters.set("AES_KEY", std::string("0123456789abcdef"));
+    writeSingleRadioFile(path("radio.cfg"), parameters, K85_A);
+    ASSERT_EQ(run({"convert", path("radio.cfg"), path("radio.toml")}).status, 0);
+    const std::string text = readFile(path("radio.toml"));
+    const auto lineOf = [&](const std::string& start) {
+        return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(text.find("\n" + start)), '\n') + 2);
+    };
+    std::ofstream(path("bad.toml"), std::ios::binary)
+        << withLine(withLine(text, "deviceMode = ", "deviceMode = 7"), "parity = ", "parity = \"odd\"");
+    for (const auto& args : {device("write", "K85-A", {path("bad.toml")}), std::vector<std::string>{"check", path("bad.toml")},
+                             std::vector<std::string>{"convert", path("bad.toml"), path("out.cfg")}}) {
+        SCOPED_TRACE(args.front());
+        const CliRun refused = run(args);
+        EXPECT_EQ(refused.status, 1);
+        const auto lines = refused.errLines();
+        ASSERT_EQ(lines.size(), 2u) << refused.err;
+        EXPECT_NE(lines[0].find(path("bad.toml") + ":" + lineOf("deviceMode") + ":14: configurazione.deviceMode: 7 is not one of the choices 0 to 3"),
+                  std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(path("bad.toml") + ":" + lineOf("parity") + ":10: configurazione.parity: a text, not an integer"),
+                  std::string::npos) << lines[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out.cfg")));
+
+    // --redact-key keeps the key out of the text, and write refuses the text until it is back.
+    ASSERT_EQ(run({"convert", path("radio.cfg"), path("secret.toml"), "--redact-key"}).status, 0);
+    const std::string redacted = readFile(path("secret.toml"));
+    EXPECT_EQ(redacted.find("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(redacted.find("\nAES_KEY = \"<redacted>\""), std::string::npos);
+    const CliRun refused = run(device("write", "K85-A", {path("secret.toml")}));
+    EXPECT_EQ(refused.status, 1);
+    expectOneErrorLine(refused, "holds no AES key: it was saved with --redact-key");
+    EXPECT_TRUE(sim.memory() == before);
+    std::ofstream(path("restored.toml"), std::ios::binary)
+        << withLine(redacted, "AES_KEY = ", "AES_KEY = \"0123456789abcdef\"");
+    ASSERT_EQ(run({"convert", path("restored.toml"), path("restored.cfg")}).status, 0);
+    EXPECT_EQ(readFile(path("restored.cfg")), readFile(path("radio.cfg")));
+
+    // apply of a project whose keys were redacted.
+    ProjectDocument project{"Plant", {{"pump", parameters, {modelDisplayText(K85_A), K85_A}, K85_A}}};
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *encodeProjectFile(project)));
+    ASSERT_EQ(run({"convert", path("plant.cfg"), path("plant.toml"), "--redact-key"}).status, 0);
+    const CliRun apply = run(device("apply", "K85-A", {path("plant.toml"), "--radio", "pump", "--log", path("log.csv")}));
+    EXPECT_EQ(apply.status, 1);
+    expectOneErrorLine(apply, "holds no AES key");
+    EXPECT_TRUE(sim.memory() == before);
+}
+
+// The README's recipe: git shows .cfg files through 'show --text'.
+TEST_F(CliTest, GitDiffShowsConfigurationFilesAsText) {
+    if (shell(path(""), "git --version").first != 0) GTEST_SKIP() << "git is not installed";
+    const std::string repo = path("repo");
+    std::filesystem::create_directory(repo);
+    ParameterSet parameters = defaultParameters(K85_A);
+    writeSingleRadioFile(repo + "/plant.cfg", parameters, K85_A);
+    const std::string setup = "git init -q . && git config user.email t@example.org && git config user.name t && "
+                              "echo '*.cfg diff=ondaris' > .gitattributes && "
+                              "git config diff.ondaris.textconv '" + std::string(ONDARIS_CLI_PATH) + " show --text' && "
+                              "git add . && git commit -q -m first";
+    const auto [status, out] = shell(repo, setup);
+    ASSERT_EQ(status, 0) << out;
+    parameters.set("timeDTX", 200);
+    writeSingleRadioFile(repo + "/plant.cfg", parameters, K85_A);
+    const auto [diffStatus, diff] = shell(repo, "git --no-pager diff --no-color plant.cfg");
+    ASSERT_EQ(diffStatus, 0) << diff;
+    EXPECT_NE(diff.find("\n-timeDTX = 15  # Time DTX, ms: 0-255\n+timeDTX = 200  # Time DTX, ms: 0-255\n"),
+              std::string::npos) << diff;
+    EXPECT_EQ(diff.find("Binary files"), std::string::npos) << diff;
+}
+
+}  // namespace ondaris::e2e
+
+namespace ondaris::e2e {
+namespace {
+
+// Before a write, what the modem held is kept; restore writes it back and proves it.
+TEST_F(CliTest, WriteKeepsABackupThatRestoreWritesBack) {
+    startSim(SimOptions{}.withModel("K88-A").with({"--modbus-nodes", "3"}));
+    const sim::MemoryImage original = sim.memory();
+    const std::vector<std::string> data = {"XDG_DATA_HOME=" + path("data")};
+    ParameterSet changed = defaultParameters(K88_A);
+    changed.set("systemCode", 77);
+    writeSingleRadioFile(path("changed.cfg"), changed, K88_A);
+
+    const CliRun write = run(device("write", "K88-A", {path("changed.cfg")}), "", data);
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.err, "") << "a write that went well says nothing of its backup";
+    ASSERT_EQ(sim.memory().internalEeprom[6], 77);
+
+    const CliRun list = run({"backups", "--json"}, "", data);
+    ASSERT_EQ(list.status, 0) << list.err;
+    const auto backups = nlohmann::json::parse(list.out);
+    ASSERT_EQ(backups.size(), 1u) << list.out;
+    EXPECT_EQ(backups[0]["port"], sim.link());
+    EXPECT_EQ(backups[0]["model"], "K88-A");
+    EXPECT_EQ(backups[0]["systemCode"], original.internalEeprom[6]);
+    const std::string file = backups[0]["file"];
+    EXPECT_EQ(file.rfind(path("data") + "/ondaris/backups/", 0), 0u) << file;
+    EXPECT_EQ(readFile(file).rfind("# Backup of the modem on " + sim.link() + ", read at ", 0), 0u);
+
+    const CliRun restore = run(device("restore", "K88-A", {file}), "", data);
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_NE(restore.out.find("written and verified"), std::string::npos) << restore.out;
+    EXPECT_EQ(sim.memory().internalEeprom, original.internalEeprom);
+    EXPECT_EQ(sim.memory().externalEeprom, original.externalEeprom);
+    // The restore kept what it replaced: the list has it first.
+    const auto after = nlohmann::json::parse(run({"backups", "--json"}, "", data).out);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]["systemCode"], 77);
+    EXPECT_EQ(after[1]["file"], file);
+}
+
+// A backup that cannot be saved stops the write before its first byte.
+TEST_F(CliTest, AWriteWhoseBackupCannotBeSavedSendsNothing) {
+    startSim(SimOptions{}.withModel("K85-A"));
+    const auto before = sim.memory();
+    std::ofstream(path("not-a-folder")) << "x";
+    const std::vector<std::string> data = {"XDG_DATA_HOME=" + path("not-a-folder")};
+    ParameterSet changed = defaultParameters(K85_A);
+    changed.set("systemCode", 9);
+    writeSingleRadioFile(path("changed.cfg"), changed, K85_A);
+    ProjectDocument project{"Plant", {{"pump", changed, {modelDisplayText(K85_A), K85_A}, K85_A}}};
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *encodeProjectFile(project)));
+
+    for (const auto& args : {device("write", "K85-A", {path("changed.cfg")}),
+                             device("apply", "K85-A", {path("plant.cfg"), "--radio", "pump", "--log", path("log.csv")}),
+                             device("restore", "K85-A", {path("changed.cfg")})}) {
+        SCOPED_TRACE(args.front());
+        const CliRun refused = run(args, "", data);
+        EXPECT_EQ(refused.status, 1);
+        expectOneErrorLine(refused, "cannot keep a backup of the modem's configuration: cannot make the folder");
+        EXPECT_NE(refused.err.find("nothing was sent ('--no-backup' writes without one)"), std::string::npos) << refused.err;
+        EXPECT_TRUE(sim.memory() == before);
+    }
+    const CliRun without = run(device("write", "K85-A", {path("changed.cfg"), "--no-backup"}), "", data);
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(sim.memory().internalEeprom[6], 9);
 }
 
 }  // namespace

@@ -226,6 +226,9 @@ TEST_F(ModesTest, ACounterTheModemDidNotTakeIsReported) {
     wxTEST_DIALOG(click(window->connectButton), ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
     ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
     mode(kModBus);
+    // The change itself meets the silence, not the backup's read before it.
+    chooseMenu(window, window->backupBeforeWrite->GetId());
+    ASSERT_FALSE(window->backupBeforeWriteOn());
     type(window->counterBoxValue, "12");
     wxTEST_DIALOG(click(window->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
                   ExpectMessage("An error occurred", "The counter was not changed: the modem did not answer."));

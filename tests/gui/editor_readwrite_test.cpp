@@ -1,12 +1,19 @@
 // Read Configuration and Write Configuration against the simulated modem of
 // every offered model, in both firmware generations: what the window shows,
 // and the bytes that end up in the modem's memory.
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/grid.h>
 
 #include <cstdio>
 #include <memory>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "comunication/protocol.h"
+#include "files/backups.h"
 #include "ondaris/write_compare_dialog.h"
 #include "tests/gui/editor_test_support.h"
 #include "tools/modem-sim/sim_state.h"
@@ -239,8 +246,12 @@ TEST_F(ModemEditorTest, WriteThatFailsIsReported) {
         return;
     }
     compareBeforeWriting(false);  // the write itself is what fails here
-    wxTEST_DIALOG(click(window->writeConfButton),
-                  ExpectMessage("An error occurred", "Error while writing the configuration, retry."));
+    // It says where the modem's configuration before the write is kept.
+    wxString message;
+    wxTEST_DIALOG(click(window->writeConfButton), CaptureMessage("An error occurred", &message));
+    const wxString kept = "Error while writing the configuration, retry.\nThe modem's configuration before the write is "
+                          "kept in '" + wxString(std::getenv("XDG_DATA_HOME")) + "/ondaris/backups/";
+    EXPECT_TRUE(message.StartsWith(kept)) << message;
     EXPECT_EQ(status(), "Connected - ERROR");
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "a failed write frees the modem for the next exchange";
 }
@@ -383,6 +394,99 @@ TEST_P(WriteProof, AnotherModelThanTheLinkIsRefused) {
 
 // Two fields and one routing row edited: the dialog lists exactly those. Cancel
 // sends nothing; Write writes them and the read-back finds them.
+// Before Write, what the modem held is kept (the comparison's read is the
+// backup); a backup that cannot be kept stops the write before its first byte.
+TEST_P(WriteProof, WriteKeepsABackupOrSendsNothing) {
+    if (!connect(K85_A, "K85-A", GetParam().firmware)) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    ASSERT_TRUE(window->backupBeforeWrite->IsChecked()) << "on unless turned off";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    const std::string kept = data;
+    const std::filesystem::path folder = kept + "/ondaris/backups";
+    std::filesystem::remove_all(folder);
+    click(window->readConfButton);
+    const auto before = memory();
+    type(window->systemCode, before.internalEeprom[6] == 33 ? "34" : "33");
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    ASSERT_EQ(status(), "Connected - Writing Done");
+    const auto list = backups::listBackups(folder);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].systemCode, before.internalEeprom[6]) << "the modem's value before the write";
+    EXPECT_EQ(list[0].port, modem_->link());
+    EXPECT_EQ(list[0].model, K85_A);
+
+    // The backup folder cannot be made: nothing is sent.
+    const std::string blocker = settingsDirectory() + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    ::setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    const auto written = memory();
+    type(window->systemCode, "35");
+    wxString message;
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK), CaptureMessage("An error occurred", &message));
+    EXPECT_TRUE(message.StartsWith("The modem's configuration could not be kept as a backup before writing:\n"))
+        << message;
+    EXPECT_NE(message.Find("turn off \"Keep a backup before writing\""), wxNOT_FOUND) << message;
+    EXPECT_TRUE(memory() == written);
+
+    // Turned off, the write goes through without one.
+    chooseMenu(window, window->backupBeforeWrite->GetId());
+    EXPECT_FALSE(window->backupBeforeWriteOn());
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    EXPECT_EQ(status(), "Connected - Writing Done");
+    EXPECT_EQ(memory().internalEeprom[6], 35);
+    ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    chooseMenu(window, window->backupBeforeWrite->GetId());
+}
+
+/// The list of Restore Backup...: its lines are kept and the first is chosen.
+class ChooseFirstBackup : public wxExpectModalBase<wxSingleChoiceDialog, ChooseFirstBackup> {
+public:
+    explicit ChooseFirstBackup(wxArrayString* lines) : lines_(lines) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Restore Backup");
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* list = dynamic_cast<wxListBox*>(child)) *lines_ = list->GetStrings();
+        dialog->SetSelection(0);
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "the list of backups"; }
+
+private:
+    wxArrayString* lines_;
+};
+
+// Option > "Restore Backup..." writes the chosen backup back, after the compare dialog.
+TEST_P(WriteProof, RestoreBackupWritesTheNewestBackBack) {
+    if (!connect(K85_A, "K85-A", GetParam().firmware)) {
+        if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+        return;
+    }
+    std::filesystem::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/ondaris/backups");
+    click(window->readConfButton);
+    const auto original = memory();
+    const int before = original.internalEeprom[6];
+    type(window->systemCode, before == 33 ? "34" : "33");
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    ASSERT_NE(memory().internalEeprom[6], before);
+
+    wxArrayString lines;
+    std::vector<WriteChangeLine> changes;
+    wxTEST_DIALOG(chooseMenu(window, window->restoreBackup->GetId()), ChooseFirstBackup(&lines),
+                  AnswerCompare(wxID_OK, &changes));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].EndsWith(", " + modem_->link() + ", system code " + std::to_string(before) + ", address " +
+                                  std::to_string(original.internalEeprom[7])))
+        << lines[0];
+    EXPECT_FALSE(changes.empty());
+    EXPECT_EQ(status(), "Connected - Writing Done");
+    EXPECT_EQ(memory().internalEeprom[6], before);
+}
+
 TEST_P(WriteProof, CompareListsExactlyTheEdits) {
     if (!connect(K85_A, "K85-A", GetParam().firmware, {"--modbus-nodes", "2"})) {
         if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
@@ -518,6 +622,8 @@ TEST_F(ModemEditorTest, AWriteThatCannotBeReadBackIsNotDone) {
         return;
     }
     compareBeforeWriting(false);  // the two dropped reads are the read-back's
+    chooseMenu(window, window->backupBeforeWrite->GetId());  // and not the backup's
+    ASSERT_FALSE(window->backupBeforeWriteOn());
     type(window->systemCode, "77");
     wxTEST_DIALOG(click(window->writeConfButton),
                   ExpectMessage("An error occurred",

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "files/config_file_io.h"
+#include "files/config_format.h"
 #include "files/document.h"
 #include "files/pickle.h"
 #include "tests/gui/files_test_support.h"
@@ -87,7 +88,9 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_TRUE(questions[0].save);
         EXPECT_EQ(questions[0].title, "Save configuration file");
-        EXPECT_EQ(questions[0].wildcard, "cfg files (*.cfg)|*.cfg");
+        EXPECT_EQ(questions[0].wildcard,
+                  "Configuration files (*.cfg;*.toml)|*.cfg;*.toml|Configuration files (*.cfg)|*.cfg|"
+                  "Configuration files as text (*.toml)|*.toml");
         questions.clear();
 
         // The file holds the collected set, the model and the radio record.
@@ -129,6 +132,51 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         EXPECT_EQ(readBytes(second), readBytes(first));
         EXPECT_TRUE(takeErrors().empty());
     }
+}
+
+// A name ending in .toml saves the text form of the same file, and opens as the .cfg does.
+TEST_F(FilesTest, TextFormIsSavedAndOpenedLikeTheCfg) {
+    for (const auto& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string cfg = path(std::string(c.name) + ".cfg");
+        const std::string text = path(std::string(c.name) + ".TOML");
+        chooseModel(c.model);
+        window->radioInformation = {};
+        if (c.newFirmware) pretendNewFirmware();
+        ASSERT_TRUE(show(c.shown));
+        const ParameterSet saved = collect();
+        save(cfg);
+        save(text);
+        EXPECT_TRUE(takeErrors().empty());
+        const auto expected = configfile::bytesForPath("x.toml", PickleWriteResult::success(readBytes(cfg)));
+        ASSERT_TRUE(expected) << expected.error;
+        EXPECT_EQ(readBytes(text), *expected);
+        EXPECT_EQ(readBytes(text).rfind("# Ondaris 2.0 configuration of one radio", 0), 0u);
+
+        chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
+        wxCommandEvent none;
+        // The other model is a change of the editor: the defaults ask first.
+        wxTEST_DIALOG(window->OnSetDefault(none), wxExpectModal<wxMessageDialog>(wxID_YES));
+        pump();
+        open(text);
+        EXPECT_TRUE(takeErrors().empty());
+        EXPECT_EQ(window->radioModel.internalModelNumber, c.model);
+        EXPECT_EQ(collect(), saved);
+    }
+
+    // A text with a fault is refused with its place, and nothing changes.
+    const std::string bad = path("bad.toml");
+    std::string faulty = readBytes(path("VHF K85-A.TOML"));
+    faulty.replace(faulty.find("\nsystemCode = 17"), 16, "\nsystemCode = 300");
+    writeBytes(bad, faulty);
+    const ParameterSet form = collect();
+    open(bad);
+    const auto errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].Find(wxString::FromUTF8(bad) + ":"), wxNOT_FOUND) << errors[0];
+    EXPECT_NE(errors[0].Find(": configurazione.systemCode: 300 is not a whole number from 0 to 255"), wxNOT_FOUND)
+        << errors[0];
+    EXPECT_EQ(collect(), form);
 }
 
 TEST_F(FilesTest, ModelNameInOtherLetterCaseSelectsTheListEntry) {
@@ -377,6 +425,8 @@ TEST_F(FilesTest, RefusalIsToldInTheUsersLanguage) {
                                      wxString::FromUTF8("Il file non contiene una configurazione")))
         << errors[0];
     EXPECT_EQ(questions.at(0).title, "Apri file di configurazione");
+    EXPECT_TRUE(questions.at(0).wildcard.StartsWith("File di configurazione (*.cfg;*.toml)|*.cfg;*.toml|"))
+        << questions.at(0).wildcard;
 }
 
 // ---------------------------------------------------------------- failed saves

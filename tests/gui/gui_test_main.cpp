@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     char directory[] = "/tmp/ondaris-gui-test-XXXXXX";
     if (!mkdtemp(directory)) return 2;
     setenv(ondaris::kSettingsDirEnv, directory, 1);
+    // The backups before each write go there too, never to the user's own folder.
+    setenv("XDG_DATA_HOME", (std::string(directory) + "/data").c_str(), 1);
 
     wxApp::SetInstance(new ondaris::BaseApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {

@@ -459,8 +459,9 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         {"write", Pulled::atTheFirstCommand,
          [&](mainFrameGui* w) {
              click(w->setDefaults);
-             // The write itself meets the lost port, not the comparison's read before it.
+             // The write itself meets the lost port, not the comparison's or the backup's read before it.
              compareFirst(w, false);
+             if (w->backupBeforeWrite->IsChecked()) chooseMenu(w, w->backupBeforeWrite->GetId());
              click(w->writeConfButton);
          }},
         {"write, comparing first, simulator killed", Pulled::whileIdle,
@@ -473,6 +474,7 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         {"counter", Pulled::atTheFirstCommand,
          [](mainFrameGui* w) {
              w->counterBoxValue->ChangeValue("12");
+             if (w->backupBeforeWrite->IsChecked()) chooseMenu(w, w->backupBeforeWrite->GetId());
              click(w->m_button20);
          },
          true},

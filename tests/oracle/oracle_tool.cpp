@@ -26,6 +26,7 @@
 #include "base/atomic_file.h"
 #include "base/bounded_file.h"
 #include "files/config_document.h"
+#include "files/config_format.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
 
@@ -445,9 +446,27 @@ int checkHex(const std::filesystem::path& file) {
     return 0;
 }
 
+/// A configuration file in the form OUT's name gives (the text form for .toml).
+int convertFile(const std::filesystem::path& in, const std::filesystem::path& out) {
+    const auto read = readFileBounded(in, kLargestOracleFile);
+    if (!read) {
+        std::cout << "ERROR: " << read.error << "\n";
+        return 2;
+    }
+    const auto document = configfile::documentFromBytes(in, *read);
+    auto bytes = document ? configfile::bytesForPath(out, *document) : Result<std::string>::failure(document.error);
+    if (!bytes) {
+        std::cout << "ERROR: " << bytes.error << "\n";
+        return 1;
+    }
+    std::ofstream(out, std::ios::binary) << *bytes;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "convert") return convertFile(argv[2], argv[3]);
     if (argc == 3) {
         const std::string command = argv[1];
         if (command == "write") return writeCases(argv[2]);
@@ -455,6 +474,6 @@ int main(int argc, char** argv) {
         if (command == "read-config") return readConfiguration(argv[2]);
         if (command == "hex") return checkHex(argv[2]);
     }
-    std::cerr << "usage: oracle_tool write DIR | read FILE | read-config FILE | hex FILE\n";
+    std::cerr << "usage: oracle_tool write DIR | read FILE | read-config FILE | hex FILE | convert IN OUT\n";
     return 64;
 }
