@@ -10,7 +10,8 @@
 #   3. the main window's CPU idle and during a link test, and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent);
-#   5. project new and check of large and hostile projects (bench/hostile_inputs.py).
+#   5. project new and check of large and hostile projects (bench/hostile_inputs.py);
+#   6. discovery over one and over four silent simulated modems (goal: four at most 1.2 x one).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -24,7 +25,7 @@ BUILD=${1:-$SRC/build-bench}
 GUI=${ONDARIS_GUI:-ON}
 
 cmake -S "$SRC" -B "$BUILD" -DONDARIS_BENCH=ON -DONDARIS_GUI="$GUI" >/dev/null
-targets="ondaris-bench-files ondaris-bench-modem ondaris-cli e2e_tests"
+targets="ondaris-bench-files ondaris-bench-modem ondaris-cli ondaris-modem-sim e2e_tests"
 if [ "$GUI" = ON ]; then
     targets="$targets ondaris-window-usage ondaris-bench-chart"
     [ -n "${ONDARIS_EXE:-}" ] || targets="$targets ondaris"
@@ -96,3 +97,7 @@ echo
 echo "== 5. large and hostile projects: project new of a 20,000-line plan whose addresses repeat, check of"
 echo "      40,000 radios in one system code, and the 3,000-radio sound plant (each run stopped after 60 s)"
 python3 "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg"
+
+echo
+echo "== 6. discovery over silent ports: four ports against one, each port its own link (goal <= 1.2 x)"
+python3 "$SRC/bench/discovery_ports.py" --cli "$BUILD/cli/ondaris-cli" --sim "$BUILD/tools/modem-sim/ondaris-modem-sim"

@@ -132,7 +132,8 @@ frequency family is pointed out.
   --rs485         the modems are on RS-485 (5 s configuration break)
   --json          an array with one object per port tried
 Ctrl+C stops between two tries and prints what was found so far (exit 130).
-A port takes at most about 17 s with --model, 27 s without.
+The ports are tried at the same time: the whole discovery takes about as
+long as its slowest port, at most about 17 s with --model, 27 s without.
 Exit status: 0 at least one modem was found, 1 none.
 
 Example: ondaris-cli discover --model K88-A

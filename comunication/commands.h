@@ -129,6 +129,11 @@ public:
     ~commands();
     commands(const commands&) = delete;
     commands& operator=(const commands&) = delete;
+    /// A new link whose ports come from the same factory and whose waits go by
+    /// the same clock: one for each port a discovery tries at the same time.
+    std::unique_ptr<commands> linkOfTheSameKind() const {
+        return std::make_unique<commands>(portFactory_, clock_);
+    }
 
     // ---- Port and search (commands_link.cpp) --------------------------------
 

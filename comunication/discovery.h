@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ struct PortDiscovery {
 };
 
 struct DiscoveryResult {
-    std::vector<PortDiscovery> ports;  ///< in the order tried; a stop leaves the rest out
+    std::vector<PortDiscovery> ports;  ///< in the request's order; a port a stop kept from its first try is left out
     bool stopped = false;
 };
 
@@ -78,10 +79,21 @@ std::vector<int> discoveryRates(int preferredRate);
 /// Called after every try.
 using DiscoveryProgress = std::function<void(const DiscoveryTry&)>;
 
-/// Runs the discovery over `link` (which ends disconnected, the port closed).
-/// `stop` is asked between tries.
+/// Makes the device link a port is tried over.
+using DiscoveryLink = std::function<std::unique_ptr<commands>(const std::string& port)>;
+
+/// Runs the discovery: every port at once, each on a device link of its own
+/// (the first on `link`, the others on links of its kind), each port's tries
+/// in the order above until one finds a modem. `progress` hears the tries in
+/// port order, as if the ports had been tried one after another; the result
+/// lists the ports in their order. `stop` is asked between tries; it stops
+/// every port. `link` ends disconnected, the port closed.
 DiscoveryResult discoverModems(commands& link, const DiscoveryRequest& request, const DiscoveryProgress& progress = {},
                                const StopCheck& stop = {});
+/// The same, each port on the link `linkFor` makes for it (called before any
+/// port is tried, on the caller's thread).
+DiscoveryResult discoverModems(const DiscoveryLink& linkFor, const DiscoveryRequest& request,
+                               const DiscoveryProgress& progress = {}, const StopCheck& stop = {});
 
 /// "new firmware 2.5.7 (bootloader 1.3)" or "old firmware".
 std::string firmwareText(const FoundModem& modem);

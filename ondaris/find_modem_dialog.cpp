@@ -91,10 +91,11 @@ void findModemDialog::start() {
     if (started_) return;
     started_ = true;
     running_ = true;
-    // The worker owns its device link; the window's link stays untouched. Every
-    // result goes back to this dialog's thread through CallAfter, and the
-    // destructor joins the worker before the dialog goes away, so no event
-    // can reach a dialog that no longer exists.
+    // The worker owns its device links (one a port, the ports tried at once);
+    // the window's link stays untouched. Every result goes back to this
+    // dialog's thread through CallAfter, and the destructor joins the worker
+    // (which ends once every port has) before the dialog goes away, so no
+    // event can reach a dialog that no longer exists.
     worker_ = std::thread([this, request = request_] {
         commands link;
         const DiscoveryResult result = discoverModems(

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "comunication/discovery.h"
 #include "listaModelli/listaModelli.h"
@@ -114,4 +117,152 @@ TEST_F(DiscoveryTest, AnOldModemWithoutASequenceIsNamedByTheLengthOfItsBlock) {
         EXPECT_EQ(found.model, c.found);
         EXPECT_EQ(found.familyMismatch, c.mismatch);
     }
+}
+
+namespace {
+
+/// What one fake port has behind it.
+enum class Behind { nothing, newModem, oldModem };
+
+/// Holds each port's line at its first write until every port has written: a
+/// discovery that tries the ports one after another never gets every port
+/// there. The real-time bound only ends a failing run.
+class Meeting {
+public:
+    explicit Meeting(std::size_t ports) : ports_(ports) {}
+    void arrive() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (++arrived_ == ports_) met_.notify_all();
+        if (!met_.wait_for(lock, std::chrono::seconds(20), [this] { return arrived_ >= ports_; })) missed_ = true;
+    }
+    bool everyPortMet() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return arrived_ == ports_ && !missed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable met_;
+    const std::size_t ports_;
+    std::size_t arrived_ = 0;
+    bool missed_ = false;
+};
+
+/// One fake port: its line, its own clock, and the modem behind it.
+struct FakePort {
+    std::string name;
+    std::shared_ptr<FakeLine> line = FakeLine::create();
+    FramedModem framed;
+    OldModem old;
+
+    FakePort(std::string portName, Behind behind, Meeting* meeting) : name(std::move(portName)) {
+        framed.versionData = {3, 1, 0, 0, 1, 0};  // a radio-modem board, left in configuration mode
+        const auto sequence = wire::stringaConfiguratoreVecchioFirmware(K88_A);
+        old.accessSequence.assign(sequence.begin(), sequence.end());
+        old.configReply = oldConfigurationReplyOf(K88_A);
+        bool first = true;
+        line->responder = [this, behind, meeting, first](FakeLine& l, const Bytes& written) mutable {
+            if (first && meeting) meeting->arrive();
+            first = false;
+            if (behind == Behind::newModem) framed.onWrite(l, written);
+            if (behind == Behind::oldModem) old.onWrite(l, written);
+        };
+    }
+};
+
+DiscoveryRequest requestFor(std::vector<std::string> ports) {
+    DiscoveryRequest request;
+    request.ports = std::move(ports);
+    request.models = {K88_A};
+    request.preferredRate = kConfiguredRate;
+    return request;
+}
+
+/// Each port on a link over its own fake line.
+DiscoveryLink linksOver(std::vector<std::unique_ptr<FakePort>>& ports) {
+    return [&ports](const std::string& name) {
+        for (const auto& port : ports)
+            if (port->name == name) return std::make_unique<commands>(port->line->factory(), port->line->clock());
+        ADD_FAILURE() << "no fake port " << name;
+        return std::unique_ptr<commands>();
+    };
+}
+
+}  // namespace
+
+// Each port is a line of its own, so every port is tried at the same time, on
+// a link of its own, and a silent port's waits no longer add to the others'.
+// What a caller sees is as before: the tries in port order, numbered over the
+// whole discovery, never two callbacks at once; the ports in their order, each
+// with the modem a discovery of that port alone finds, and each port's own
+// exchange, waits included, the one it has alone.
+TEST(DiscoveryOverPorts, TriesEveryPortAtOnceAndReportsInPortOrder) {
+    const std::vector<Behind> behind = {Behind::nothing, Behind::newModem, Behind::nothing, Behind::oldModem};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < behind.size(); ++i) names.push_back("/dev/ttyFAKE" + std::to_string(i));
+
+    // Each port alone, one after another: what every port must still give.
+    std::vector<PortDiscovery> alone;
+    std::vector<std::vector<std::string>> aloneExchange;
+    for (std::size_t i = 0; i < behind.size(); ++i) {
+        std::vector<std::unique_ptr<FakePort>> one;
+        one.push_back(std::make_unique<FakePort>(names[i], behind[i], nullptr));
+        const DiscoveryResult result = discoverModems(linksOver(one), requestFor({names[i]}));
+        ASSERT_EQ(result.ports.size(), 1u);
+        alone.push_back(result.ports[0]);
+        aloneExchange.push_back(choreography(*one[0]->line));
+    }
+    ASSERT_FALSE(alone[0].modem.has_value());
+    ASSERT_TRUE(alone[1].modem.has_value() && alone[1].modem->newFirmware());
+    ASSERT_TRUE(alone[3].modem.has_value() && !alone[3].modem->newFirmware());
+
+    Meeting meeting(behind.size());
+    std::vector<std::unique_ptr<FakePort>> ports;
+    for (std::size_t i = 0; i < behind.size(); ++i)
+        ports.push_back(std::make_unique<FakePort>(names[i], behind[i], &meeting));
+    std::vector<DiscoveryTry> tries;
+    std::atomic<bool> inCallback{false};
+    bool overlapped = false;
+    const auto enter = [&] { overlapped = inCallback.exchange(true) || overlapped; };
+    const auto leave = [&] { inCallback = false; };
+    const DiscoveryResult result = discoverModems(
+        linksOver(ports), requestFor(names),
+        [&](const DiscoveryTry& done) {
+            enter();
+            tries.push_back(done);
+            leave();
+        },
+        [&] {
+            enter();
+            leave();
+            return false;
+        });
+
+    EXPECT_TRUE(meeting.everyPortMet()) << "the ports were not tried at the same time";
+    EXPECT_FALSE(overlapped) << "two callbacks ran at once";
+    EXPECT_FALSE(result.stopped);
+    ASSERT_EQ(result.ports.size(), behind.size());
+    for (std::size_t i = 0; i < behind.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const PortDiscovery& port = result.ports[i];
+        EXPECT_EQ(port.port, names[i]);
+        EXPECT_EQ(port.error, alone[i].error);
+        EXPECT_EQ(choreography(*ports[i]->line), aloneExchange[i]);
+        ASSERT_EQ(port.modem.has_value(), alone[i].modem.has_value());
+        if (!port.modem) continue;
+        EXPECT_EQ(port.modem->rate, alone[i].modem->rate);
+        EXPECT_EQ(port.modem->version, alone[i].modem->version);
+        EXPECT_EQ(port.modem->model, alone[i].modem->model);
+        EXPECT_EQ(port.modem->searchSequence, alone[i].modem->searchSequence);
+        EXPECT_EQ(port.modem->familyMismatch, alone[i].modem->familyMismatch);
+    }
+    // The silent port takes the whole plan; the tries still come port by port.
+    std::vector<std::string> portOrder;
+    for (std::size_t n = 0; n < tries.size(); ++n) {
+        EXPECT_EQ(tries[n].number, static_cast<int>(n) + 1);
+        if (portOrder.empty() || portOrder.back() != tries[n].port) portOrder.push_back(tries[n].port);
+    }
+    EXPECT_EQ(portOrder, names);
+    ASSERT_FALSE(tries.empty());
+    EXPECT_TRUE(tries.back().found);
 }
