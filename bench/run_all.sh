@@ -10,7 +10,9 @@
 #   3. the main window's CPU idle and during a link test, and one redraw of the Link Test chart of 10,000 frames (target < 5 ms);
 #   4. the time each modem operation takes to give up on a modem that went silent, from the fault
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent);
-#   5. project new and check of large and hostile projects (bench/hostile_inputs.py).
+#   5. project new and check of large and hostile projects (bench/hostile_inputs.py);
+#   6. the network picture (ondaris-cli graph -o x.svg) of 100, 1,000 and 3,000 radios against Graphviz's
+#      dot -Tsvg on the same DOT text (goal: 1,000 radios <= 2 s and <= 0.05 x dot; 3,000 radios <= 10 s).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -96,3 +98,9 @@ echo
 echo "== 5. large and hostile projects: project new of a 20,000-line plan whose addresses repeat, check of"
 echo "      40,000 radios in one system code, and the 3,000-radio sound plant (each run stopped after 60 s)"
 python3 "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg"
+
+echo
+echo "== 6. the network picture: ondaris-cli graph -o x.svg against Graphviz's dot -Tsvg of our DOT text"
+echo "      (dot stopped after 300 s; it is not run on 3,000 radios)"
+python3 "$SRC/bench/graph_layout.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg" \
+    --json "$BUILD/graph.json"
