@@ -2,10 +2,10 @@
 """The network picture of large projects: `ondaris-cli graph -o x.svg` against
 Graphviz's own `dot -Tsvg` on the DOT text of `ondaris-cli graph -o x.dot`.
 
-Projects of 100, 1,000 and 3,000 radios made by python3's pickle: system codes
-of 250 radios (the last one may hold fewer), each radio sending to the next
-address of its system code, every tenth through a digipeater, every twentieth
-in ModBus mode with a two-row routing table (one row into the next system code).
+Projects of 100, 1,000 and 3,000 radios made by python3's pickle, shaped as the
+sound plant of hostile_inputs.py: system codes of 15 radios, each radio in
+ModBus mode sending to the next address of its system code with a 5-row routing
+table naming radios of its own system code.
 
 Goals: 1,000 radios at most 2 s and at most 0.05 x dot's time; 3,000 radios at
 most 10 s (dot is not run on it). dot is stopped after --dot-limit seconds (default 300): the ratio
@@ -25,41 +25,12 @@ import sys
 import tempfile
 import time
 
-PER_SYSTEM = 250
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hostile_inputs import write_sound  # noqa: E402  (beside this script)
 
 
 def write_project(path, template, radios):
-    with open(template, "rb") as f:
-        single = pickle.load(f)
-    entries = {}
-    systems = (radios + PER_SYSTEM - 1) // PER_SYSTEM
-    for i in range(radios):
-        configuration = dict(single["configurazione"])
-        system = i // PER_SYSTEM + 1
-        size = min(PER_SYSTEM, radios - (system - 1) * PER_SYSTEM)
-        own = i % PER_SYSTEM + 1
-        configuration["systemCode"] = system
-        configuration["deviceAddress"] = own
-        configuration["targetAddress"] = own % size + 1
-        for d in range(1, 9):
-            configuration["digipeater_%d" % d] = 0
-        if i % 10 == 0:
-            configuration["digipeater_1"] = (own + 1) % size + 1
-        configuration["deviceMode"] = 3
-        configuration.pop("modBus_routingTable", None)
-        if i % 20 == 0:
-            configuration["deviceMode"] = 2
-            table = {}
-            for k, (target_system, target) in enumerate(
-                    ((system, (own + 5) % size + 1), (system % systems + 1, own % PER_SYSTEM + 1))):
-                row = {"idNodo": k + 1, "idTarget": target, "systemId": target_system}
-                for d in range(1, 9):
-                    row["digipeater%d" % d] = 0
-                table[k] = row
-            configuration["modBus_routingTable"] = table
-        entries["radio %d" % (i + 1)] = {"configurazione": configuration, "modello": dict(single["modello"])}
-    with open(path, "wb") as f:
-        pickle.dump({"projectName": "plant of %d" % radios, "radios": entries}, f, protocol=4)
+    write_sound(path, template, radios=radios)
 
 
 def timed(command, limit=None):
