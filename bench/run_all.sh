@@ -12,6 +12,8 @@
 #      matrix of the end-to-end tests (target <= 5 s; programming <= 5 s after the modem went silent);
 #   5. project new and check of large and hostile projects (bench/hostile_inputs.py);
 #   6. discovery over one and over four silent simulated modems (goal: four at most 1.2 x one).
+#   7. the network picture (ondaris-cli graph -o x.svg) of 100, 1,000 and 3,000 radios against Graphviz's
+#      dot -Tsvg on the same DOT text (goal: 1,000 radios <= 2 s and <= 0.05 x dot; 3,000 radios <= 10 s).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -101,3 +103,7 @@ python3 "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template
 echo
 echo "== 6. discovery over silent ports: four ports against one, each port its own link (goal <= 1.2 x)"
 python3 "$SRC/bench/discovery_ports.py" --cli "$BUILD/cli/ondaris-cli" --sim "$BUILD/tools/modem-sim/ondaris-modem-sim"
+echo "== 7. the network picture: ondaris-cli graph -o x.svg against Graphviz's dot -Tsvg of our DOT text"
+echo "      (dot stopped after 300 s; it is not run on 3,000 radios)"
+python3 "$SRC/bench/graph_layout.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg" \
+    --json "$BUILD/graph.json"

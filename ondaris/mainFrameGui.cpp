@@ -245,6 +245,7 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
 mainFrameGui::~mainFrameGui() {
     timerVisualizzazioneOperazione.Stop();
     linkTest_timer.Stop();
+    Project_WaitForNetworkLayouts();
 }
 
 bool mainFrameGui::compareBeforeWriteOn() const {

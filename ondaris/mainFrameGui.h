@@ -37,6 +37,8 @@
 #include "comunication/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
 #include "ondaris/network_view_dialog.h"
+#include <thread>
+#include <vector>
 #include "ondaris/project_check_dialog.h"
 
 namespace ondaris {
@@ -333,6 +335,9 @@ public:
     void Project_OnNetworkView(wxCommandEvent& event) override;
     /// The dialog of the last "Network View" while it exists.
     wxWeakRef<networkViewDialog> networkViewWindow;
+    /// Waits for the network layouts still running on their threads (their
+    /// results, posted to the window, arrive through its event loop).
+    void Project_WaitForNetworkLayouts();
     /// "Write to Modem": the radio chosen in the pane, as the pane holds it, is
     /// written to the connected modem and proved by its read-back as Write
     /// Configuration does, and the attempt gets its line in the commissioning
@@ -404,6 +409,14 @@ private:
     /// The network view's "Save...": asks for a file and writes the picture of
     /// `dot` in the format its extension names (.png, .svg or .dot).
     void Project_SaveNetworkPicture(const std::string& dot);
+    /// The picture of a layout that ran off the window's thread: shown in the
+    /// view of request `run`, dropped when that view was cancelled or replaced.
+    void Project_NetworkLaidOut(unsigned run, const Result<std::string>& png);
+    /// Layouts started off the window's thread, joined when the window goes.
+    std::vector<std::thread> networkLayouts;
+    /// The Network View request whose picture is awaited; 0 when none is.
+    unsigned networkLayoutRun = 0;
+    unsigned networkLayoutRuns = 0;
     /// Sets the model drop-down to the entry named without regard to case and
     /// runs the model choice; false when no entry has that name.
     bool selectModelByName(const wxString& modelName);

@@ -279,6 +279,7 @@ void mainFrameGui::Project_Hide() {
     // would show radios that are no longer there.
     if (projectCheckWindow) projectCheckWindow->Destroy();
     if (networkViewWindow) networkViewWindow->Destroy();
+    networkLayoutRun = 0;
     projectManager->DeleteAllItems();
     projectRoot = wxTreeItemId();
     projectPath_.clear();
@@ -380,23 +381,58 @@ void mainFrameGui::Project_OnWriteToModem(wxCommandEvent& /*event*/) {
 
 // ---- Drawing the project as a network --------------------------------------------
 
+namespace {
+
+/// Up to this many radios dot draws the picture in a tenth of a second: it is
+/// shown at once. A larger project is laid out on a thread of its own while the
+/// view shows its progress, so that the window never waits for Graphviz.
+constexpr std::size_t kDrawnAtOnce = 100;
+
+}  // namespace
+
 void mainFrameGui::Project_OnNetworkView(wxCommandEvent& /*event*/) {
     if (!projectIsOpen()) return;
     const ProjectDocument document = Project_SaveDataToDict();
     // The picture's words in the window's language, as the findings' are.
     const std::string dot = project::projectDot(document, project::checkProject(document), windowLanguageText);
-    const auto png = project::renderDot(dot, "png");
+    if (networkViewWindow) networkViewWindow->Destroy();
+    const unsigned run = ++networkLayoutRuns;
+    networkLayoutRun = run;
+    networkViewWindow = new networkViewDialog(this, projectManager->GetItemText(projectRoot), wxBitmap(),
+                                              [this, dot] { Project_SaveNetworkPicture(dot); },
+                                              [this] { networkLayoutRun = 0; });
+    if (document.radios.size() <= kDrawnAtOnce) {
+        Project_NetworkLaidOut(run, project::renderDot(dot, "png"));
+        if (networkViewWindow) networkViewWindow->Show();
+        return;
+    }
+    networkViewWindow->Show();
+    // Graphviz takes one layout at a time (renderDot waits its turn); the
+    // result comes back through the window's event loop.
+    networkLayouts.emplace_back([this, run, dot] {
+        auto png = project::renderDot(dot, "png");
+        CallAfter([this, run, png] { Project_NetworkLaidOut(run, png); });
+    });
+}
+
+void mainFrameGui::Project_NetworkLaidOut(unsigned run, const Result<std::string>& png) {
+    if (run != networkLayoutRun || !networkViewWindow) return;  // cancelled, closed or replaced
+    networkLayoutRun = 0;
     const wxBitmap bitmap = png ? bitmapOfPng(*png) : wxBitmap();
     if (!bitmap.IsOk()) {
+        networkViewWindow->Destroy();
         const wxString why = png ? wxString("Graphviz gave no PNG picture") : wxString::FromUTF8(png.error);
         wxMessageBox(_("The network of the project cannot be drawn.") + "\n" + why, _("An error occurred"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
-    if (networkViewWindow) networkViewWindow->Destroy();
-    networkViewWindow = new networkViewDialog(this, projectManager->GetItemText(projectRoot), bitmap,
-                                              [this, dot] { Project_SaveNetworkPicture(dot); });
-    networkViewWindow->Show();
+    networkViewWindow->showPicture(bitmap);
+}
+
+void mainFrameGui::Project_WaitForNetworkLayouts() {
+    for (auto& layout : networkLayouts)
+        if (layout.joinable()) layout.join();
+    networkLayouts.clear();
 }
 
 void mainFrameGui::Project_SaveNetworkPicture(const std::string& dot) {

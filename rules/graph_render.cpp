@@ -5,6 +5,7 @@
 #include "rules/graph_context.h"
 
 #include <memory>
+#include <mutex>
 
 namespace ondaris::project {
 
@@ -33,9 +34,36 @@ std::string reason(std::string fallback) {
     return text.empty() ? fallback : "Graphviz: " + text;
 }
 
+/// Above this many nodes dot's cluster layout grows about as the cube of the
+/// graph (a thousand radios take minutes), so the picture is laid out by sfdp,
+/// the multilevel force-directed layout, which stays near-linear (3,000 radios
+/// in about half a second) but draws no frames around the system codes.
+/// Graphs up to this size keep dot's layered picture with its frames.
+constexpr int kLargestDotLayout = 300;
+
+/// Lays the graph out: sfdp for a large graph when the library has that plugin,
+/// dot otherwise (a Graphviz built with the dot layout alone still draws, slowly).
+/// sfdp's boxes are moved apart (overlap=prism: readable labels, about twice
+/// sfdp's own time), and a bitmap of them is kept to at most 40 inches a side
+/// (3,000 radios would otherwise be a bitmap of about half a gigabyte).
+int layOut(GVC_t* context, Agraph_t* graph, std::string_view format) {
+    if (agnnodes(graph) > kLargestDotLayout) {
+        agattr(graph, AGRAPH, const_cast<char*>("overlap"), const_cast<char*>("prism"));
+        if (format == "png") agattr(graph, AGRAPH, const_cast<char*>("size"), const_cast<char*>("40,40"));
+        const std::string before = graphvizMessages;
+        if (gvLayout(context, graph, "sfdp") == 0) return 0;
+        graphvizMessages = before;  // "sfdp not recognized" is no reason to show
+    }
+    return gvLayout(context, graph, "dot");
+}
+
 }  // namespace
 
 Result<std::string> renderDot(std::string_view dot, std::string_view format) {
+    // Graphviz's library is not safe for two layouts at once, and the window
+    // lays out on a thread of its own while it may save a picture.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
     graphvizMessages.clear();
     const agusererrf previous = agseterrf(collectMessage);
     // One context for the whole process: Graphviz's text plugin keeps font data
@@ -51,7 +79,7 @@ Result<std::string> renderDot(std::string_view dot, std::string_view format) {
     const std::string text(dot);
     const std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(agmemread(text.c_str()), agclose);
     if (!graph) return finish(Result<std::string>::failure(reason("Graphviz refused the graph text")));
-    if (gvLayout(context, graph.get(), "dot") != 0)
+    if (layOut(context, graph.get(), format) != 0)
         return finish(Result<std::string>::failure(reason("Graphviz could not lay out the graph")));
     char* data = nullptr;
     unsigned int length = 0;

@@ -125,3 +125,18 @@ TEST(ProjectGraph, GraphvizDrawsTheTextAsSvgAndPng) {
     EXPECT_FALSE(unknownFormat);
     EXPECT_NE(unknownFormat.error.find("frobnicate"), std::string::npos) << unknownFormat.error;
 }
+
+// A plant too large for dot's frames (its layout grows as the cube of the radios)
+// is laid out another way; the picture still holds every radio and every frame's radios.
+TEST(ProjectGraph, ALargePlantIsDrawnWithEveryRadio) {
+    ProjectDocument plant{"Large", {}};
+    for (int i = 0; i < 1000; ++i)
+        plant.radios.push_back(radio(("radio " + std::to_string(i)).c_str(), i / 250 + 1, i % 250 + 1,
+                                     (i + 1) % 250 + 1, i % 10 == 0 ? std::vector<int>{(i + 2) % 250 + 1} : std::vector<int>{}));
+    const auto svg = renderDot(projectDot(plant, {}), "svg");
+    ASSERT_TRUE(svg) << svg.error;
+    for (std::size_t i = 0; i < plant.radios.size(); ++i) {
+        ASSERT_NE(svg->find("<title>r" + std::to_string(i) + "</title>"), std::string::npos) << i;
+        ASSERT_NE(svg->find(">radio " + std::to_string(i) + "</text>"), std::string::npos) << i;
+    }
+}

@@ -595,6 +595,47 @@ TEST_F(ProjectTest, CheckProjectAndNetworkViewCloseEveryWay) {
     }
 }
 
+// A large plant is laid out off the window's thread: the view shows progress and
+// Cancel at once, the window goes on answering, a cancelled layout's picture is
+// dropped, and an awaited one replaces the progress.
+TEST_F(ProjectTest, NetworkViewOfALargePlantLaysOutBesideAUsableWindowAndCanBeCancelled) {
+    chooseModel(K88_A);
+    ProjectDocument plant{"Large", {}};
+    for (int i = 0; i < 400; ++i)
+        plant.radios.push_back(plantRadio("radio " + std::to_string(i), i % 250 + 1, (i + 1) % 250 + 1));
+    openProject(plant);
+
+    click(window->networkViewButton);
+    ASSERT_TRUE(window->networkViewWindow);
+    networkViewDialog* view = window->networkViewWindow.get();
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_TRUE(view->progress->IsShown());
+    EXPECT_TRUE(view->cancelButton->IsShown());
+    EXPECT_FALSE(view->saveButton->IsEnabled()) << "nothing to save before the picture";
+    EXPECT_FALSE(view->picture->GetBitmap().IsOk());
+    // The window answers meanwhile: choosing a radio of the pane shows it.
+    EXPECT_TRUE(window->IsEnabled());
+    select(radios()[1]);
+    EXPECT_EQ(window->projectManager->GetSelection(), radios()[1]);
+
+    click(view->cancelButton);
+    pump();
+    EXPECT_FALSE(window->networkViewWindow);
+    window->Project_WaitForNetworkLayouts();
+    pump();
+    EXPECT_FALSE(window->networkViewWindow) << "the cancelled layout's picture is dropped";
+
+    chooseMenu(window, window->networkView->GetId());
+    ASSERT_TRUE(window->networkViewWindow);
+    view = window->networkViewWindow.get();
+    window->Project_WaitForNetworkLayouts();
+    ASSERT_TRUE(pumpUntil([&] { return view->picture->GetBitmap().IsOk(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(view->progress->IsShown());
+    EXPECT_FALSE(view->cancelButton->IsShown());
+    EXPECT_TRUE(view->saveButton->IsEnabled());
+    EXPECT_TRUE(takeErrors().empty());
+}
+
 // ---- Write to Modem: commissioning a radio of the project ------------------------
 
 class CommissioningTest : public ProjectTest {
