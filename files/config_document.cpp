@@ -5,22 +5,15 @@
 #include <cctype>
 #include <set>
 
+#include "files/config_keys.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
 namespace {
 
-constexpr std::string_view kConfigurazione = "configurazione";
-constexpr std::string_view kModello = "modello";
-constexpr std::string_view kInformazioni = "informazioniAggiuntive";
-constexpr std::string_view kModelName = "modelName";
-constexpr std::string_view kInternalModelNumber = "internalModelNumber";
-constexpr std::string_view kBootloaderVer = "bootloaderVer";
-constexpr std::string_view kFirmwareVer = "firmwareVer";
-constexpr std::string_view kRadioType = "radioType";
-constexpr std::string_view kProjectName = "projectName";
-constexpr std::string_view kRadios = "radios";
+using namespace configkeys;
+
 
 // Field order of a node record in a file.
 constexpr std::array<std::string_view, 11> kNodeFields = {

@@ -15,6 +15,7 @@
 #include "comunication/parameter_schema.h"
 #include "files/config_checks.h"
 #include "files/config_document.h"
+#include "files/config_keys.h"
 #include "files/pickle.h"
 #include "listaModelli/listaModelli.h"
 
@@ -22,13 +23,8 @@ namespace ondaris::configtext {
 
 namespace {
 
-constexpr std::string_view kConfigurazione = "configurazione";
-constexpr std::string_view kModello = "modello";
-constexpr std::string_view kInformazioni = "informazioniAggiuntive";
-constexpr std::string_view kModelName = "modelName";
-constexpr std::string_view kInternalModelNumber = "internalModelNumber";
-constexpr std::string_view kProjectName = "projectName";
-constexpr std::string_view kRadios = "radios";
+using namespace configkeys;
+
 constexpr std::string_view kRadioName = "name";
 constexpr std::string_view kRow = "row";
 constexpr std::string_view kRoutingKey = "modBus_routingTable";
