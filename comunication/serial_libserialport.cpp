@@ -29,23 +29,17 @@ std::vector<std::string> libserialportPortNames() {
 
 namespace {
 
-#ifndef _WIN32
 int descriptorOf(sp_port* port) {
     int descriptor = -1;
     sp_get_port_handle(port, &descriptor);
     return descriptor;
 }
-#endif
 
 /// A read that found nothing: whether the port hung up or its device node
 /// went (an unplugged adapter).
-bool hungUp([[maybe_unused]] sp_port* port, [[maybe_unused]] const std::string& name) {
-#ifndef _WIN32
+bool hungUp(sp_port* port, const std::string& name) {
     const int descriptor = descriptorOf(port);
     return descriptorHungUp(descriptor) || deviceNodeGone(descriptor, name);
-#else
-    return false;  // a failed read says so on Windows
-#endif
 }
 
 class LibserialportBackend final : public SerialBackend {
@@ -66,15 +60,12 @@ public:
             sp_free_port(port);
             return BackendOpen::failure(std::move(error), busy ? OpenRefusal::inUse : OpenRefusal::other);
         }
-#ifndef _WIN32
-        // Nothing is set or sent before the port is ours alone. (Windows opens
-        // a port for one program only by itself.)
+        // Nothing is set or sent before the port is ours alone.
         if (auto claimed = claimExclusively(descriptorOf(port), state.name); !claimed) {
             sp_close(port);
             sp_free_port(port);
             return claimed;
         }
-#endif
         // 8N1, no RTS/CTS, DSR/DTR or XON/XOFF flow control. DTR and RTS are
         // raised: several RS-485 adapters take their supply or direction from them.
         if (sp_set_baudrate(port, state.baud) != SP_OK || sp_set_bits(port, 8) != SP_OK ||
@@ -95,9 +86,7 @@ public:
 
     void close(SerialPortState& state) const override {
         if (!state.libserialportHandle) return;
-#ifndef _WIN32
         releaseExclusive(descriptorOf(state.libserialportHandle));
-#endif
         sp_close(state.libserialportHandle);
         sp_free_port(state.libserialportHandle);
         state.libserialportHandle = nullptr;

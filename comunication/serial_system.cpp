@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base/system_conventions.h"
 #include "comunication/serial_backend.h"
 #include "comunication/serial_port.h"
 #include "comunication/serial_trace.h"
@@ -97,12 +98,6 @@ private:
     detail::SerialPortState state_;
     const detail::SerialBackend* backend_ = nullptr;
 };
-
-#ifdef _WIN32
-constexpr char kPathListSeparator = ';';
-#else
-constexpr char kPathListSeparator = ':';
-#endif
 
 }  // namespace
 

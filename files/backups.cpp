@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/bounded_file.h"
+#include "base/system_conventions.h"
 #include "files/config_file_io.h"
 #include "files/config_text.h"
 #include "listaModelli/listaModelli.h"
@@ -22,12 +23,7 @@ constexpr std::string_view kUtc = " UTC before a write";
 
 std::string utcText(std::chrono::system_clock::time_point when, const char* format) {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &t);
-#else
-    gmtime_r(&t, &parts);
-#endif
+    const std::tm parts = utcTime(t);
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
@@ -46,17 +42,9 @@ std::string portInName(std::string_view port) {
 }  // namespace
 
 std::optional<std::filesystem::path> backupFolder() {
-#ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
-        return std::filesystem::path(local) / "Ondaris" / "backups";
-    return std::nullopt;
-#else
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::filesystem::path(data) / "ondaris" / "backups";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "ondaris" / "backups";
-    return std::nullopt;
-#endif
+    const auto data = programDataFolder();
+    if (!data) return std::nullopt;
+    return *data / "backups";
 }
 
 Result<std::filesystem::path> saveBackup(const std::filesystem::path& folder, const ParameterSet& held, int model,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/system_conventions.h"
 #include "comunication/parameters.h"
 #include "files/csv_field.h"
 
@@ -24,13 +25,6 @@ using RoutingRowCells = std::array<std::string, kRoutingColumns>;
 
 /// Column headers of the file (never translated).
 extern const std::array<std::string_view, kRoutingColumns> kRoutingCsvHeader;
-
-/// Line end of a text file on this platform.
-#ifdef _WIN32
-inline constexpr std::string_view kTextLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kTextLineEnd = "\n";
-#endif
 
 /// The whole file text for the grid: header line, then each row's cells; a cell
 /// that holds a whole number (or nothing) exactly as it is, any other text
