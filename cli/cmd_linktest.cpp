@@ -66,13 +66,6 @@ std::string rssiFieldText(std::optional<int> sixteenths) {
     return sixteenths ? tools::rssiText(*sixteenths) + " dBm" : "n/a";
 }
 
-std::string statisticsLine(std::string_view side, const RssiSummary& summary) {
-    std::string line = std::string(side) + " RSSI min/mean/max: ";
-    if (!summary.count) return line + "n/a";
-    return line + tenthsText(summary.minTenths) + " / " + tenthsText(summary.meanTenths) + " / " +
-           tenthsText(summary.maxTenths) + " dBm";
-}
-
 /// A signal strength as the window shows it (one decimal), as a JSON number.
 Json rssiJson(std::optional<int> sixteenths) {
     return sixteenths ? Json(rssiTenths(*sixteenths) / 10.0) : Json(nullptr);
@@ -129,13 +122,16 @@ std::string liveStatus(const LinkTestStatistics& stats, const LinkTestTick* last
     return line + ", " + clock + " elapsed";
 }
 
-/// Puts the modem into link-test mode as the window's first start does. False with the error printed.
-bool enterLinkTestMode(const Options& options, DeviceSession& session) {
+/// Puts the modem into link-test mode as the window's first start does. False
+/// with the error printed. A modem whose configuration was read for it tells
+/// its own address into `localAddress`.
+bool enterLinkTestMode(const Options& options, DeviceSession& session, std::string& localAddress) {
     commands& link = session.link();
     if (session.newFirmware()) {
         // The request goes to the data port at its own rate, which only the configuration tells.
         const auto parameters = session.readConfiguration();
         if (!parameters) return false;
+        if (const auto own = parameters->intOr("deviceAddress", -1); own >= 0) localAddress = std::to_string(own);
         const std::int64_t index = parameters->intOr("baudDte", -1);
         if (index < 0 || index >= static_cast<std::int64_t>(wire::kDteRates.size())) {
             printError(options, "the modem's data-port rate (index " + std::to_string(index) + ") is not known");
@@ -185,7 +181,12 @@ int runLinkTest(const Options& options) {
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
-    if (!enterLinkTestMode(options, session)) return kFailure;
+    LinkTestSite site;
+    site.port = *options.port;
+    site.model = modelDisplayText(session.model());
+    site.systemCode = std::to_string(options.systemCode);
+    site.targetAddress = std::to_string(options.target);
+    if (!enterLinkTestMode(options, session, site.localAddress)) return kFailure;
 
     std::optional<InterruptScope> interrupt(std::in_place);
     commands& link = session.link();
@@ -258,21 +259,14 @@ int runLinkTest(const Options& options) {
     if (options.json) {
         printJsonLine(summaryJson(stats));
     } else {
-        std::cout << "sent " << stats.sent << ", received " << stats.answered << ", loss "
-                  << tenthsText(stats.lossPercentTenths) << "%\n"
-                  << statisticsLine("local", stats.local) << "\n"
-                  << statisticsLine("remote", stats.remote) << "\n"
-                  << "longest run of lost frames: " << stats.longestLossRun << "\n"
-                  << "round trip median/95th percentile: "
-                  << (stats.roundTripMedianMs ? std::to_string(*stats.roundTripMedianMs) + " / " +
-                                                    std::to_string(*stats.roundTripP95Ms) + " ms"
-                                              : std::string("n/a"))
-                  << std::endl;
+        for (const auto& line : linkTestSummaryLines(stats)) std::cout << line << "\n";
+        std::cout << std::flush;
     }
     bool csvFailed = false;
     if (options.csvFile) {
         const char delimiter = listDelimiterForSeparator(regionalDecimalSeparator());
-        const auto written = saveLinkTestCsv(utf8Path(*options.csvFile), record.ticks(), delimiter);
+        site.savedAt = LocalTimestamp::now();
+        const auto written = saveLinkTestCsv(utf8Path(*options.csvFile), site, record.ticks(), delimiter);
         if (!written) {
             printError(options, "cannot write " + *options.csvFile + ": " + written.error);
             csvFailed = true;

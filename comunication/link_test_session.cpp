@@ -85,6 +85,31 @@ std::string tenthsText(long long tenths, char point) {
 
 std::string rssiText(int sixteenths) { return tenthsText(rssiTenths(sixteenths)); }
 
+namespace {
+
+std::string rssiSummaryLine(std::string_view side, const RssiSummary& summary, char point) {
+    std::string line = std::string(side) + " RSSI min/mean/max: ";
+    if (!summary.count) return line + "n/a";
+    return line + tenthsText(summary.minTenths, point) + " / " + tenthsText(summary.meanTenths, point) + " / " +
+           tenthsText(summary.maxTenths, point) + " dBm";
+}
+
+}  // namespace
+
+std::vector<std::string> linkTestSummaryLines(const LinkTestStatistics& stats, char point) {
+    return {
+        "sent " + std::to_string(stats.sent) + ", received " + std::to_string(stats.answered) + ", loss " +
+            tenthsText(stats.lossPercentTenths, point) + "%",
+        rssiSummaryLine("local", stats.local, point),
+        rssiSummaryLine("remote", stats.remote, point),
+        "longest run of lost frames: " + std::to_string(stats.longestLossRun),
+        "round trip median/95th percentile: " +
+            (stats.roundTripMedianMs
+                 ? std::to_string(*stats.roundTripMedianMs) + " / " + std::to_string(*stats.roundTripP95Ms) + " ms"
+                 : std::string("n/a")),
+    };
+}
+
 LinkTestStatistics linkTestStatistics(const std::vector<LinkTestTick>& ticks) {
     LinkTestStatistics stats;
     std::vector<int> local, remote, roundTrips;

@@ -81,6 +81,12 @@ std::string rssiText(int sixteenths);
 /// The statistics of a sequence of ticks.
 LinkTestStatistics linkTestStatistics(const std::vector<LinkTestTick>& ticks);
 
+/// The statistics in plain English lines, numbers with the given point:
+/// "sent 120, received 117, loss 2.5%", each side's "RSSI min/mean/max", the
+/// longest run of lost frames and the round trips. ondaris-cli prints them after
+/// a test, and a link-test CSV carries them above its header.
+std::vector<std::string> linkTestSummaryLines(const LinkTestStatistics& stats, char point = '.');
+
 /// The ticks of one test, from a start or a counter reset to the next.
 class LinkTestSession {
 public:

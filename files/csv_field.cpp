@@ -21,21 +21,25 @@ bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-void appendCsvField(std::string& line, std::string_view text, char delimiter) {
+void appendWithoutControls(std::string& line, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string field;
-    field.reserve(text.size() + 1);
-    if (startsLikeAFormula(text)) field += '\'';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (isControl(byte)) {
-            field += "\\x";
-            field += kHex[byte >> 4];
-            field += kHex[byte & 0xF];
+            line += "\\x";
+            line += kHex[byte >> 4];
+            line += kHex[byte & 0xF];
         } else {
-            field += c;
+            line += c;
         }
     }
+}
+
+void appendCsvField(std::string& line, std::string_view text, char delimiter) {
+    std::string field;
+    field.reserve(text.size() + 1);
+    if (startsLikeAFormula(text)) field += '\'';
+    appendWithoutControls(field, text);
     if (field.find_first_of(std::string{delimiter, '"'}) == std::string::npos) {
         line += field;
         return;

@@ -21,4 +21,8 @@ namespace ondaris {
 /// delimiter or a quote, the whole field quoted with its quotes doubled.
 void appendCsvField(std::string& line, std::string_view text, char delimiter);
 
+/// Appends text with its control characters written as appendCsvField writes
+/// them, and nothing else changed: for a comment line, which is no field.
+void appendWithoutControls(std::string& line, std::string_view text);
+
 }  // namespace ondaris

@@ -37,9 +37,39 @@ std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimit
     return out;
 }
 
-FileWriteResult saveLinkTestCsv(const std::filesystem::path& path, const std::vector<LinkTestTick>& ticks,
-                                char delimiter) {
-    return writeFileAtomically(path, linkTestCsvText(ticks, delimiter));
+std::vector<std::pair<std::string_view, std::string>> linkTestSiteFields(const LinkTestSite& site) {
+    const std::pair<std::string_view, const std::string*> named[] = {
+        {"port", &site.port},
+        {"model", &site.model},
+        {"system code", &site.systemCode},
+        {"local address", &site.localAddress},
+        {"target address", &site.targetAddress},
+    };
+    std::vector<std::pair<std::string_view, std::string>> fields;
+    for (const auto& [name, value] : named)
+        if (!value->empty()) fields.emplace_back(name, *value);
+    return fields;
+}
+
+std::string linkTestCsvText(const LinkTestSite& site, const std::vector<LinkTestTick>& ticks, char delimiter,
+                            std::string_view lineEnd) {
+    std::string out;
+    const auto comment = [&](std::string_view text) {
+        out += "# ";
+        appendWithoutControls(out, text);
+        out += lineEnd;
+    };
+    comment("Ondaris link test");
+    comment("saved: " + isoLocalTime(site.savedAt));
+    for (const auto& [name, value] : linkTestSiteFields(site)) comment(std::string(name) + ": " + value);
+    for (const auto& line : linkTestSummaryLines(linkTestStatistics(ticks), decimalPointForDelimiter(delimiter)))
+        comment(line);
+    return out + linkTestCsvText(ticks, delimiter, lineEnd);
+}
+
+FileWriteResult saveLinkTestCsv(const std::filesystem::path& path, const LinkTestSite& site,
+                                const std::vector<LinkTestTick>& ticks, char delimiter) {
+    return writeFileAtomically(path, linkTestCsvText(site, ticks, delimiter));
 }
 
 }  // namespace ondaris

@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comunication/link_test_session.h"
 #include "base/atomic_file.h"
-#include "files/routing_csv.h"
+#include "base/system_conventions.h"
 
 namespace ondaris {
 
@@ -30,8 +31,31 @@ char decimalPointForDelimiter(char delimiter);
 std::string linkTestCsvText(const std::vector<LinkTestTick>& ticks, char delimiter,
                             std::string_view lineEnd = kTextLineEnd);
 
-/// Writes linkTestCsvText to path atomically: the old file stays whole on failure.
-FileWriteResult saveLinkTestCsv(const std::filesystem::path& path, const std::vector<LinkTestTick>& ticks,
-                                char delimiter);
+/// Where and when a link test was run, so that its CSV and its saved chart
+/// can be filed as the record of a site visit. Empty fields are left out.
+struct LinkTestSite {
+    LocalTimestamp savedAt;
+    std::string port;
+    std::string model;          ///< the model's display text
+    std::string systemCode;
+    std::string localAddress;   ///< the connected modem's own address
+    std::string targetAddress;  ///< the modem the test frames went to
+};
+
+/// The site's fields that are not empty, as English names with their values,
+/// in the order a record lists them ("port", "model", "system code", ...).
+std::vector<std::pair<std::string_view, std::string>> linkTestSiteFields(const LinkTestSite& site);
+
+/// The same CSV with comment lines above its header, which a spreadsheet shows
+/// as the first rows: "# Ondaris link test", "# saved: " and the time, one
+/// "# name: value" line per site field, then one per linkTestSummaryLines of
+/// the ticks (numbers with the delimiter's decimal point). Control characters
+/// of the values are written as \xNN, so every comment stays on its line.
+std::string linkTestCsvText(const LinkTestSite& site, const std::vector<LinkTestTick>& ticks, char delimiter,
+                            std::string_view lineEnd = kTextLineEnd);
+
+/// Writes the CSV with its site comments to path atomically: the old file stays whole on failure.
+FileWriteResult saveLinkTestCsv(const std::filesystem::path& path, const LinkTestSite& site,
+                                const std::vector<LinkTestTick>& ticks, char delimiter);
 
 }  // namespace ondaris

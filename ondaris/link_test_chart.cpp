@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace ondaris {
 
@@ -288,6 +289,95 @@ wxBitmap linkTestChartBitmap(const std::vector<LinkTestTick>& ticks, wxSize size
     {
         const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
         if (gc) drawLinkTestChart(*gc, ticks, size, wholeSession);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+namespace {
+
+constexpr double kTitlePadding = 8;
+
+wxFont titleFont(bool first) {
+    wxFont font = chartFont();
+    if (first) font.MakeBold();
+    return font;
+}
+
+/// The title lines as drawn: each broken at its separators where it is wider
+/// than `width`, measured with the context's fonts. Bold marks a first line's pieces.
+std::vector<std::pair<wxString, bool>> titleRows(wxGraphicsContext& gc, const std::vector<wxString>& lines, double width) {
+    const wxString separator = wxString::FromUTF8(" \u00b7 ");
+    std::vector<std::pair<wxString, bool>> rows;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool bold = i == 0;
+        gc.SetFont(titleFont(bold), *wxBLACK);
+        wxString row;
+        wxString rest = lines[i];
+        while (!rest.empty()) {
+            const int at = rest.Find(separator);
+            const wxString piece = at == wxNOT_FOUND ? rest : rest.Left(static_cast<size_t>(at));
+            rest = at == wxNOT_FOUND ? wxString() : rest.Mid(static_cast<size_t>(at) + separator.length());
+            const wxString joined = row.empty() ? piece : row + separator + piece;
+            double w = 0, h = 0;
+            gc.GetTextExtent(joined, &w, &h);
+            if (!row.empty() && w > width) {
+                rows.emplace_back(row, bold);
+                row = piece;
+            } else {
+                row = joined;
+            }
+        }
+        rows.emplace_back(row, bold);
+    }
+    return rows;
+}
+
+double titleRowHeight() { return std::ceil(textHeight() * 0.9); }
+
+/// A scratch context for measuring text outside a paint.
+template <typename Use>
+auto withMeasuringContext(Use use) {
+    wxBitmap scratch(1, 1, 24);
+    wxMemoryDC dc(scratch);
+    const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    return use(*gc);
+}
+
+}  // namespace
+
+int linkTestTitleBlockHeight(const std::vector<wxString>& titleLines, int width) {
+    if (titleLines.empty()) return 0;
+    const std::size_t rows = withMeasuringContext([&](wxGraphicsContext& gc) {
+        return titleRows(gc, titleLines, width - 2 * kTitlePadding).size();
+    });
+    return static_cast<int>(std::ceil(2 * kTitlePadding + static_cast<double>(rows) * titleRowHeight()));
+}
+
+wxBitmap linkTestRecordBitmap(const std::vector<wxString>& titleLines, const std::vector<LinkTestTick>& ticks,
+                              wxSize size, bool wholeSession) {
+    const int block = std::min(linkTestTitleBlockHeight(titleLines, size.GetWidth()), size.GetHeight());
+    const wxSize chartSize(size.GetWidth(), size.GetHeight() - block);
+    wxBitmap bitmap(size.GetWidth(), size.GetHeight(), 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    {
+        const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (gc) {
+            double y = kTitlePadding;
+            for (const auto& [row, bold] : titleRows(*gc, titleLines, size.GetWidth() - 2 * kTitlePadding)) {
+                gc->SetFont(titleFont(bold), wxColour(0, 0, 0));
+                gc->DrawText(row, kTitlePadding, y);
+                y += titleRowHeight();
+            }
+        }
+    }
+    // The chart is drawn on its own and copied under the block, so that it is
+    // exactly the chart of that size.
+    if (chartSize.GetHeight() > 0) {
+        const wxBitmap chart = linkTestChartBitmap(ticks, chartSize, wholeSession);
+        dc.DrawBitmap(chart, 0, block);
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;

@@ -63,6 +63,17 @@ void drawLinkTestChart(wxGraphicsContext& gc, const std::vector<LinkTestTick>& t
 /// The chart drawn into a bitmap of that size.
 wxBitmap linkTestChartBitmap(const std::vector<LinkTestTick>& ticks, wxSize size, bool wholeSession);
 
+/// A saved chart that can be filed as the record of a site visit: a title
+/// block of text lines (the first in bold; a line too wide for the picture is
+/// broken at its " \u00b7 " separators) above the chart, the two together of
+/// `size`. The chart below is the one linkTestChartBitmap draws at the size
+/// the block leaves.
+wxBitmap linkTestRecordBitmap(const std::vector<wxString>& titleLines, const std::vector<LinkTestTick>& ticks,
+                              wxSize size, bool wholeSession);
+
+/// The height the title block of linkTestRecordBitmap takes in a picture of that width.
+int linkTestTitleBlockHeight(const std::vector<wxString>& titleLines, int width);
+
 /// The PNG bytes of a bitmap; empty when it cannot be encoded.
 std::string pngBytes(const wxBitmap& bitmap);
 

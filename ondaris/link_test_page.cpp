@@ -137,10 +137,44 @@ wxSize mainFrameGui::linkTestPictureSize() const {
     return shown;
 }
 
+LinkTestSite mainFrameGui::linkTestSite() const {
+    LinkTestSite site;
+    site.savedAt = LocalTimestamp::now();
+    // The port of the test; after a disconnect, the one the serial settings name.
+    if (const auto name = comunicationModule->GetSerialName())
+        site.port = *name;
+    else if (const auto stored = storedSerialSettings())
+        site.port = stored->port;
+    site.model = radioModel.modelName;
+    site.systemCode = utf8(linkTest_SystemCodeText->GetValue());
+    site.localAddress = utf8(radioAddress->GetValue());
+    site.targetAddress = utf8(linkTest_targetIdText->GetValue());
+    return site;
+}
+
+std::vector<wxString> mainFrameGui::linkTestTitleLines(const LinkTestSite& site) const {
+    const wxString dot = wxString::FromUTF8(" \u00b7 ");
+    // "2026-12-15T12:40:00.000+01:00" as the local time a reader of the report wants.
+    std::string when = isoLocalTime(site.savedAt).substr(0, 19);
+    when[10] = ' ';
+    wxString where;
+    const auto add = [&](const wxString& format, const std::string& value) {
+        if (value.empty()) return;
+        if (!where.empty()) where += dot;
+        where += wxString::Format(format, wxString::FromUTF8(value));
+    };
+    add(_("Port: %s"), site.port);
+    add(_("Model: %s"), site.model);
+    add(_("System Code: %s"), site.systemCode);
+    add(_("Local address: %s"), site.localAddress);
+    add(_("Target address: %s"), site.targetAddress);
+    return {_("Link Test") + dot + wxString::FromUTF8(when), where, statisticsLine(linkTestSession_.statistics())};
+}
+
 void mainFrameGui::linkTest_OnExportCsv(wxCommandEvent& /*event*/) {
     const wxString path = askFilePath(_("Save csv file"), "csv files (*.csv)|*.csv", true);
     if (path.empty()) return;
-    const auto written = saveLinkTestCsv(toPath(path), linkTestSession_.ticks(), list_delimiter);
+    const auto written = saveLinkTestCsv(toPath(path), linkTestSite(), linkTestSession_.ticks(), list_delimiter);
     if (written) return;
     wxLogError("%s", wxString::Format(_("Cannot save current data in file '%s'."), path) + "\n" +
                          wxString::FromUTF8(written.error));
@@ -149,8 +183,9 @@ void mainFrameGui::linkTest_OnExportCsv(wxCommandEvent& /*event*/) {
 void mainFrameGui::linkTest_OnSaveChart(wxCommandEvent& /*event*/) {
     const wxString path = askFilePath(_("Save chart picture"), _("PNG pictures (*.png)|*.png"), true);
     if (path.empty()) return;
-    const std::string png = pngBytes(
-        linkTestChartBitmap(linkTestSession_.ticks(), linkTestPictureSize(), linkTest_wholeSessionCheck->GetValue()));
+    const std::string png =
+        pngBytes(linkTestRecordBitmap(linkTestTitleLines(linkTestSite()), linkTestSession_.ticks(),
+                                      linkTestPictureSize(), linkTest_wholeSessionCheck->GetValue()));
     const auto written = png.empty() ? FileWriteResult::failure("the picture could not be encoded as PNG")
                                      : writeFileAtomically(toPath(path), png);
     if (written) return;

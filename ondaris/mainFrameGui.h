@@ -33,6 +33,7 @@
 #include "comunication/link_test_session.h"
 #include "base/atomic_file.h"
 #include "files/config_document.h"
+#include "files/link_test_csv.h"
 #include "gui/mainFrame.h"
 #include "comunication/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
@@ -522,6 +523,10 @@ public:
     const LinkTestSession& linkTestSession() const { return linkTestSession_; }
     /// The size "Save Chart..." gives its picture.
     wxSize linkTestPictureSize() const;
+    /// Where and when the link test was run, as the CSV and the saved chart record it.
+    LinkTestSite linkTestSite() const;
+    /// The title block of a saved chart: date and time, the site, the statistics.
+    std::vector<wxString> linkTestTitleLines(const LinkTestSite& site) const;
 
 private:
     /// Timer stopped, linkTest_timerRunning false, the button reads "Start Test".

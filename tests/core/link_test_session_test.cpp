@@ -268,12 +268,14 @@ TEST(LinkTestSession, CsvIsSavedWholeOrNotAtAll) {
     fs::create_directories(dir);
     const auto ticks = ticksOf({{true, 40, -960, -1236}, lost});
     const fs::path file = dir / "link.csv";
-    ASSERT_TRUE(saveLinkTestCsv(file, ticks, ';'));
+    LinkTestSite site;
+    site.port = "COM3";
+    ASSERT_TRUE(saveLinkTestCsv(file, site, ticks, ';'));
     const auto bytes = readFileBounded(file, 1 << 20);
     ASSERT_TRUE(bytes) << bytes.error;
-    EXPECT_EQ(*bytes, linkTestCsvText(ticks, ';'));
+    EXPECT_EQ(*bytes, linkTestCsvText(site, ticks, ';'));
 
-    const auto failed = saveLinkTestCsv(dir / "missing" / "link.csv", ticks, ';');
+    const auto failed = saveLinkTestCsv(dir / "missing" / "link.csv", site, ticks, ';');
     EXPECT_FALSE(failed);
     EXPECT_FALSE(failed.error.empty());
     fs::remove_all(dir);
@@ -299,4 +301,32 @@ TEST(LinkTestSession, CsvDelimiterFollowsTheRegionalDecimalSeparator) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     if (kept) test::setEnvironment("LC_ALL", keptValue.c_str());
     else test::unsetEnvironment("LC_ALL");
+}
+
+// A CSV kept as the record of a site visit says where and when it was taken and
+// how the link did, above the header; a port or model name cannot break a
+// comment onto a second line, and empty fields are left out.
+TEST(LinkTestSession, CsvRecordCarriesTheSiteAndTheStatisticsAsComments) {
+    LinkTestSite site;
+    site.savedAt = {sys_days{year{2026} / December / 15} + hours{11} + minutes{40}, 60};
+    site.port = "/dev/ttyUSB0\nx";
+    site.model = "K88-A";
+    site.systemCode = "7";
+    site.targetAddress = "2";  // no local address: the modem's own was not read
+    const auto ticks = ticksOf({{true, 40, -1236, -1244}, lost});
+    EXPECT_EQ(linkTestCsvText(site, ticks, ';', "\n"),
+              "# Ondaris link test\n"
+              "# saved: 2026-12-15T12:40:00.000+01:00\n"
+              "# port: /dev/ttyUSB0\\x0ax\n"
+              "# model: K88-A\n"
+              "# system code: 7\n"
+              "# target address: 2\n"
+              "# sent 2, received 1, loss 50,0%\n"
+              "# local RSSI min/mean/max: -77,2 / -77,2 / -77,2 dBm\n"
+              "# remote RSSI min/mean/max: -77,8 / -77,8 / -77,8 dBm\n"
+              "# longest run of lost frames: 1\n"
+              "# round trip median/95th percentile: 40 / 40 ms\n" +
+                  linkTestCsvText(ticks, ';', "\n"));
+    // The comma file has decimal points, like its columns.
+    EXPECT_NE(linkTestCsvText(site, ticks, ',', "\n").find("# sent 2, received 1, loss 50.0%\n"), std::string::npos);
 }

@@ -1335,10 +1335,24 @@ TEST_F(CliTest, LinkTestSummaryAndCsvCountTheRepliesTheModemDropped) {
     for (std::size_t i = 0; i + 1 < objects.size(); ++i) lostFrames += objects[i]["answered"] == false;
     EXPECT_EQ(lostFrames, counts.repliesDropped);
 
-    // The CSV file: a header and a line per frame, "no" for each lost one.
+    // The CSV file: comment lines that name the site and sum the test up, then
+    // a header and a line per frame, "no" for each lost one.
     std::vector<std::string> lines;
+    std::string comments;
     std::istringstream file(readFile(csv));
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("# ", 0) == 0)
+            comments += line + "\n";
+        else
+            lines.push_back(line);
+    }
+    for (const std::string& expected :
+         {std::string("# Ondaris link test\n"), "# port: " + sim.link() + "\n", std::string("# model: K88-A [ RM - 868 MHz ]\n"),
+          std::string("# system code: 1\n"), std::string("# local address: 1\n"),
+          std::string("# target address: 2\n"),
+          "# sent 12, received " + std::to_string(12 - counts.repliesDropped) + ", loss "})
+        EXPECT_NE(comments.find(expected), std::string::npos) << expected << comments;
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0].rfind("time", 0), 0u);
     const char delimiter = lines[0][4];

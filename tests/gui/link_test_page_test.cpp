@@ -1,6 +1,7 @@
 // The "Link Test" page: frames, replies and signal strengths as rules, the
 // page's own controls, and whole tests against the simulated modem of both
 // firmware generations and of an RTU model, bytes on the wire included.
+#include <cstring>
 #include <wx/testing.h>
 
 #include <wx/image.h>
@@ -614,17 +615,51 @@ TEST_F(LinkTestHistoryTest, TicksAreRecordedExportedAndDrawnUntilCountersReset) 
     EXPECT_EQ(line.rfind("Sent 6 \u00b7 answered 5 (83.3 %) \u00b7 local ", 0), 0u) << line;
     EXPECT_NE(line.find(" \u00b7 longest gap 1 \u00b7 round trip median "), std::string::npos) << line;
 
-    // Export CSV...: the session in the user's list delimiter, written whole.
+    // Export CSV...: the session in the user's list delimiter, written whole,
+    // under comment lines that say where it was taken and how the link did.
     answerPath(scratch_->folder() / "link.csv");
     click(window->linkTest_exportCsvButton);
-    EXPECT_EQ(ScratchFolder::readBytes(scratch_->folder() / "link.csv"), linkTestCsvText(ticks, window->list_delimiter));
+    const std::string csv = ScratchFolder::readBytes(scratch_->folder() / "link.csv");
+    const std::string table = linkTestCsvText(ticks, window->list_delimiter);
+    ASSERT_GT(csv.size(), table.size());
+    EXPECT_EQ(csv.substr(csv.size() - table.size()), table);
+    const std::string comments = csv.substr(0, csv.size() - table.size());
+    EXPECT_EQ(comments.rfind("# Ondaris link test" + std::string(kTextLineEnd) + "# saved: ", 0), 0u) << comments;
+    for (const std::string& line : {"# port: " + window->comunicationModule->GetSerialName().value_or("?"),
+                                   std::string("# model: K88-A"), std::string("# system code: 9"),
+                                   "# local address: " + text(window->radioAddress),
+                                   "# target address: " + text(window->linkTest_targetIdText),
+                                   std::string("# sent 6, received 5, loss ")})
+        EXPECT_NE(comments.find(line), std::string::npos) << line << "\n" << comments;
 
-    // Save Chart...: a PNG of the chart's size, or of 1600 x 900.
+    // Save Chart...: a PNG of the chart's size, or of 1600 x 900, with a title
+    // block above the chart: the chart under it is exactly the one of the size left.
     answerPath(scratch_->folder() / "shown.png");
     click(window->linkTest_saveChartButton);
     const wxImage shown = readPng(scratch_->folder() / "shown.png");
     ASSERT_TRUE(shown.IsOk());
-    EXPECT_EQ(shown.GetSize(), window->linkTest_chartPanel->GetClientSize());
+    const wxSize shownSize = window->linkTest_chartPanel->GetClientSize();
+    EXPECT_EQ(shown.GetSize(), shownSize);
+    const auto titleLines = window->linkTestTitleLines(window->linkTestSite());
+    ASSERT_EQ(titleLines.size(), 3u);
+    EXPECT_TRUE(titleLines[0].StartsWith("Link Test"));
+    EXPECT_NE(titleLines[1].Find("Model: K88-A"), wxNOT_FOUND);
+    EXPECT_EQ(titleLines[2], window->linkTest_statisticsText->GetLabel());
+    const int block = linkTestTitleBlockHeight(titleLines, shownSize.GetWidth());
+    ASSERT_GT(block, 0);
+    ASSERT_LT(block, shownSize.GetHeight() / 2);
+    const wxImage chartOnly =
+        linkTestChartBitmap(ticks, wxSize(shownSize.GetWidth(), shownSize.GetHeight() - block),
+                            window->linkTest_wholeSessionCheck->GetValue())
+            .ConvertToImage();
+    const wxImage under = shown.GetSubImage(wxRect(0, block, shownSize.GetWidth(), shownSize.GetHeight() - block));
+    EXPECT_EQ(std::memcmp(under.GetData(), chartOnly.GetData(),
+                          static_cast<std::size_t>(chartOnly.GetWidth()) * chartOnly.GetHeight() * 3),
+              0);
+    int darkInBlock = 0;
+    for (int y = 0; y < block; ++y)
+        for (int x = 0; x < shownSize.GetWidth(); ++x) darkInBlock += shown.GetRed(x, y) < 128 ? 1 : 0;
+    EXPECT_GT(darkInBlock, 100);  // the title's text is there
     window->linkTest_pictureSizeChoice->SetSelection(1);
     answerPath(scratch_->folder() / "report.png");
     click(window->linkTest_saveChartButton);
