@@ -56,6 +56,19 @@ wxString installedCatalogueDirectory(const wxString& programDir) {
     return dir.GetPath();
 }
 
+wxString manualPage(const wxString& programDir, const wxString& language) {
+    const wxString sep = wxFileName::GetPathSeparator();
+    wxFileName installed = wxFileName::DirName(programDir + sep + ONDARIS_MANUALDIR_FROM_BINDIR);
+    installed.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    for (const wxString& folder : {programDir + sep + "manual", installed.GetPath()}) {
+        for (const wxString& name : {"manual." + language + ".html", wxString("manual.html")}) {
+            const wxString page = folder + sep + name;
+            if (wxFileName::FileExists(page)) return page;
+        }
+    }
+    return {};
+}
+
 void addCatalogueLookupPaths() {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogLookupPrefix);
     // Also the catalogues beside the program (a build folder) and those of the

@@ -30,6 +30,12 @@ wxString programDirectory();
 /// program's catalogue of the same domain could take its place.
 wxString installedCatalogueDirectory(const wxString& programDir);
 
+/// The user manual's page for the interface language: manual.<language>.html
+/// where that language has one, else the English manual.html; looked for in
+/// "manual" beside the program (a build folder), then in the installation's data
+/// folder (<prefix>/share/ondaris/manual). Empty when neither holds a page.
+wxString manualPage(const wxString& programDir, const wxString& language);
+
 /// Tells the toolkit where the catalogues are: "locale" in the working
 /// directory, beside the program, and in the installation's data folder.
 void addCatalogueLookupPaths();

@@ -19,6 +19,7 @@ enum ControlId : int {
     ID_ITALIANO = 1006,
     ID_FIRMWARE_UPDATE = 1007,
     ID_ABOUT = 1008,
+    ID_MANUAL = 1009,
     ID_CH1 = 1009,            ///< + / - of UHF channel 1 (receive, or both when linked)
     ID_CH1_TX = 1010,         ///< + / - of the channel-1 transmit frequency
     ID_SERIAL_PARITY = 1011,  ///< DTE_parity

@@ -180,6 +180,7 @@ void mainFrame::buildMenus() {
     menuBar->Append(optionMenu, _("Option"));
 
     helpMenu = new wxMenu();
+    manual = helpMenu->Append(ID_MANUAL, _("Manual") + "\tF1");
     about = helpMenu->Append(ID_ABOUT, _("About"));
     menuBar->Append(helpMenu, _("?"));
 
@@ -301,6 +302,7 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::Menu_OnLinkTest, this, linkTest->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnFirmwareUpdate, this, ID_FIRMWARE_UPDATE);
     Bind(wxEVT_MENU, &mainFrame::OnAboutMenuClick, this, ID_ABOUT);
+    Bind(wxEVT_MENU, &mainFrame::OnManualMenuClick, this, ID_MANUAL);
 
     settingsBook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &mainFrame::OnPageChange, this);
     for (auto* logo : {logoBasic, logoAdvanced, logoAdditionalOptions, logoFirmwareUpdate, logoLinkTest}) {

@@ -160,6 +160,7 @@ public:
     wxMenuItem* restoreBackup = nullptr;       ///< "Restore Backup..."
     wxMenuItem* linkTest = nullptr;  ///< "Link Test (only in radiomodem mode)", disabled as built
     wxMenuItem* firmwareUpdate = nullptr;  ///< disabled as built
+    wxMenuItem* manual = nullptr;  ///< "?" > "Manual" (F1)
     wxMenuItem* about = nullptr;
 
     wxStatusBar* statusBar = nullptr;  ///< 4 equal fields, size grip, all empty
@@ -415,6 +416,7 @@ protected:
     virtual void Menu_OnLinkTest(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnFirmwareUpdate(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAboutMenuClick(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnManualMenuClick(wxCommandEvent& event) { event.Skip(); }
 
     virtual void OnPageChange(wxAuiNotebookEvent& event) { event.Skip(); }
     virtual void OnImageClick(wxMouseEvent& event) { event.Skip(); }

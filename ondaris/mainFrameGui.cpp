@@ -15,6 +15,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 #include <wx/uilocale.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "app_base/app_const.h"
+#include "app_base/settings_location.h"
 #include "comunication/connected_modem.h"
 #include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
@@ -641,6 +643,19 @@ wxAboutDialogInfo mainFrameGui::aboutInfo() const {
 }
 
 void mainFrameGui::OnAboutMenuClick(wxCommandEvent& /*event*/) { wxAboutBox(aboutInfo(), this); }
+
+void mainFrameGui::OnManualMenuClick(wxCommandEvent& /*event*/) {
+    const wxString page = manualPage(programDirectory(), gestioneParametri->GetParameter("Language"));
+    if (page.empty()) {
+        messageBox(_("The manual is not installed beside the program."), _("An error occurred"), wxICON_ERROR);
+        return;
+    }
+    const wxString url = wxFileName::FileNameToURL(wxFileName(page));
+    const bool opened = openInBrowser ? openInBrowser(url) : wxLaunchDefaultBrowser(url);
+    if (!opened)
+        messageBox(wxString::Format(_("No browser could open the manual '%s'."), page), _("An error occurred"),
+                   wxICON_ERROR);
+}
 
 void mainFrameGui::OnImageClick(wxMouseEvent& /*event*/) { wxLaunchDefaultBrowser(kMakerWebsite); }
 

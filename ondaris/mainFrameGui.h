@@ -189,6 +189,11 @@ public:
     void SelectEnglish(wxCommandEvent& event) override;
     void SelectItalian(wxCommandEvent& event) override;
     void OnAboutMenuClick(wxCommandEvent& event) override;
+    /// "?" > "Manual" and F1: the manual of the interface language in the
+    /// browser, or a message that it is not installed.
+    void OnManualMenuClick(wxCommandEvent& event) override;
+    /// Opens a URL in the user's browser; tests put their own here.
+    std::function<bool(const wxString& url)> openInBrowser;
     void OnPageChange(wxAuiNotebookEvent& event) override;
     void OnImageClick(wxMouseEvent& event) override;
     void OnSelectRadioModem(wxCommandEvent& event) override;

@@ -45,7 +45,12 @@ if [ "$gui" = ON ]; then
     share/icons/hicolor/48x48/apps/ondaris.png
     share/icons/hicolor/128x128/apps/ondaris.png
     share/icons/hicolor/256x256/apps/ondaris.png
+    share/ondaris/manual/manual.html share/ondaris/manual/manual.it.html
   )
+  # The manual's pictures, every one of the sources.
+  for image in "$source"/docs/manual/images/*.png; do
+    expected+=("share/ondaris/manual/images/$(basename "$image")")
+  done
 fi
 actual=$(cd "$work/first" && find . -type f -o -type l | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)

@@ -30,7 +30,7 @@ say() { echo "build-windows: $*"; }
 # under Wine use (a virtual display, xdotool, srec_cat for a firmware image).
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
           wine wine64 nsis
-          dpkg-dev cmake make python3 gettext googletest libboost-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
+          dpkg-dev cmake make python3 gettext python3-markdown googletest libboost-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
           xvfb xauth xdotool srecord)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

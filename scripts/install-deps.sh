@@ -11,7 +11,7 @@ set_name=${1:-test}
 run_packages=(
   build-essential cmake ccache pkg-config dpkg-dev gzip
   libwxgtk3.2-dev libserialport-dev libboost-dev nlohmann-json3-dev libcli11-dev libgraphviz-dev libtomlplusplus-dev
-  gettext
+  gettext python3-markdown
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -101,6 +101,34 @@ TEST(StartUp, AProgramInstalledInAPrefixIsToldFromOneInAFolderOfItsOwn) {
     wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
+// The manual of the interface language, beside the program first (a build),
+// else in the prefix the program is installed in; English where the language
+// has no page of its own.
+TEST(StartUp, TheManualIsFoundBesideTheProgramOrInThePrefixInItsLanguage) {
+    const wxString parent = wxString::FromUTF8(freshDirectory());
+    const auto page = [&](const wxString& path) {
+        ASSERT_TRUE(wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        std::ofstream(std::string(path.utf8_string())) << "<html></html>";
+    };
+    const wxString build = parent + "/build/ondaris", bin = parent + "/prefix/bin";
+    ASSERT_TRUE(wxFileName::Mkdir(bin, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(build, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    EXPECT_EQ(manualPage(build, "en"), "");
+    page(build + "/manual/manual.html");
+    page(parent + "/prefix/share/ondaris/manual/manual.html");
+    page(parent + "/prefix/share/ondaris/manual/manual.it.html");
+    const struct {
+        wxString programDir, language, expected;
+    } cases[] = {
+        {build, "en", build + "/manual/manual.html"},
+        {build, "it", build + "/manual/manual.html"},  // no Italian page in this build: English
+        {bin, "en", parent + "/prefix/share/ondaris/manual/manual.html"},
+        {bin, "it", parent + "/prefix/share/ondaris/manual/manual.it.html"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(manualPage(c.programDir, c.language), c.expected) << c.programDir << " " << c.language;
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+}
+
 TEST(StartUp, EverySettingIsOnDiskAtOnce) {
     writeSettings({{"Language", "en"}});
     gestioneParametriSistema store;
@@ -181,6 +209,32 @@ TEST_F(MainWindowTest, SwitchToItalianRebuildsTheWindowInItalian) {
     ASSERT_EQ(english.size(), 1u);
     EXPECT_EQ(english[0]->connectButton->GetLabel(), "Connect");
     EXPECT_EQ(readSettings()["Language"], "en");
+}
+
+// F1 and "?" > "Manual" open the manual of the interface language in the
+// browser; without one the user is told, and no browser is started.
+TEST_F(MainWindowTest, F1OpensTheManualInTheBrowserOrSaysItIsMissing) {
+    const wxAcceleratorEntry* accel = window->manual->GetAccel();
+    ASSERT_NE(accel, nullptr);
+    EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
+    delete accel;
+    std::vector<wxString> opened;
+    window->openInBrowser = [&](const wxString& url) {
+        opened.push_back(url);
+        return true;
+    };
+    const wxString folder = programDirectory() + "/manual";
+    ASSERT_FALSE(wxFileName::DirExists(folder)) << "a manual beside the test program would hide the missing case";
+    wxTEST_DIALOG(chooseMenu(window, ID_MANUAL),
+                  ExpectMessage("An error occurred", "The manual is not installed beside the program."));
+    EXPECT_TRUE(opened.empty());
+
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    std::ofstream(std::string((folder + "/manual.html").utf8_string())) << "<html></html>";
+    chooseMenu(window, ID_MANUAL);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], wxFileName::FileNameToURL(wxFileName(folder + "/manual.html")));
 }
 
 TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDropsTheModemWithoutAReset) {
