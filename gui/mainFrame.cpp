@@ -27,7 +27,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     icon.CopyFromBitmap(iconBitmap());
     SetIcon(icon);
     // Decoded once: the five page logos share this one bitmap's pixels.
-    pageLogo_ = logoBitmap();
+    pageLogo_ = logoBundle();
 
     buildMenus();
     buildStatusBar();
@@ -138,6 +138,10 @@ void mainFrame::fitToContent() {
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     if (!area.IsEmpty()) frame.DecTo(area.GetSize());
     if (frame != built) SetClientSize(frame - decorations);
+    // The window may grow (the routing grid and the chart take the room) but
+    // not shrink below the size that shows every page's controls, or the
+    // screen's free area where that is smaller.
+    SetMinClientSize(frame - decorations);
     // Each page's scrolled extent is known before the window is first shown,
     // so no control is ever handed less room than it needs.
     for (wxPanel* page : allPages) page->Layout();

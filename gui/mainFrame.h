@@ -120,8 +120,8 @@ public:
                        const wxString& title = wxString(),  // empty: "Ondaris 2.0", translated
                        const wxPoint& pos = wxDefaultPosition,
                        const wxSize& size = wxSize(803, 659),
-                       long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
-                                    wxTAB_TRAVERSAL);
+                       long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
+                                    wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL);
     ~mainFrame() override;
 
     mainFrame(const mainFrame&) = delete;
@@ -506,7 +506,7 @@ protected:
 
 private:
     wxPanel* bodyPanel = nullptr;  ///< the one child of the frame; holds everything else
-    wxBitmap pageLogo_;            ///< the logo of every page, decoded once
+    wxBitmapBundle pageLogo_;      ///< the logo of every page at each screen scale, decoded once
 
     void buildMenus();
     void buildStatusBar();

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's artwork: icon.png (256 x 256) and logo.png (153 x 75).
+"""Draws the program's artwork: icon.png (256 x 256), logo.png (153 x 75) and
+logo@2x.png (306 x 150, the same logo drawn for screens at 200 %).
 
 Only the standard library is used (zlib and struct for the PNG container), so
 the images can be redrawn on any machine: python3 res/make_art.py [outdir].
@@ -244,15 +245,18 @@ def wordmark(x, base, xh, w):
     return shapes, x
 
 
-def make_logo(path):
-    W, H = 153, 75
-    dot, waves, mast = emblem(24, 33, 44, 3.6)
-    letters, right = wordmark(50, 46, 14, 2.9)
+def make_logo(path, scale=1):
+    """The logo at 153 x 75 times scale: the same geometry drawn at that
+    size, so a 200 % screen gets sharp edges, not an enlarged bitmap."""
+    s = scale
+    W, H = 153 * s, 75 * s
+    dot, waves, mast = emblem(24 * s, 33 * s, 44 * s, 3.6 * s)
+    letters, right = wordmark(50 * s, 46 * s, 14 * s, 2.9 * s)
     # a thin amber rule under the wordmark, ending where the letters end
-    rule = [Stroke(51, 56, right, 56, 2.0)]
+    rule = [Stroke(51 * s, 56 * s, right, 56 * s, 2.0 * s)]
 
     layers = [
-        (waves + mast, lambda x, y: lerp(DEEP, BRIGHT, (y - 5) / 50) + (255,)),
+        (waves + mast, lambda x, y: lerp(DEEP, BRIGHT, (y / s - 5) / 50) + (255,)),
         (dot, lambda x, y: AMBER + (255,)),
         (letters, lambda x, y: INK + (255,)),
         (rule, lambda x, y: AMBER + (255,)),
@@ -264,6 +268,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     make_icon(os.path.join(out, "icon.png"))
     make_logo(os.path.join(out, "logo.png"))
+    make_logo(os.path.join(out, "logo@2x.png"), 2)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ extern const unsigned char icon_png[];
 extern const std::size_t icon_png_size;
 extern const unsigned char logo_png[];
 extern const std::size_t logo_png_size;
+extern const unsigned char logo2x_png[];
+extern const std::size_t logo2x_png_size;
 }  // namespace embedded
 
 namespace {
@@ -44,6 +46,10 @@ wxBitmap iconBitmap() {
 
 wxBitmap logoBitmap() {
     return decodePng(logoPng());
+}
+
+wxBitmapBundle logoBundle() {
+    return wxBitmapBundle::FromBitmaps(logoBitmap(), decodePng({embedded::logo2x_png, embedded::logo2x_png_size}));
 }
 
 }  // namespace ondaris

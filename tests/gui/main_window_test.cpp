@@ -18,6 +18,7 @@
 #include "listaModelli/listaModelli.h"
 #include "ondaris/confirmation_dialog.h"
 #include "tests/gui/editor_test_support.h"
+#include "res/resources.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/real_input.h"
 #include "tests/gui/tools_test_support.h"
@@ -859,6 +860,39 @@ TEST_P(ScreenSizeTest, WindowFitsALaptopScreenAndEveryPageFitsOrScrolls) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenSizeTest, ::testing::Values("en", "it"),
                          [](const auto& info) { return std::string(info.param); });
+
+// On a bigger screen the window may grow and the pages take the room; it never
+// shrinks below the size that shows every page's controls.
+TEST_F(MainWindowTest, WindowGrowsAndThePagesTakeTheRoomButItDoesNotShrink) {
+    EXPECT_TRUE(window->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(window->HasFlag(wxMAXIMIZE_BOX));
+    const wxSize start = window->GetClientSize();
+    EXPECT_EQ(window->GetMinClientSize(), start);
+    const wxSize book = window->settingsBook->GetSize();
+    window->SetClientSize(start + wxSize(200, 60));
+    window->Layout();
+    pump();
+    EXPECT_EQ(window->GetClientSize(), start + wxSize(200, 60));
+    EXPECT_GE(window->settingsBook->GetSize().x, book.x + 150);
+    EXPECT_GE(window->settingsBook->GetSize().y, book.y + 50);
+}
+
+// At 200 % the page logo is drawn from artwork made for that size, not the
+// small one enlarged (which looks blurred or blocky).
+TEST(Artwork, TheLogoHasItsOwnPictureForScreensAtTwiceTheScale) {
+    const wxBitmapBundle logo = logoBundle();
+    EXPECT_EQ(logo.GetDefaultSize(), wxSize(153, 75));
+    const wxImage large = logo.GetBitmap(wxSize(306, 150)).ConvertToImage();
+    ASSERT_TRUE(large.IsOk());
+    ASSERT_EQ(large.GetSize(), wxSize(306, 150));
+    const wxImage enlarged = logoBitmap().ConvertToImage().Scale(306, 150, wxIMAGE_QUALITY_NEAREST);
+    // Drawn anew, the edges of every stroke differ from a blown-up copy.
+    int differing = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 306; ++x)
+            differing += std::abs(int(large.GetAlpha(x, y)) - int(enlarged.GetAlpha(x, y))) > 40 ? 1 : 0;
+    EXPECT_GT(differing, 500);
+}
 
 TEST(ListDelimiter, FollowsTheUsersDecimalSeparator) {
     EXPECT_EQ(listDelimiterFor(","), ';');
