@@ -12,6 +12,7 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 
+#include "gui/accessible_names.h"
 #include "gui/layout_helpers.h"
 #include "res/resources.h"
 
@@ -32,6 +33,8 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     buildMenus();
     buildStatusBar();
     buildBody();
+    // Screen readers: every field is announced by the label before it.
+    layout::nameControlsAfterTheirLabels(this);
 
     bindFrameEvents();
     bindBasicEvents();

@@ -15,6 +15,7 @@
 #include "comunication/protocol.h"
 #include "base/atomic_file.h"
 #include "files/link_test_csv.h"
+#include "gui/accessible_names.h"
 #include "ondaris/link_test_chart.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -111,7 +112,10 @@ void mainFrameGui::linkTest_OnCounterReset(wxCommandEvent& /*event*/) {
 }
 
 void mainFrameGui::linkTestShowHistory() {
-    linkTest_statisticsText->SetLabel(statisticsLine(linkTestSession_.statistics()));
+    const wxString statistics = statisticsLine(linkTestSession_.statistics());
+    linkTest_statisticsText->SetLabel(statistics);
+    // The chart is a drawing: a screen reader reads its figures instead.
+    layout::setAccessibleName(linkTest_chartPanel, _("Signal history") + ": " + statistics);
     linkTest_chartPanel->Refresh(false);
 }
 

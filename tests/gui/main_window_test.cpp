@@ -18,6 +18,7 @@
 #include "listaModelli/listaModelli.h"
 #include "ondaris/confirmation_dialog.h"
 #include "tests/gui/editor_test_support.h"
+#include "gui/accessible_names.h"
 #include "res/resources.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/real_input.h"
@@ -875,6 +876,45 @@ TEST_F(MainWindowTest, WindowGrowsAndThePagesTakeTheRoomButItDoesNotShrink) {
     EXPECT_EQ(window->GetClientSize(), start + wxSize(200, 60));
     EXPECT_GE(window->settingsBook->GetSize().x, book.x + 150);
     EXPECT_GE(window->settingsBook->GetSize().y, book.y + 50);
+}
+
+// A screen reader announces each field by its label, not as a bare "edit
+// text": the names are in the toolkit's accessibility objects (ATK), and the
+// chart, which is a drawing, reads out its figures.
+void collectInputs(wxWindow* root, std::vector<wxWindow*>& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (dynamic_cast<wxTextCtrl*>(child) || dynamic_cast<wxChoice*>(child)) out.push_back(child);
+        collectInputs(child, out);
+    }
+}
+
+TEST_F(MainWindowTest, FieldsAreAnnouncedByTheirLabelsAndTheChartByItsFigures) {
+    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_B)));
+    const struct {
+        wxWindow* control;
+        const char* name;
+    } cases[] = {
+        {window->modelChoice, "Select a radio model"},
+        {window->systemCode, "System Code"},
+        {window->radioAddress, "Radio Address"},
+        {window->modeSelection, "Operative Mode"},
+        {window->DTE_baudRate, "Baud rate"},
+        {window->linkTest_SystemCodeText, "System Code"},
+        {window->linkTest_textToTransmit, "Text to transmit"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layout::accessibleName(c.control), c.name);
+    EXPECT_TRUE(layout::accessibleName(window->linkTest_chartPanel).StartsWith("Signal history: Sent 0 "))
+        << layout::accessibleName(window->linkTest_chartPanel);
+
+    // Every field and choice of the editor's pages has a name.
+    std::vector<wxWindow*> inputs;
+    for (wxWindow* page : {static_cast<wxWindow*>(window->basicPanel), static_cast<wxWindow*>(window->advancedPanel),
+                           static_cast<wxWindow*>(window->additionalOptions)})
+        collectInputs(page, inputs);
+    ASSERT_GT(inputs.size(), 20u);
+    for (wxWindow* input : inputs)
+        EXPECT_FALSE(layout::accessibleName(input).empty())
+            << input->GetClassInfo()->GetClassName() << " with the tool tip \"" << input->GetToolTipText() << "\"";
 }
 
 // At 200 % the page logo is drawn from artwork made for that size, not the
