@@ -120,13 +120,18 @@ TEST(Screenshots, DISABLED_Window) {
         photograph(language, "K85-T", K85_T, modem);
         photograph(language, "K88-T", K88_T, modem);
     }
+    for (const std::string language : {"en", "it"}) {
+        writeSettings({{"Language", language}});
+        theBaseApp()->updateLanguage(language);
+        auto* window = new mainFrameGui(nullptr);
+        window->Show();
+        chooseMenu(window, ID_SERIAL_CONFIGURATION);
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<serialFrameMain*>(top)) capture(dialog, language + "_serial_dialog");
+        closeAllWindows();
+    }
     writeSettings({{"Language", "en"}});
-    auto* window = new mainFrameGui(nullptr);
-    window->Show();
-    chooseMenu(window, ID_SERIAL_CONFIGURATION);
-    for (wxWindow* top : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<serialFrameMain*>(top)) capture(dialog, "en_serial_dialog");
-    closeAllWindows();
+    theBaseApp()->updateLanguage("en");
 }
 
 // The Link Test page after a minute of a test against a simulated modem whose
@@ -136,32 +141,37 @@ TEST(Screenshots, DISABLED_Window) {
 TEST(Screenshots, DISABLED_LinkTestPage) {
     if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
-    writeSettings({{"Language", "en"}});
-    auto* window = new mainFrameGui(nullptr);
-    window->SetSize(wxSize(1000, 860));
-    window->Show();
-    pump();
-    ModemSimulator modem("K88-A", "new", {"--rssi-walk", "7", "--loss", "4", "--seed", "3", "--latency", "30,20"});
-    window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(modem.link()));
-    window->gestioneParametri->SetParameter("BaudRate", "115200");
-    window->gestioneParametri->SetParameter("SerialType", "1");
-    window->gestioneParametri->SetParameter("SearchSequence", "1");
-    chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
-    click(window->connectButton);
-    chooseMenu(window, window->linkTest->GetId());
-    window->linkTest_timerValueText->SetValue("60000");  // the picture drives the ticks itself
-    window->linkTest_wholeSessionCheck->SetValue(true);
-    click(window->linkTest_startTestButton);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
-    for (int i = 0; i < 90; ++i) {
-        wxTimerEvent tick(window->linkTest_timer);
-        window->ProcessWindowEvent(tick);
-        pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    for (const std::string language : {"en", "it"}) {
+        writeSettings({{"Language", language}});
+        theBaseApp()->updateLanguage(language);
+        auto* window = new mainFrameGui(nullptr);
+        window->SetSize(wxSize(1000, 860));
+        window->Show();
+        pump();
+        ModemSimulator modem("K88-A", "new", {"--rssi-walk", "7", "--loss", "4", "--seed", "3", "--latency", "30,20"});
+        window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(modem.link()));
+        window->gestioneParametri->SetParameter("BaudRate", "115200");
+        window->gestioneParametri->SetParameter("SerialType", "1");
+        window->gestioneParametri->SetParameter("SearchSequence", "1");
+        chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
+        click(window->connectButton);
+        chooseMenu(window, window->linkTest->GetId());
+        window->linkTest_timerValueText->SetValue("60000");  // the picture drives the ticks itself
+        window->linkTest_wholeSessionCheck->SetValue(true);
+        click(window->linkTest_startTestButton);
+        pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+        for (int i = 0; i < 90; ++i) {
+            wxTimerEvent tick(window->linkTest_timer);
+            window->ProcessWindowEvent(tick);
+            pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+        }
+        click(window->linkTest_startTestButton);
+        capture(window->linkTestPage, language + "_link_test");
+        click(window->connectButton);
+        closeAllWindows();
     }
-    click(window->linkTest_startTestButton);
-    capture(window->linkTestPage, "en_link_test");
-    click(window->connectButton);
-    closeAllWindows();
+    writeSettings({{"Language", "en"}});
+    theBaseApp()->updateLanguage("en");
 }
 
 }  // namespace
