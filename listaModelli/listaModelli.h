@@ -15,7 +15,8 @@
 namespace ondaris {
 
 // Model numbers. Only some of them are offered to the user; the others are
-// kept because files and modems of older product lines may carry them.
+// kept because files and modems of older product lines may carry them. A new
+// number gets its constant here and its row in kModelTable; the count follows.
 enum ModelNumber : int {
     K20 = 0,
     K40 = 1,
@@ -35,8 +36,6 @@ enum ModelNumber : int {
     K88_T = 15,
     K88_N = 16,
 };
-
-inline constexpr int kModelCount = 17;
 
 /// The frequency family a model belongs to. The older product lines belong to
 /// neither; the codec treats them like the 169 MHz family.
@@ -72,7 +71,7 @@ struct ModelRow {
 // One row a line, in model-number order; the build reads the offered codes
 // and the RTU models from these lines for the manual pages, so keep a row on
 // one line in this shape.
-inline constexpr std::array<ModelRow, kModelCount> kModelTable = {{
+inline constexpr auto kModelTable = std::to_array<ModelRow>({
     {K20, "", "169 MHz", ModelFamily::none, BoardKind::rmRd, false, "", 0},
     {K40, "", "430-450 MHz", ModelFamily::none, BoardKind::rmRd, false, "", 0},
     {K41, "", "436 MHz 8ch", ModelFamily::none, BoardKind::rmRd, false, "", 0},
@@ -90,7 +89,9 @@ inline constexpr std::array<ModelRow, kModelCount> kModelTable = {{
     {K88_B, "K88-B", "RD - 868 MHz", ModelFamily::uhf, BoardKind::rmRd, true, "VLN#K88B.CFG-ENTER/01", 4},
     {K88_T, "K88-T", "RTU - 868 MHz", ModelFamily::uhf, BoardKind::rtu, true, "", 5},
     {K88_N, "", "ETH - 868MHz", ModelFamily::uhf, BoardKind::ethernet, false, "", 0},
-}};
+});
+
+inline constexpr int kModelCount = static_cast<int>(kModelTable.size());
 
 namespace models_detail {
 
