@@ -68,9 +68,9 @@ _ondaris_cli() {
     case $prev in
         --model)
             # The models are the program's own, as the ports are: it names them
-            # all when it is given one it does not know.
+            # all when it is given one it does not know (and then opens no port).
             local models
-            models=$("$program" info --model "?" 2>&1 >/dev/null | sed -n 's/^.*; the models are //p')
+            models=$("$program" info --port none --model "?" 2>&1 >/dev/null | sed -n 's/^.*; the models are //p')
             COMPREPLY=($(compgen -W "${models//,/}" -- "${cur^^}"))
             return ;;
         --port)
