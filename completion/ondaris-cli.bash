@@ -1,5 +1,5 @@
-# bash completion for ondaris-cli: subcommands, their options, the model codes,
-# the serial ports the program lists itself, and file names by extension.
+# bash completion for ondaris-cli: subcommands, their options, the model codes
+# and the serial ports the program names itself, and file names by extension.
 # Installed as share/bash-completion/completions/ondaris-cli; plain bash, so it
 # also works when sourced without the bash-completion package.
 
@@ -67,7 +67,11 @@ _ondaris_cli() {
 
     case $prev in
         --model)
-            COMPREPLY=($(compgen -W "K85-A K85-T K88-A K88-B K88-T" -- "${cur^^}"))
+            # The models are the program's own, as the ports are: it names them
+            # all when it is given one it does not know (and then opens no port).
+            local models
+            models=$("$program" info --port none --model "?" 2>&1 >/dev/null | sed -n 's/^.*; the models are //p')
+            COMPREPLY=($(compgen -W "${models//,/}" -- "${cur^^}"))
             return ;;
         --port)
             local IFS=$'\n'

@@ -1,21 +1,20 @@
 #include "comunication/connected_modem.h"
 
+#include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 2> kRtuBoard = {255, 0};
-constexpr std::array<std::uint8_t, 2> kEthernetBoard = {0, 16};
 /// Bytes of one routing row after an old-firmware VHF block.
 constexpr std::int64_t kOldRoutingRowLength = 11;
 
 }  // namespace
 
 BoardKind boardKind(const VersionRecord& version) {
-    if (version.boardType == kRtuBoard) return BoardKind::rtu;
-    if (version.boardType == kEthernetBoard) return BoardKind::ethernet;
+    if (version.boardType == wire::kRtuBoardType) return BoardKind::rtu;
+    if (version.boardType == wire::kEthernetBoardType) return BoardKind::ethernet;
     return BoardKind::rmRd;
 }
 

@@ -11,16 +11,11 @@
 #include <string>
 
 #include "comunication/commands.h"
+#include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
 /// The kind of board a new-firmware modem reports in its version record.
-enum class BoardKind {
-    rmRd,      ///< radio modem / radio data: every board type but the two below
-    rtu,       ///< board type (255, 0)
-    ethernet,  ///< board type (0, 16)
-};
-
 BoardKind boardKind(const VersionRecord& version);
 /// "RM/RD", "RTU", "ETH", as the status bar names them.
 const char* boardKindName(BoardKind kind);

@@ -5,32 +5,42 @@
 namespace ondaris::wire {
 
 namespace {
-// 21 printable characters, one separator byte, then ACK.
-constexpr std::array<std::uint8_t, 23> makeSequence(std::string_view text) {
-    std::array<std::uint8_t, 23> bytes{};
-    for (std::size_t i = 0; i < 21; ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
-    bytes[21] = 0x1B;
-    bytes[22] = ACK;
+
+constexpr std::size_t kAccessSequenceLength = kAccessTextLength + 2;
+using AccessSequence = std::array<std::uint8_t, kAccessSequenceLength>;
+
+/// The printable part of a model's access sequence, one separator byte, then ACK.
+constexpr AccessSequence makeSequence(std::string_view text) {
+    AccessSequence bytes{};
+    for (std::size_t i = 0; i < kAccessTextLength; ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
+    bytes[kAccessTextLength] = 0x1B;
+    bytes[kAccessTextLength + 1] = ACK;
     return bytes;
 }
 
-constexpr std::string_view kK85A = "VLN#K85A.CFG-ENTER/01";
-constexpr std::string_view kK88A = "VLN#K88A.CFG-ENTER/01";
-constexpr std::string_view kK88B = "VLN#K88B.CFG-ENTER/01";
-static_assert(kK85A.size() == 21 && kK88A.size() == 21 && kK88B.size() == 21);
+constexpr bool accessTextsWhole() {
+    for (const ModelRow& row : kModelTable)
+        if (!row.accessText.empty() && row.accessText.size() != kAccessTextLength) return false;
+    return true;
+}
+static_assert(accessTextsWhole(), "an access sequence's printable part has 21 characters");
 
-constexpr auto kSequenceK85A = makeSequence(kK85A);
-constexpr auto kSequenceK88A = makeSequence(kK88A);
-constexpr auto kSequenceK88B = makeSequence(kK88B);
+/// Every model's sequence, built once from the model table; the rows without
+/// one keep an unused all-zero entry.
+constexpr std::array<AccessSequence, kModelCount> makeSequences() {
+    std::array<AccessSequence, kModelCount> sequences{};
+    for (std::size_t i = 0; i < kModelTable.size(); ++i)
+        if (!kModelTable[i].accessText.empty()) sequences[i] = makeSequence(kModelTable[i].accessText);
+    return sequences;
+}
+
+constexpr auto kSequences = makeSequences();
+
 }  // namespace
 
 std::span<const std::uint8_t> stringaConfiguratoreVecchioFirmware(int model) {
-    switch (model) {
-    case K85_A: return kSequenceK85A;
-    case K88_A: return kSequenceK88A;
-    case K88_B: return kSequenceK88B;
-    default: return {};
-    }
+    if (!hasAccessSequence(model)) return {};
+    return kSequences[static_cast<std::size_t>(model)];
 }
 
 }  // namespace ondaris::wire

@@ -71,6 +71,11 @@ inline constexpr std::uint32_t kFlashApplicationStart = 8192;
 inline constexpr std::uint32_t kFlashApplicationEnd = 65536;
 inline constexpr std::uint32_t kFlashEraseRowSize = 64;
 
+/// Board types of the version record (data bytes 4 and 5 of the GET_VERSION
+/// response); any other pair is a radio modem / radio data board.
+inline constexpr std::array<std::uint8_t, 2> kRtuBoardType = {255, 0};
+inline constexpr std::array<std::uint8_t, 2> kEthernetBoardType = {0, 16};
+
 // Old-firmware protocol.
 inline constexpr std::array<std::uint8_t, 3> READ_CONFIG_OLD = {0x03, 0x05, 0x41};
 inline constexpr std::array<std::uint8_t, 3> kCounterWritePrefix = {0x05, 0x05, 0x41};
@@ -94,7 +99,8 @@ inline constexpr std::string_view kLinkTestRequest = "#UrvpGmwo@";
 inline constexpr std::array<std::uint8_t, 2> kLinkTestEndMarker = {0xFF, 0xFF};
 
 /// Access sequence of a model (`stringaConfiguratoreVecchioFirmware`): 23 bytes
-/// for models 10, 13 and 14, empty for every other model number.
+/// for the models whose row in the model table has one, empty for every other
+/// model number.
 std::span<const std::uint8_t> stringaConfiguratoreVecchioFirmware(int model);
 
 }  // namespace ondaris::wire

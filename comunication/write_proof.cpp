@@ -6,25 +6,13 @@
 
 namespace ondaris {
 
-namespace {
-
-/// The kind of board a model is built on; nothing for the Ethernet models,
-/// whose board names neither RTU nor RM/RD.
-std::optional<BoardKind> boardOfModel(int model) {
-    if (isRtuModel(model)) return BoardKind::rtu;
-    if (model == K85_N || model == K88_N) return std::nullopt;
-    return BoardKind::rmRd;
-}
-
-}  // namespace
-
 std::optional<WrongModelForLink> checkModelForLink(int configurationModel, int linkModel,
                                                    std::optional<BoardKind> board) {
     if (configurationModel != linkModel) return WrongModelForLink{configurationModel, linkModel, std::nullopt};
     // Only RTU against RM/RD is told apart: an Ethernet board, or a model of
     // one, says nothing about the other two.
-    const auto expected = boardOfModel(configurationModel);
-    if (board && *board != BoardKind::ethernet && expected && *expected != *board)
+    const BoardKind expected = boardOfModel(configurationModel).value_or(BoardKind::rmRd);
+    if (board && *board != BoardKind::ethernet && expected != BoardKind::ethernet && expected != *board)
         return WrongModelForLink{configurationModel, linkModel, board};
     return std::nullopt;
 }

@@ -47,17 +47,4 @@ enum ControlId : int {
 /// Number of VHF agility check boxes (ID_FRQ_1 .. ID_FRQ_6).
 inline constexpr int kAgilityBoxCount = 6;
 
-/// The items of Option > "Model Selection" carry the model number as their id.
-enum ModelMenuId : int {
-    ID_MODEL_K85_A = 10,
-    ID_MODEL_K85_T = 11,
-    ID_MODEL_K88_A = 13,
-    ID_MODEL_K88_B = 14,
-    ID_MODEL_K88_T = 15,
-};
-
-/// Lowest and highest id a model menu item can carry (the model numbers in use).
-inline constexpr int kFirstModelMenuId = ID_MODEL_K85_A;
-inline constexpr int kLastModelMenuId = ID_MODEL_K88_T;
-
 }  // namespace ondaris

@@ -5,31 +5,59 @@
 
 namespace ondaris {
 
-const std::array<std::string_view, kModelCount> breveDescrizioneModelli = {
-    "169 MHz",      "430-450 MHz",   "436 MHz 8ch",   "390-410 MHz",   "410-430 MHz",  "450-470 MHz",
-    "156-174 MHz",  "440-470 MHz",   "390-420 MHz",   "420-450 MHz",   "RM - 169 MHz", "RTU - 169 MHz",
-    "ETH - 169 MHz", "RM - 868 MHz", "RD - 868 MHz",  "RTU - 868 MHz", "ETH - 868MHz",
-};
+const ModelRow* modelRow(int model) {
+    if (model < 0 || model >= kModelCount) return nullptr;
+    return &kModelTable[static_cast<std::size_t>(model)];
+}
 
-const std::array<std::pair<std::string_view, int>, 5> listaModelli = {{
-    {"K85-A", K85_A},
-    {"K85-T", K85_T},
-    {"K88-A", K88_A},
-    {"K88-B", K88_B},
-    {"K88-T", K88_T},
-}};
+namespace {
 
-bool isValidModel(int model) { return model >= 0 && model < kModelCount; }
-bool isVhfModel(int model) { return model == K85_A || model == K85_T || model == K85_N; }
-bool isUhfModel(int model) { return model == K88_A || model == K88_B || model == K88_T || model == K88_N; }
-bool isRtuModel(int model) { return model == K85_T || model == K88_T; }
-bool isRs485OnlyModel(int model) { return model == K85_T || model == K88_B || model == K88_T; }
-bool hasAccessSequence(int model) { return model == K85_A || model == K88_A || model == K88_B; }
+/// A question about a model's row; false for a number outside the table.
+template <typename Test>
+bool rowIs(int model, Test test) {
+    const ModelRow* row = modelRow(model);
+    return row && test(*row);
+}
+
+}  // namespace
+
+bool isValidModel(int model) { return modelRow(model) != nullptr; }
+bool isVhfModel(int model) {
+    return rowIs(model, [](const ModelRow& row) { return row.family == ModelFamily::vhf; });
+}
+bool isUhfModel(int model) {
+    return rowIs(model, [](const ModelRow& row) { return row.family == ModelFamily::uhf; });
+}
+bool isRtuModel(int model) {
+    return rowIs(model, [](const ModelRow& row) { return row.board == BoardKind::rtu; });
+}
+bool isEthernetModel(int model) {
+    return rowIs(model, [](const ModelRow& row) { return row.board == BoardKind::ethernet; });
+}
+bool isRs485OnlyModel(int model) {
+    return rowIs(model, [](const ModelRow& row) { return row.rs485Only; });
+}
+bool hasAccessSequence(int model) {
+    return rowIs(model, [](const ModelRow& row) { return !row.accessText.empty(); });
+}
+
+std::optional<BoardKind> boardOfModel(int model) {
+    if (const ModelRow* row = modelRow(model)) return row->board;
+    return std::nullopt;
+}
 
 std::string_view displayCode(int model) {
-    for (const auto& [code, number] : listaModelli)
-        if (number == model) return code;
-    return {};
+    const ModelRow* row = modelRow(model);
+    return row ? row->code : std::string_view();
+}
+
+std::string offeredCodes(std::string_view separator) {
+    std::string codes;
+    for (const auto& [code, number] : listaModelli) {
+        if (!codes.empty()) codes += separator;
+        codes += code;
+    }
+    return codes;
 }
 
 std::string modelDisplayText(int model) {

@@ -89,7 +89,8 @@ man_mentions "$common" --version || fail "the manual page does not describe --ve
 complete_words - | grep -qx -- --version || fail "completion does not offer --version"
 
 # --- values ----------------------------------------------------------------------
-models=$(grep -oE '\bK8[0-9]-[A-Z]\b' <<<"$top_help" | sort -u)
+# The codes the help's --model line names.
+models=$(grep -E '^ +--model CODE' <<<"$top_help" | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b' | sort -u)
 [ -n "$models" ] || fail "no model codes in '$cli --help'"
 [ "$(complete_words info --model "" | sort)" = "$models" ] || fail "--model does not offer exactly: $models"
 # bash splits --model=k88-t at "=" into three words.

@@ -76,13 +76,19 @@ for page in ondaris-cli ondaris-modem-sim; do
 done
 
 step "ondaris-cli: bash completion"
+# Typed: the first three letters of the last model the help names; offered:
+# every model that starts so.
+models=$(ondaris-cli --help | grep -E '^ +--model CODE' | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b')
+typed=$(tail -n1 <<<"$models" | cut -c1-3)
+expected=$(grep "^$typed" <<<"$models" | tr '\n' ' ')
 # Loaded on demand by bash-completion (which the package recommends), from where it looks.
 offered=$(bash -c '
   source /usr/share/bash-completion/bash_completion || exit 1
   _completion_loader ondaris-cli; complete -p ondaris-cli >/dev/null || exit 1
-  COMP_WORDS=(ondaris-cli info --model K88); COMP_CWORD=3
-  _ondaris_cli ondaris-cli K88 --model; echo "${COMPREPLY[*]}"')
-[ "$offered" = "K88-A K88-B K88-T" ] || fail "completion of --model K88 gave '$offered'"
+  COMP_WORDS=(ondaris-cli info --model "$1"); COMP_CWORD=3
+  _ondaris_cli ondaris-cli "$1" --model; echo "${COMPREPLY[*]}"' _ "$typed")
+[ -n "$typed" ] && [ "$offered" = "${expected% }" ] ||
+  fail "completion of --model $typed gave '$offered', not '${expected% }'"
 
 step "ondaris-cli read against the installed simulator"
 ondaris-modem-sim --model K88-A --firmware new --link "$work/ttySIM" --no-wire-time >"$work/sim.log" 2>&1 &

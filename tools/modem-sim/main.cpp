@@ -56,9 +56,16 @@ using ondaris::sim::Settings;
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
-constexpr const char* kUsage =
-    "usage: ondaris-modem-sim --model MODEL --firmware new|old --link PATH [options]\n"
-    "  --model MODEL         K85-A, K85-T, K88-A, K88-B, K88-T (or a model number 0-16)\n"
+constexpr const char* kUsageFirstLine =
+    "usage: ondaris-modem-sim --model MODEL --firmware new|old --link PATH [options]\n";
+
+/// The --model line, from the model table.
+std::string usageModelLine() {
+    return "  --model MODEL         " + ondaris::offeredCodes(", ") + " (or a model number 0-" +
+           std::to_string(ondaris::kModelCount - 1) + ")\n";
+}
+
+constexpr const char* kUsageRest =
     "  --firmware new|old    framed protocol (new) or the old unframed protocol\n"
     "  --link PATH           symlink to the pseudo-terminal, the port the program opens\n"
     "  --baud N              configured rate of the framed protocol (default 115200)\n"
@@ -363,7 +370,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
         if (!error.empty()) std::fprintf(stderr, "ondaris-modem-sim: %s\n", error.c_str());
-        std::fputs(kUsage, error.empty() ? stdout : stderr);
+        std::FILE* out = error.empty() ? stdout : stderr;
+        std::fputs(kUsageFirstLine, out);
+        std::fputs(usageModelLine().c_str(), out);
+        std::fputs(kUsageRest, out);
         return error.empty() ? 0 : 2;
     }
     if (options.version) {

@@ -324,10 +324,10 @@ std::optional<Bytes> SimulatedModem::executeCommand(const ParsedCommand& command
 
     switch (command.command) {
     case wire::GET_VERSION: {
-        std::uint8_t board0 = 1, board1 = 0;  // radio modem / radio data
-        if (isRtuModel(settings_.model)) board0 = 255, board1 = 0;
-        if (settings_.model == K85_N || settings_.model == K88_N) board0 = 0, board1 = 16;
-        return Bytes{settings_.bootloaderMinor, settings_.bootloaderMajor, 0, 0, board0, board1};
+        std::array<std::uint8_t, 2> board = {1, 0};  // radio modem / radio data
+        if (isRtuModel(settings_.model)) board = wire::kRtuBoardType;
+        if (isEthernetModel(settings_.model)) board = wire::kEthernetBoardType;
+        return Bytes{settings_.bootloaderMinor, settings_.bootloaderMajor, 0, 0, board[0], board[1]};
     }
     case wire::READ_FLASH:
     case wire::READ_CONFIG: {
