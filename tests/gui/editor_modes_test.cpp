@@ -3,6 +3,10 @@
 // counter's "Change" button.
 #include <wx/grid.h>
 
+#include <algorithm>
+
+#include "app_base/BaseApp.h"
+
 #include "tests/gui/editor_test_support.h"
 #include "tools/modem-sim/sim_state.h"
 
@@ -181,6 +185,55 @@ TEST_F(ModesTest, GridCellsTakeOnlyBytes) {
         EXPECT_EQ(event.IsAllowed(), typed.allowed) << '"' << typed.text << '"';
     }
 }
+
+// The whole grid at the window's own width, in each language: every column
+// (the last repeaters included) in view without scrolling, every title whole
+// on at most two lines of the title font.
+class RoutingGridWidthTest : public ModesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RoutingGridWidthTest, EveryColumnIsInViewWithItsWholeTitle) {
+    const std::string language = GetParam();
+    if (language == "it" && !italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    closeAllWindows();
+    writeSettings({{"Language", language}});
+    theBaseApp()->updateLanguage(language);
+    window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+    chooseModel(K88_B);
+    mode(kModBus);
+    choosePage(window, 2);
+    wxGrid* grid = window->routingTable;
+    ASSERT_TRUE(grid->IsShownOnScreen());
+    ASSERT_EQ(grid->GetNumberCols(), 11);
+
+    const wxFont font = grid->GetLabelFont();
+    const auto width = [&](const wxString& text) {
+        int w = 0;
+        int h = 0;
+        grid->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    int lineHeight = 0;
+    grid->GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, &font);
+    EXPECT_GE(grid->GetColLabelSize(), 2 * lineHeight);
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+        const wxString title = grid->GetColLabelValue(c);
+        // whole on one line, or on two split at one of its spaces
+        bool fits = width(title) < grid->GetColSize(c);
+        for (size_t space = title.find(' '); !fits && space != wxString::npos; space = title.find(' ', space + 1)) {
+            fits = std::max(width(title.substr(0, space)), width(title.substr(space + 1))) < grid->GetColSize(c);
+        }
+        EXPECT_TRUE(fits) << "column " << c << " \"" << title << "\" in " << grid->GetColSize(c) << " px";
+    }
+    int columns = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) columns += grid->GetColSize(c);
+    EXPECT_LE(grid->GetRowLabelSize() + columns, grid->GetClientSize().x)
+        << "window " << window->GetSize().x << " px wide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RoutingGridWidthTest, ::testing::Values("en", "it"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // -------------------------------------------------------------- counter
 
