@@ -116,7 +116,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
     generalOptions = borderedPanel(page);
     {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), {_("Slave"), _("Master")}, 1,
+        masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), schemaChoices("slaveMaster"), 1,
                                   Orientation::Column);
         masterSlaveBox->SetToolTip(
             _("allows you to select the functionality of the radiomodem between Master and Slave."));
@@ -137,7 +137,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
               "interval assigned to the field \"Sensor stabilization time\"."));
         sizer->Add(fieldRow(cycleUpdatePanel, _("Cycle Update Time :"), cycleUpdateBox), 0, wxALL, kGap);
         cycleUpdateTimeGranularity = radioBox(cycleUpdatePanel, wxID_ANY, wxEmptyString,
-                                              {_("Seconds"), _("Minutes"), _("Hours")}, 0, Orientation::Column);
+                                              schemaChoices("cycleUpdateStep"), 0, Orientation::Column);
         cycleUpdateTimeGranularity->SetToolTip(_("Set the Cycle Update Time granularity"));
         sizer->Add(cycleUpdateTimeGranularity, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
 
@@ -273,10 +273,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
             _("This is the interval of time required to the external modbus node to become ready after the "
               "switch on. "));
         addFieldRow(grid, inner, _("Node boot time : "), externalNodeBootTime, _("x100ms"));
-        externalNodeCommandChoice =
-            choice(inner, {_("1 - Read Coils"), _("2 - Read Discrete Inputs"), _("3 - Read Holding Registers"),
-                           _("4 - Read Input Registers")},
-                   2);
+        externalNodeCommandChoice = choice(inner, schemaChoices("externalNodeCommand"), 2);
         externalNodeCommandChoice->Disable();
         addFieldRow(grid, inner, _("Modbus Command :"), externalNodeCommandChoice);
         nodeBox->Add(grid, 0, wxALL, kGap);
