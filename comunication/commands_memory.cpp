@@ -1,16 +1,16 @@
 // Configuration and pulse counter: the command sequences against the memory
 // map of a new-firmware modem, or the old-firmware branches.
 #include "comunication/commands.h"
+#include "comunication/parameter_schema.h"
 #include "comunication/protocol.h"
 
 namespace ondaris {
 
 namespace {
 
-constexpr int kModeModBus = 2;
 constexpr int kCounterLength = 4;
 
-bool isModBus(const ParameterSet& set) { return set.intOr("deviceMode", -1) == kModeModBus; }
+bool isModBus(const ParameterSet& set) { return set.intOr("deviceMode", -1) == modBus; }
 
 std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;

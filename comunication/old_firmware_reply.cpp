@@ -1,12 +1,12 @@
 #include "comunication/old_firmware_reply.h"
 
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
 
 namespace {
 
-constexpr std::int64_t kModeModBus = 2;
 constexpr std::size_t kRoutingEntrySize = 11;
 
 }  // namespace
@@ -36,7 +36,7 @@ std::optional<ParameterSet> decodeOldConfigurationReply(std::span<const std::uin
     // look at it first, so that a reply announcing more entries than it carries fails.
     ParameterSet probe = current;
     if (!decodeConfigurationBlock(block, std::nullopt, context, probe)) return std::nullopt;
-    if (probe.intOr("deviceMode", -1) == kModeModBus) {
+    if (probe.intOr("deviceMode", -1) == modBus) {
         const std::size_t entriesStart = static_cast<std::size_t>(isUhfModel(context.model) ? LEN_CONF_UHF : LEN_CONF_VHF);
         if (block.size() < entriesStart + kRoutingEntrySize * static_cast<std::size_t>(nodes)) return std::nullopt;
     }

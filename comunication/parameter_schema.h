@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -501,5 +502,32 @@ inline constexpr auto kShowOrder =
     orderedRows<[](const Parameter& p) { return p.show != ShowScope::never; },
                 [](const Parameter& a, const Parameter& b) { return a.showStep < b.showStep; }>();
 
+/// The entries of a choice key's list or radio box for a model family (message
+/// ids, from value 0 on); empty for a key that is no choice there.
+constexpr std::span<const char* const> choiceTexts(std::string_view key, bool uhfModel = false) {
+    const Parameter* row = find(key);
+    if (!row) return {};
+    const auto& texts = row->texts.of(uhfModel);
+    std::size_t count = 0;
+    while (count < texts.size() && texts[count]) ++count;
+    return {texts.data(), count};
+}
+
+/// The keys of the digipeater path, from the first repeater to the last.
+inline constexpr std::array<std::string_view, 8> kDigipeaterKeys = {
+    "digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
+    "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
+
 }  // namespace schema
+
+/// The operating modes, by the value `deviceMode` holds for each (the order
+/// its choice lists them in).
+enum Mode : int { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
+static_assert(schema::choiceTexts("deviceMode").size() == radiomodem + 1, "one mode per deviceMode choice");
+static_assert([] {
+    for (std::string_view key : schema::kDigipeaterKeys)
+        if (!schema::find(key)) return false;
+    return true;
+}(), "every digipeater key has its row");
+
 }  // namespace ondaris

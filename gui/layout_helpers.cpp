@@ -4,6 +4,8 @@
 
 #include <wx/intl.h>
 
+#include "comunication/parameter_schema.h"
+
 namespace ondaris::layout {
 
 ScrolledPage::ScrolledPage(wxWindow* parent)
@@ -79,7 +81,14 @@ wxStaticText* addFieldRow(wxFlexGridSizer* grid, wxWindow* parent, const wxStrin
     return l;
 }
 
-wxChoice* choice(wxWindow* parent, std::initializer_list<wxString> items, int selection,
+std::vector<wxString> schemaChoices(std::string_view key, bool uhfModel) {
+    std::vector<wxString> texts;
+    for (const char* text : schema::choiceTexts(key, uhfModel)) texts.push_back(wxGetTranslation(text));
+    wxASSERT_MSG(!texts.empty(), "a choice control of a key the schema gives no entries");
+    return texts;
+}
+
+wxChoice* choice(wxWindow* parent, const std::vector<wxString>& items, int selection,
                  wxWindowID id) {
     wxArrayString texts;
     for (const auto& item : items) {
@@ -91,7 +100,7 @@ wxChoice* choice(wxWindow* parent, std::initializer_list<wxString> items, int se
 }
 
 wxRadioBox* radioBox(wxWindow* parent, wxWindowID id, const wxString& title,
-                     std::initializer_list<wxString> items, int selection,
+                     const std::vector<wxString>& items, int selection,
                      Orientation orientation) {
     wxArrayString texts;
     for (const auto& item : items) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -62,12 +64,16 @@ wxStaticText* addFieldRow(wxFlexGridSizer* grid, wxWindow* parent, const wxStrin
 /// A two-column grid (label, control with its unit) with the usual gaps.
 wxFlexGridSizer* fieldGrid();
 
-wxChoice* choice(wxWindow* parent, std::initializer_list<wxString> items, int selection,
+/// The entries of a choice key of the parameter schema for a model family,
+/// translated, in the order of their values.
+std::vector<wxString> schemaChoices(std::string_view key, bool uhfModel = false);
+
+wxChoice* choice(wxWindow* parent, const std::vector<wxString>& items, int selection,
                  wxWindowID id = wxID_ANY);
 
 enum class Orientation { Column, Row };
 wxRadioBox* radioBox(wxWindow* parent, wxWindowID id, const wxString& title,
-                     std::initializer_list<wxString> items, int selection,
+                     const std::vector<wxString>& items, int selection,
                      Orientation orientation);
 
 wxCheckBox* checkBox(wxWindow* parent, const wxString& text, bool checked, bool enabled = true,

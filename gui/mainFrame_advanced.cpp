@@ -2,10 +2,12 @@
 // boxes (addressing, acknowledge, power save, AES, safety timers, RF power),
 // the channel extras of the VHF and UHF models, the RTU panel and the
 // digipeater path.
+#include <string_view>
 #include <tuple>
 
 #include <wx/intl.h>
 
+#include "comunication/parameter_schema.h"
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
 
@@ -49,9 +51,9 @@ wxSizer* safetyTimerRows(wxWindow* parent, wxWindowID id, SafetyTimer& out) {
     return column;
 }
 
-/// The "Relays to" radio box of a relay timer: Open / Close, disabled.
-wxRadioBox* relayStatusBox(wxWindow* parent, wxWindowID id) {
-    auto* status = radioBox(parent, id, _("Relays to"), {_("Open"), _("Close")}, 0, Orientation::Row);
+/// The "Relays to" radio box of a relay timer whose polarity `key` holds: Open / Close, disabled.
+wxRadioBox* relayStatusBox(wxWindow* parent, wxWindowID id, std::string_view key) {
+    auto* status = radioBox(parent, id, _("Relays to"), schemaChoices(key), 0, Orientation::Row);
     status->SetToolTip(
         _("Relays to Open:     when the safety timer expires, the relays contacts of the digital outputs "
           "will be forced to open.\n"
@@ -64,11 +66,11 @@ wxRadioBox* relayStatusBox(wxWindow* parent, wxWindowID id) {
 }
 
 /// A relay timer: the time rows and "Relays to" in one panel's sizer.
-wxSizer* relaySafety(wxWindow* parent, wxWindowID timerId, wxWindowID statusId, SafetyTimer& timer,
-                     wxRadioBox*& status) {
+wxSizer* relaySafety(wxWindow* parent, wxWindowID timerId, wxWindowID statusId, std::string_view polarityKey,
+                     SafetyTimer& timer, wxRadioBox*& status) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(safetyTimerRows(parent, timerId, timer), 0, wxALL, kGap);
-    status = relayStatusBox(parent, statusId);
+    status = relayStatusBox(parent, statusId, polarityKey);
     column->Add(status, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
     return column;
 }
@@ -87,7 +89,7 @@ wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
     // ---- row 1: mode, addressing, digipeaters
     {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        modeSelection = choice(common, {_("Mirror"), _("Low Energy"), _("ModBus"), _("Radiomodem")}, 3);
+        modeSelection = choice(common, schemaChoices("deviceMode"), radiomodem);
         modeSelection->SetToolTip(_("Select the mode of operation of the radio"));
         row->Add(fieldRow(common, _("Operative Mode :"), modeSelection), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                  4 * kGap);
@@ -239,7 +241,7 @@ wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
 
         safetyOptionsPanel = new wxPanel(inner, wxID_ANY);
         SafetyTimer plain;
-        safetyOptionsPanel->SetSizer(relaySafety(safetyOptionsPanel, ID_SAFETY, ID_RELE_STATO, plain,
+        safetyOptionsPanel->SetSizer(relaySafety(safetyOptionsPanel, ID_SAFETY, ID_RELE_STATO, "safe_polarity", plain,
                                                  safetyReleStatus));
         safetyValue = plain.time;
         safetyMinutesRadioBox = plain.minutes;
@@ -249,14 +251,14 @@ wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
         safetyOptionsRTUPanel = new wxNotebook(inner, wxID_ANY);
         Rele1 = new wxPanel(safetyOptionsRTUPanel, wxID_ANY);
         SafetyTimer relay1;
-        Rele1->SetSizer(relaySafety(Rele1, ID_SAFETY_RL1, ID_RELE1_STATO, relay1, safetyReleStatus1));
+        Rele1->SetSizer(relaySafety(Rele1, ID_SAFETY_RL1, ID_RELE1_STATO, "safe_polarity", relay1, safetyReleStatus1));
         safetyValue1 = relay1.time;
         safetyMinutesRadioBox1 = relay1.minutes;
         safetyHoursRadioBox1 = relay1.hours;
 
         rele2 = new wxPanel(safetyOptionsRTUPanel, wxID_ANY);
         SafetyTimer relay2;
-        rele2->SetSizer(relaySafety(rele2, ID_SAFETY_RL2, ID_RELE2_STATO, relay2, safetyReleStatus2));
+        rele2->SetSizer(relaySafety(rele2, ID_SAFETY_RL2, ID_RELE2_STATO, "safe_polarity2", relay2, safetyReleStatus2));
         safetyValue2 = relay2.time;
         safetyMinutesRadioBox2 = relay2.minutes;
         safetyHoursRadioBox2 = relay2.hours;
@@ -298,8 +300,8 @@ wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
 
     {
         auto* column = new wxBoxSizer(wxVERTICAL);
-        powerLevel = radioBox(common, ID_POWER_LEVEL, _("RF Power"),
-                              {_("Low [25mW]"), _("Mid [150mW]"), _("High [500mW]")}, 2, Orientation::Column);
+        powerLevel = radioBox(common, ID_POWER_LEVEL, _("RF Power"), schemaChoices("powerLevel"), 2,
+                              Orientation::Column);
         powerLevel->SetToolTip(_("Allows the choice between three different levels of power: High, Medium, Low."));
         LBT_CheckBox = checkBox(common, _("Enable LBT"), false);
         LBT_CheckBox->SetToolTip(
@@ -389,11 +391,11 @@ wxPanel* mainFrame::buildAdvancedPage(wxWindow* book) {
     RTU_panel = borderedPanel(common);
     {
         auto* column = new wxBoxSizer(wxVERTICAL);
-        analogSupplyRadioBox = radioBox(RTU_panel, wxID_ANY, _("Analog supply"), {_("Off"), _("On")}, 1,
+        analogSupplyRadioBox = radioBox(RTU_panel, wxID_ANY, _("Analog supply"), schemaChoices("analogOnOff"), 1,
                                         Orientation::Row);
         analogSupplyRadioBox->SetToolTip(
             _("allows the enabling or disabling of the output 18 volt, either for Master and Slave."));
-        ledLogicRadioBox = radioBox(RTU_panel, wxID_ANY, _("Led logic"), {_("Button"), _("Always On")}, 1,
+        ledLogicRadioBox = radioBox(RTU_panel, wxID_ANY, _("Led logic"), schemaChoices("ledOnOff"), 1,
                                     Orientation::Row);
         ledLogicRadioBox->SetToolTip(
             _("this parameter affect the functionality of the LEDs which indicate the condition of the "

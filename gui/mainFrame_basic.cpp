@@ -3,6 +3,7 @@
 // settings.
 #include <wx/intl.h>
 
+#include "comunication/parameter_schema.h"
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
 
@@ -49,8 +50,7 @@ wxPanel* mainFrame::buildBasicPage(wxWindow* book) {
     VHF_panel = new wxPanel(panelBasicType, wxID_ANY);
     {
         auto* grid = fieldGrid();
-        canalizationChoice = choice(VHF_panel, {_("12.5KHz - 4800bps"), _("25KHz - 9600bps"),
-                                                _("50KHz - 19200bps")}, 0);
+        canalizationChoice = choice(VHF_panel, schemaChoices("canalization", false), 0);
         canalizationChoice->SetToolTip(_("Select the channel bandwidth"));
         addFieldRow(grid, VHF_panel, _("Select Canalization :"), canalizationChoice);
         frequencyChoice = new wxChoice(VHF_panel, wxID_ANY);
@@ -70,24 +70,13 @@ wxPanel* mainFrame::buildBasicPage(wxWindow* book) {
         auto* grid = new wxFlexGridSizer(2, kGap, kGap);
 
         auto* bandLabel = label(UHF_panel, _("Band Selector :"));
-        UHF_bandSelector = choice(
-            UHF_panel,
-            // "%" in the band texts is a percent sign, not a format
-            {// xgettext:no-c-format
-             _("863.000 - 870.000 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 0.1% or LBT + AFA"),
-             // xgettext:no-c-format
-             _("868.000 - 868.600 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 1% or LBT + AFA"),
-             // xgettext:no-c-format
-             _("868.700 - 869.200 MHz  -  P 25mW  -  Non specific use  -  D.C. <= 0.1% or LBT + AFA"),
-             // xgettext:no-c-format
-             _("869.400 - 869.650 MHz  -  P 500mW  -  Non specific use  -  D.C. <= 10% or LBT + AFA")},
-            3);
+        UHF_bandSelector = choice(UHF_panel, schemaChoices("bandInUse", true), 3);
         UHF_bandSelector->SetToolTip(_("Select the band frequency to use"));
         grid->Add(bandLabel, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(UHF_bandSelector, 0, wxALIGN_CENTER_VERTICAL);
 
         auto* canalizationLabel = label(UHF_panel, _("Select Canalization :"));
-        canalizationChoice_UHF = choice(UHF_panel, {_("25KHz - 9600bps"), _("50KHz - 19200bps")}, 0);
+        canalizationChoice_UHF = choice(UHF_panel, schemaChoices("canalization", true), 0);
         canalizationChoice_UHF->SetToolTip(_("Select the bandwidth"));
         grid->Add(canalizationLabel, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(canalizationChoice_UHF, 0, wxALIGN_CENTER_VERTICAL);
@@ -141,7 +130,7 @@ wxPanel* mainFrame::buildBasicPage(wxWindow* book) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(label(modoOperativoPanel, _("Operative Mode :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                  2 * kGap);
-        modoOperativoLabel = boldLabel(modoOperativoPanel, _("Radiomodem"));
+        modoOperativoLabel = boldLabel(modoOperativoPanel, schemaChoices("deviceMode")[radiomodem]);
         row->Add(modoOperativoLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * kGap);
         masterSlaveLabel = new wxStaticText(modoOperativoPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                             wxSize(100, -1), wxST_NO_AUTORESIZE);
@@ -161,19 +150,18 @@ wxPanel* mainFrame::buildBasicPage(wxWindow* book) {
         column->Add(boldLabel(serialPanel, _("Radio Serial settings :")), 0, wxALL, 2 * kGap);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
 
-        DTE_baudRate = choice(serialPanel, {_("1200"), _("2400"), _("4800"), _("9600"), _("19200"),
-                                            _("38400"), _("57600")}, 3);
+        DTE_baudRate = choice(serialPanel, schemaChoices("baudDte"), 3);
         DTE_baudRate->SetToolTip(_("Select the baudrate of the radio serial port"));
         row->Add(fieldRow(serialPanel, _("Baud rate"), DTE_baudRate), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                  4 * kGap);
 
-        DTE_parity = radioBox(serialPanel, ID_SERIAL_PARITY, _("Serial Parity : "),
-                              {_("None"), _("Even"), _("Odd")}, 0, Orientation::Column);
+        DTE_parity = radioBox(serialPanel, ID_SERIAL_PARITY, _("Serial Parity : "), schemaChoices("parity"), 0,
+                              Orientation::Column);
         DTE_parity->SetToolTip(_("Set the type of parity of the serial port"));
         row->Add(DTE_parity, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * kGap);
 
-        DTE_serialType = radioBox(serialPanel, ID_RS_SELECTION, _("Serial type : "),
-                                  {_("RS-232"), _("RS-485")}, 1, Orientation::Column);
+        DTE_serialType = radioBox(serialPanel, ID_RS_SELECTION, _("Serial type : "), schemaChoices("use485"), 1,
+                                  Orientation::Column);
         DTE_serialType->SetToolTip(_("Select the type of serial"));
         row->Add(DTE_serialType, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4 * kGap);
 

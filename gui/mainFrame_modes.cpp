@@ -1,7 +1,13 @@
 // The mode page ("AdditionalOptions" as built; titled after the operating
 // mode when it is in the notebook): Master/Slave, cycle update, the mirror
 // options, the ModBus routing table and the low-energy external node.
+#include <algorithm>
+#include <vector>
+
+#include <wx/dc.h>
+#include <wx/grid.h>
 #include <wx/intl.h>
+#include <wx/tokenzr.h>
 
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
@@ -13,6 +19,86 @@ using namespace layout;
 namespace {
 
 constexpr int kRoutingColumns = 11;
+/// Lines a routing column title may take: two keep "Repeater 8" (and the
+/// longer Italian titles) narrow enough for all the columns to fit the page.
+constexpr int kTitleLines = 2;
+/// Room left and right of a column's title or its widest number.
+constexpr int kCellPadding = 10;
+
+/// The words of `title` filled into lines no wider than `width` (as `extent`
+/// measures a text), a word longer than the width on a line of its own.
+template <typename Extent>
+std::vector<wxString> wrapWords(const wxString& title, int width, Extent extent) {
+    std::vector<wxString> lines;
+    for (const wxString& word : wxSplit(title, ' ', '\0')) {
+        if (!lines.empty() && extent(lines.back() + " " + word) <= width) {
+            lines.back() += " " + word;
+        } else {
+            lines.push_back(word);
+        }
+    }
+    return lines;
+}
+
+/// The narrowest width in which `title` takes at most kTitleLines lines.
+template <typename Extent>
+int narrowestTitleWidth(const wxString& title, Extent extent) {
+    int width = 0;
+    for (const wxString& word : wxSplit(title, ' ', '\0')) width = std::max(width, extent(word));
+    while (static_cast<int>(wrapWords(title, width, extent).size()) > kTitleLines) ++width;
+    return width;
+}
+
+/// Draws a column title over as many lines as the column's width needs.
+class WrappedTitleRenderer : public wxGridColumnHeaderRendererDefault {
+public:
+    void DrawLabel(const wxGrid& grid, wxDC& dc, const wxString& value, const wxRect& rect, int horizAlign,
+                   int vertAlign, int textOrientation) const override {
+        const auto extent = [&dc](const wxString& text) { return dc.GetTextExtent(text).x; };
+        wxString lines;
+        for (const wxString& line : wrapWords(value, rect.width, extent)) {
+            lines += (lines.empty() ? "" : "\n") + line;
+        }
+        wxGridColumnHeaderRendererDefault::DrawLabel(grid, dc, lines, rect, horizAlign, vertAlign,
+                                                     textOrientation);
+    }
+};
+
+/// Hands the grid the wrapping title renderer; cell attributes stay the default ones.
+class RoutingAttributes : public wxGridCellAttrProvider {
+public:
+    const wxGridColumnHeaderRenderer& GetColumnHeaderRenderer(int /*col*/) override { return titles_; }
+
+private:
+    WrappedTitleRenderer titles_;
+};
+
+/// Sizes the routing grid's columns to their titles over two lines (or to
+/// the widest value, 255, where that is wider) and its row labels to three
+/// digits, so that every column, the last repeaters included, is in view at
+/// the window's width. The titles themselves stay one line of text: messages
+/// name the columns by them.
+void fitRoutingColumns(wxGrid* grid) {
+    grid->GetTable()->SetAttrProvider(new RoutingAttributes);
+    // Plain and a step smaller than the toolkit's bold titles: the longest
+    // word ("Ripetitore" in Italian) sets the width of eight columns.
+    grid->SetLabelFont(grid->GetLabelFont().GetBaseFont().Smaller());
+    const wxFont titleFont = grid->GetLabelFont();
+    const auto titleSize = [&](const wxString& text) {
+        int width = 0;
+        int height = 0;
+        grid->GetTextExtent(text, &width, &height, nullptr, nullptr, &titleFont);
+        return wxSize(width, height);
+    };
+    const auto titleExtent = [&](const wxString& text) { return titleSize(text).x; };
+    grid->SetColLabelSize(kTitleLines * titleSize("Ag").y + kCellPadding);
+    const int numberWidth = grid->GetTextExtent("255").x;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+        const int title = narrowestTitleWidth(grid->GetColLabelValue(c), titleExtent);
+        grid->SetColSize(c, std::max(title, numberWidth) + kCellPadding);
+    }
+    grid->SetRowLabelSize(grid->GetTextExtent("000").x + 2 * kCellPadding);
+}
 
 }  // namespace
 
@@ -30,7 +116,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
     generalOptions = borderedPanel(page);
     {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), {_("Slave"), _("Master")}, 1,
+        masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), schemaChoices("slaveMaster"), 1,
                                   Orientation::Column);
         masterSlaveBox->SetToolTip(
             _("allows you to select the functionality of the radiomodem between Master and Slave."));
@@ -51,7 +137,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
               "interval assigned to the field \"Sensor stabilization time\"."));
         sizer->Add(fieldRow(cycleUpdatePanel, _("Cycle Update Time :"), cycleUpdateBox), 0, wxALL, kGap);
         cycleUpdateTimeGranularity = radioBox(cycleUpdatePanel, wxID_ANY, wxEmptyString,
-                                              {_("Seconds"), _("Minutes"), _("Hours")}, 0, Orientation::Column);
+                                              schemaChoices("cycleUpdateStep"), 0, Orientation::Column);
         cycleUpdateTimeGranularity->SetToolTip(_("Set the Cycle Update Time granularity"));
         sizer->Add(cycleUpdateTimeGranularity, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
 
@@ -122,9 +208,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
         routingTable->EnableDragColMove(false);
         routingTable->EnableDragColSize(true);
         routingTable->EnableDragRowSize(false);
-        routingTable->SetColLabelSize(30);
         routingTable->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-        routingTable->SetRowLabelSize(80);
         routingTable->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
         routingTable->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
         routingTable->SetColLabelValue(0, _("Node"));
@@ -133,9 +217,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
         for (int i = 1; i <= 8; ++i) {
             routingTable->SetColLabelValue(2 + i, wxString::Format(_("Repeater %d"), i));
         }
-        for (int c = 0; c < kRoutingColumns; ++c) {
-            routingTable->AutoSizeColLabelSize(c);
-        }
+        fitRoutingColumns(routingTable);
         // the columns scroll; the grid must not dictate the page width
         routingTable->SetMinSize(wxSize(300, 210));
         routingSizer->Add(routingTable, 1, wxEXPAND | wxBOTTOM, kGap);
@@ -191,10 +273,7 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
             _("This is the interval of time required to the external modbus node to become ready after the "
               "switch on. "));
         addFieldRow(grid, inner, _("Node boot time : "), externalNodeBootTime, _("x100ms"));
-        externalNodeCommandChoice =
-            choice(inner, {_("1 - Read Coils"), _("2 - Read Discrete Inputs"), _("3 - Read Holding Registers"),
-                           _("4 - Read Input Registers")},
-                   2);
+        externalNodeCommandChoice = choice(inner, schemaChoices("externalNodeCommand"), 2);
         externalNodeCommandChoice->Disable();
         addFieldRow(grid, inner, _("Modbus Command :"), externalNodeCommandChoice);
         nodeBox->Add(grid, 0, wxALL, kGap);

@@ -5,6 +5,8 @@
 #include <wx/msgdlg.h>
 
 #include <map>
+#include <span>
+#include <tuple>
 
 #include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
@@ -62,10 +64,9 @@ std::vector<KeyBinding> plainBindings(mainFrameGui& w) {
         {"ledOnOff", w.ledLogicRadioBox},
         {"counter", w.counterBoxValue},
     };
-    static const char* const digipeaterKeys[8] = {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4",
-                                                  "digipeater_5", "digipeater_6", "digipeater_7", "digipeater_8"};
     const auto fields = w.digipeaterFields();
-    for (std::size_t i = 0; i < fields.size(); ++i) table.push_back({digipeaterKeys[i], fields[i]});
+    static_assert(std::tuple_size_v<decltype(fields)> == schema::kDigipeaterKeys.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) table.push_back({schema::kDigipeaterKeys[i], fields[i]});
     return table;
 }
 
@@ -160,12 +161,10 @@ public:
         : bindings_(plainBindings(w)), numberFields_(numberFields) {}
 
     void take(std::initializer_list<std::string_view> keys) {
-        for (auto key : keys)
-            for (const auto& binding : bindings_) {
-                if (binding.key != key) continue;
-                if (auto* text = dynamic_cast<wxTextCtrl*>(binding.control)) note(text, key, schema::find(key)->label);
-                set.set(key, takeValue(binding));
-            }
+        for (auto key : keys) takeOne(key);
+    }
+    void take(std::span<const std::string_view> keys) {
+        for (auto key : keys) takeOne(key);
     }
     void put(std::string_view key, Value value) { set.set(key, std::move(value)); }
     /// The number in a field of `key` that is not its plain binding; `label`
@@ -178,6 +177,13 @@ public:
     ParameterSet set;
 
 private:
+    void takeOne(std::string_view key) {
+        for (const auto& binding : bindings_) {
+            if (binding.key != key) continue;
+            if (auto* text = dynamic_cast<wxTextCtrl*>(binding.control)) note(text, key, schema::find(key)->label);
+            set.set(key, takeValue(binding));
+        }
+    }
     void note(wxTextCtrl* field, std::string_view key, const schema::Label& label) {
         if (numberFields_) numberFields_->push_back({field, key, label});
     }
@@ -386,8 +392,7 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
     // 22. Digipeaters; any in use opens their panel (showing never closes it).
     bool anyDigipeater = false;
-    for (const char* key : {"digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4", "digipeater_5",
-                            "digipeater_6", "digipeater_7", "digipeater_8"}) {
+    for (std::string_view key : schema::kDigipeaterKeys) {
         shown.show(key);
         anyDigipeater = anyDigipeater || shown.integer(key, 0) > 0;
     }
@@ -484,8 +489,8 @@ dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField
         c.take({"safeOutTimer2", "safe_Tbase2", "safe_polarity2", "safeOutTimerAnalog", "safe_TbaseAnalog",
                 "safeAnalogOut1", "safeAnalogOut2"});
 
-    c.take({"powerLevel", "LBT", "digipeater_1", "digipeater_2", "digipeater_3", "digipeater_4", "digipeater_5",
-            "digipeater_6", "digipeater_7", "digipeater_8"});
+    c.take({"powerLevel", "LBT"});
+    c.take(schema::kDigipeaterKeys);
     if (mode == radiomodem)
         c.put("slaveMaster", 1);
     else

@@ -13,12 +13,7 @@
 namespace ondaris {
 
 wxString modePageTitle(int mode) {
-    switch (mode) {
-        case mirror: return _("Mirror");
-        case lowEnergy: return _("Low Energy");
-        case modBus: return _("ModBus");
-        default: return wxString();
-    }
+    return mode >= mirror && mode < radiomodem ? wxGetTranslation(schema::choiceTexts("deviceMode")[mode]) : wxString();
 }
 
 namespace {

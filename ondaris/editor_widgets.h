@@ -17,9 +17,6 @@ namespace ondaris {
 
 class mainFrameGui;
 
-/// The modes of `deviceMode`, in the order the mode choice lists them.
-enum Mode { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
-
 /// The mode chosen in the editor; radiomodem while none is chosen.
 int currentMode(const mainFrameGui& w);
 

@@ -286,7 +286,7 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
     int mode = fallbackMode;
     if (const Value* value = set.find("deviceMode"); value && value->isIntegral()) {
         const auto index = *value->toInt();
-        if (index >= 0 && index <= 3) mode = static_cast<int>(index);
+        if (index >= mirror && index <= radiomodem) mode = static_cast<int>(index);
     }
     const std::int64_t channels = set.intOr("activeChannels", 0);
     const Value* routing = set.find("modBus_routingTable");
@@ -301,10 +301,10 @@ std::vector<std::string> unusableKeysForShow(const ParameterSet& set, int model,
             case uhfCh2: return isUhf && (channels & 2) != 0;
             case uhfCh3: return isUhf && (channels & 4) != 0;
             case rtu: return isRtu;
-            case specialMode: return mode < 3;
+            case specialMode: return mode < radiomodem;
             case withRouting: return routingShown;
-            case notModBus: return mode != 2;
-            case withRoutingOrNotModBus: return routingShown || mode != 2;
+            case notModBus: return mode != modBus;
+            case withRoutingOrNotModBus: return routingShown || mode != modBus;
         }
         return false;
     };
@@ -358,7 +358,7 @@ std::vector<ValueProblem> radioProblems(const ParameterSet& set, int model) {
             if (problem.key == key) return true;
         return false;
     };
-    for (const auto& key : unusableKeysForShow(set, model, 3)) {
+    for (const auto& key : unusableKeysForShow(set, model, radiomodem)) {
         if (named(key)) continue;
         const Value* value = set.find(key);
         problems.push_back({key, value ? describeValue(*value) + " cannot be shown by the window"

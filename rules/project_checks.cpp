@@ -50,11 +50,6 @@ const FindingText kFindingTexts[13] = {
 
 namespace {
 
-constexpr std::array<const char*, 4> kModeNames = {N_("Mirror"), N_("Low Energy"), N_("ModBus"), N_("Radiomodem")};
-constexpr std::array<const char*, 3> kVhfSpacings = {N_("12.5KHz - 4800bps"), N_("25KHz - 9600bps"),
-                                                     N_("50KHz - 19200bps")};
-constexpr std::array<const char*, 2> kUhfSpacings = {N_("25KHz - 9600bps"), N_("50KHz - 19200bps")};
-
 /// The UHF channels CH1-CH3: the bit of activeChannels that puts each in use and its frequencies.
 struct UhfChannelKeys {
     int bit;
@@ -66,10 +61,6 @@ constexpr std::array<UhfChannelKeys, 3> kUhfChannels = {{
     {1, "freq_B_rx", "freq_B_tx"},
     {2, "freq_C_rx", "freq_C_tx"},
 }};
-
-constexpr std::array<const char*, 8> kDigipeaterKeys = {"digipeater_1", "digipeater_2", "digipeater_3",
-                                                        "digipeater_4", "digipeater_5", "digipeater_6",
-                                                        "digipeater_7", "digipeater_8"};
 
 /// A radio of the project with its values as the modem would get them: a key
 /// the radio lacks takes the value of its model's default set.
@@ -278,10 +269,9 @@ private:
     }
 
     static FindingArgument spacingText(bool uhf, std::int64_t canalization) {
-        if (uhf && canalization >= 0 && canalization < std::ssize(kUhfSpacings))
-            return FindingArgument::fromCatalogue(kUhfSpacings[canalization]);
-        if (!uhf && canalization >= 0 && canalization < std::ssize(kVhfSpacings))
-            return FindingArgument::fromCatalogue(kVhfSpacings[canalization]);
+        const auto spacings = schema::choiceTexts("canalization", uhf);
+        if (canalization >= 0 && canalization < std::ssize(spacings))
+            return FindingArgument::fromCatalogue(spacings[static_cast<std::size_t>(canalization)]);
         return std::to_string(canalization);
     }
 
@@ -509,7 +499,7 @@ private:
     /// The digipeaters in use (not 0), in path order, as (key, address).
     static std::vector<std::pair<std::string, std::int64_t>> digipeaters(const NetworkRadio& radio) {
         std::vector<std::pair<std::string, std::int64_t>> path;
-        for (const char* key : kDigipeaterKeys) {
+        for (std::string_view key : schema::kDigipeaterKeys) {
             const auto address = radio.whole(key);
             if (address && *address != 0) path.emplace_back(key, *address);
         }
@@ -696,7 +686,8 @@ const char* severityName(Severity severity) { return severity == Severity::error
 std::vector<ProjectFinding> checkProject(const ProjectDocument& project) { return NetworkChecker(project).run(); }
 
 const char* operatingModeName(std::int64_t mode) {
-    return mode >= 0 && mode < std::ssize(kModeNames) ? kModeNames[static_cast<std::size_t>(mode)] : nullptr;
+    const auto names = schema::choiceTexts("deviceMode");
+    return mode >= 0 && mode < std::ssize(names) ? names[static_cast<std::size_t>(mode)] : nullptr;
 }
 
 bool hasErrors(const std::vector<ProjectFinding>& findings) {

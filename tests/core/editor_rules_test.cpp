@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 
@@ -218,10 +219,10 @@ TEST(EditorUhf, ActiveChannels) {
 TEST(EditorShowKeys, DefaultSetsAndDeviceSetAreComplete) {
     for (const auto& [code, model] : listaModelli) {
         SCOPED_TRACE(std::string(code));
-        EXPECT_TRUE(unusableKeysForShow(defaultParameters(model), model, 3).empty());
+        EXPECT_TRUE(unusableKeysForShow(defaultParameters(model), model, Mode::radiomodem).empty());
         auto device = initialDeviceParameters();
         device.set("bandInUse", 3);  // a decoded UHF block carries its band
-        EXPECT_TRUE(unusableKeysForShow(device, model, 3).empty());
+        EXPECT_TRUE(unusableKeysForShow(device, model, Mode::radiomodem).empty());
     }
 }
 
@@ -232,7 +233,7 @@ TEST(EditorShowKeys, MissingAndUnusableKeysAreNamed) {
     set.erase("cycleUpdate");    // has a default: not named
     set.set("parity", 7);        // no such choice
     set.set("systemCode", "1");  // text where a number belongs
-    const auto unusable = unusableKeysForShow(set, K88_A, 3);
+    const auto unusable = unusableKeysForShow(set, K88_A, Mode::radiomodem);
     EXPECT_EQ(unusable, (std::vector<std::string>{"parity", "systemCode", "powerLevel"}));
 }
 
@@ -245,26 +246,26 @@ TEST(EditorShowKeys, KeysDependOnModeAndModel) {
                             "modBusTimeOut", "cycleUpdate", "cycleUpdateStep", "lowEnergyEnableRL1",
                             "receiveEventFromSlave"})
         modbus.erase(key);
-    EXPECT_TRUE(unusableKeysForShow(modbus, K85_A, 3).empty());
+    EXPECT_TRUE(unusableKeysForShow(modbus, K85_A, Mode::radiomodem).empty());
     modbus.set("slaveMaster", "x");
-    EXPECT_EQ(unusableKeysForShow(modbus, K85_A, 3), (std::vector<std::string>{"slaveMaster"}));
+    EXPECT_EQ(unusableKeysForShow(modbus, K85_A, Mode::radiomodem), (std::vector<std::string>{"slaveMaster"}));
 
     auto radiomodem = defaultParameters(K85_A);
     radiomodem.set("slaveMaster", "x");
-    EXPECT_TRUE(unusableKeysForShow(radiomodem, K85_A, 3).empty());
+    EXPECT_TRUE(unusableKeysForShow(radiomodem, K85_A, Mode::radiomodem).empty());
 
     // A VHF set carries no frequencies; a UHF one must.
     auto vhf = defaultParameters(K85_A);
     for (const char* key : {"freq_A_rx", "freq_A_tx", "freq_B_rx", "freq_B_tx", "freq_C_rx", "freq_C_tx", "bandInUse"})
         vhf.erase(key);
-    EXPECT_TRUE(unusableKeysForShow(vhf, K85_A, 3).empty());
-    EXPECT_EQ(unusableKeysForShow(vhf, K88_A, 3), (std::vector<std::string>{"freq_A_rx", "freq_A_tx"}));
+    EXPECT_TRUE(unusableKeysForShow(vhf, K85_A, Mode::radiomodem).empty());
+    EXPECT_EQ(unusableKeysForShow(vhf, K88_A, Mode::radiomodem), (std::vector<std::string>{"freq_A_rx", "freq_A_tx"}));
 
     // Relay 2 belongs to the RTU models only.
     auto rtu = defaultParameters(K85_T);
     rtu.set("safeOutTimer2", "x");
-    EXPECT_EQ(unusableKeysForShow(rtu, K85_T, 3), (std::vector<std::string>{"safeOutTimer2"}));
-    EXPECT_TRUE(unusableKeysForShow(rtu, K85_A, 3).empty());
+    EXPECT_EQ(unusableKeysForShow(rtu, K85_T, Mode::radiomodem), (std::vector<std::string>{"safeOutTimer2"}));
+    EXPECT_TRUE(unusableKeysForShow(rtu, K85_A, Mode::radiomodem).empty());
 }
 
 // A file made by a script may leave out any key the encoder can do without:
@@ -306,7 +307,7 @@ TEST(RadioProblems, WindowAndCheckTakeTheSameSets) {
         for (const auto& checked : checkConfigurationValues(c.set, c.model))
             EXPECT_NE(std::find(problems.begin(), problems.end(), checked), problems.end()) << checked.key;
         // What the window refuses is a problem; what it can show is not.
-        for (const auto& key : unusableKeysForShow(c.set, c.model, 3))
+        for (const auto& key : unusableKeysForShow(c.set, c.model, Mode::radiomodem))
             EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
     }
     EXPECT_EQ(describeProblem(radioProblems(tooHigh, K88_A).at(0)),
@@ -320,25 +321,25 @@ TEST(EditorShowKeys, NumbersMustFitTheirFields) {
     set.set("safeOutTimer2", -1);        // never negative
     set.set("startReadingAddress", 65535);
     set.set("counter", 4294967295);
-    EXPECT_EQ(unusableKeysForShow(set, K85_T, 3), (std::vector<std::string>{"systemCode", "safeOutTimer2"}));
+    EXPECT_EQ(unusableKeysForShow(set, K85_T, Mode::radiomodem), (std::vector<std::string>{"systemCode", "safeOutTimer2"}));
 }
 
 TEST(EditorShowKeys, ChannelBitsMustNameChannels) {
     auto set = defaultParameters(K85_A);
     set.set("canalization", 2);
     set.set("activeChannels", 2);  // the 50 kHz list has a single channel
-    EXPECT_EQ(unusableKeysForShow(set, K85_A, 3), (std::vector<std::string>{"activeChannels"}));
+    EXPECT_EQ(unusableKeysForShow(set, K85_A, Mode::radiomodem), (std::vector<std::string>{"activeChannels"}));
     set.set("canalization", 0);
     set.set("activeChannels", 20);
-    EXPECT_TRUE(unusableKeysForShow(set, K85_A, 3).empty());
+    EXPECT_TRUE(unusableKeysForShow(set, K85_A, Mode::radiomodem).empty());
 }
 
 TEST(EditorShowKeys, BandByteZeroIsShownAsNoBand) {
     auto set = defaultParameters(K88_A);
     set.set("bandInUse", -1);
-    EXPECT_TRUE(unusableKeysForShow(set, K88_A, 3).empty());
+    EXPECT_TRUE(unusableKeysForShow(set, K88_A, Mode::radiomodem).empty());
     set.set("bandInUse", 4);
-    EXPECT_EQ(unusableKeysForShow(set, K88_A, 3), (std::vector<std::string>{"bandInUse"}));
+    EXPECT_EQ(unusableKeysForShow(set, K88_A, Mode::radiomodem), (std::vector<std::string>{"bandInUse"}));
 }
 
 }  // namespace

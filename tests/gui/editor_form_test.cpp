@@ -7,13 +7,13 @@
 #include <set>
 
 #include "comunication/parameter_schema.h"
+#include "comunication/parameter_schema.h"
 #include "ondaris/editor_widgets.h"
 #include "tests/gui/editor_test_support.h"
 
 namespace ondaris::testing {
 namespace {
 
-enum { kMirror = 0, kLowEnergy = 1, kModBus = 2, kRadiomodem = 3 };
 
 using Keys = std::vector<std::string>;
 
@@ -51,15 +51,15 @@ struct KeySetCase {
 
 TEST_F(EditorTest, CollectedKeysPerModelAndMode) {
     const KeySetCase cases[] = {
-        {K85_A, kRadiomodem, kVhfChannels + kCommon + kPowerAndPath + kOtherTail},
-        {K85_A, kModBus, kVhfChannels + kCommon + kPowerAndPath + kModBusTail},
-        {K85_A, kMirror, kVhfChannels + kCommon + kPowerAndPath + kOtherTail},
-        {K85_A, kLowEnergy, kVhfChannels + kCommon + kPowerAndPath + kOtherTail + Keys{"externalNodeCommand"}},
-        {K88_B, kRadiomodem, kUhfChannels + kCommon + kPowerAndPath + kOtherTail},
-        {K88_A, kModBus, kUhfChannels + kCommon + kPowerAndPath + kModBusTail},
-        {K85_T, kRadiomodem, kVhfChannels + kCommon + kRtuSafety + kPowerAndPath + kOtherTail + kRtuEnd},
-        {K88_T, kModBus, kUhfChannels + kCommon + kRtuSafety + kPowerAndPath + kModBusTail + kRtuEnd},
-        {K88_T, kLowEnergy,
+        {K85_A, radiomodem, kVhfChannels + kCommon + kPowerAndPath + kOtherTail},
+        {K85_A, modBus, kVhfChannels + kCommon + kPowerAndPath + kModBusTail},
+        {K85_A, mirror, kVhfChannels + kCommon + kPowerAndPath + kOtherTail},
+        {K85_A, lowEnergy, kVhfChannels + kCommon + kPowerAndPath + kOtherTail + Keys{"externalNodeCommand"}},
+        {K88_B, radiomodem, kUhfChannels + kCommon + kPowerAndPath + kOtherTail},
+        {K88_A, modBus, kUhfChannels + kCommon + kPowerAndPath + kModBusTail},
+        {K85_T, radiomodem, kVhfChannels + kCommon + kRtuSafety + kPowerAndPath + kOtherTail + kRtuEnd},
+        {K88_T, modBus, kUhfChannels + kCommon + kRtuSafety + kPowerAndPath + kModBusTail + kRtuEnd},
+        {K88_T, lowEnergy,
          kUhfChannels + kCommon + kRtuSafety + kPowerAndPath + kOtherTail + Keys{"externalNodeCommand"} + kRtuEnd},
     };
     std::set<std::string> collectedSomewhere;
@@ -69,7 +69,7 @@ TEST_F(EditorTest, CollectedKeysPerModelAndMode) {
         choose(window->modeSelection, c.mode);
         const auto set = collect();
         EXPECT_EQ(keysOf(set), c.keys);
-        EXPECT_EQ(set.find("diagnosticData")->truthy(), c.mode == kLowEnergy);
+        EXPECT_EQ(set.find("diagnosticData")->truthy(), c.mode == lowEnergy);
         for (const auto& key : keysOf(set)) collectedSomewhere.insert(key);
     }
     // A control bound to a key but left out of the collection would show a
@@ -197,7 +197,7 @@ TEST_F(EditorTest, VhfMainAndAgilityChannelsRoundTrip) {
 TEST_F(EditorTest, MirrorTakesTheEventFlagOfItsRole) {
     chooseModel(K85_A);
     pretendNewFirmware();
-    choose(window->modeSelection, kMirror);
+    choose(window->modeSelection, mirror);
     type(window->externalNodeBootTime, "11");
     type(window->externalBootTime_Mirror, "22");
     tick(window->mirrorEventReceiveFromSlave, true);
@@ -214,7 +214,7 @@ TEST_F(EditorTest, MirrorTakesTheEventFlagOfItsRole) {
 
 TEST_F(EditorTest, ModBusCollectsTheGrid) {
     chooseModel(K85_A);
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     type(window->internalNodeBox, "4");
     type(window->externalNodeBootTimeBox, "6");
     auto set = collect();
@@ -229,7 +229,7 @@ TEST_F(EditorTest, ModBusCollectsTheGrid) {
 TEST_F(EditorTest, LowEnergyCollectsTheModbusCommand) {
     chooseModel(K88_A);
     pretendNewFirmware();
-    choose(window->modeSelection, kLowEnergy);
+    choose(window->modeSelection, lowEnergy);
     choose(window->externalNodeCommandChoice, 3);
     EXPECT_EQ(collect().intOr("externalNodeCommand", -1), 3);
 }
@@ -284,7 +284,7 @@ TEST_F(EditorTest, ShownBroadcastingLocksTheStoredAcknowledge) {
 TEST_F(EditorTest, ShownLowEnergySetKeepsItsSafetyTime) {
     chooseModel(K85_A);
     auto set = defaultParameters(K85_A);
-    set.set("deviceMode", kLowEnergy);
+    set.set("deviceMode", lowEnergy);
     set.set("safeOutTimer", 9);
     set.set("numberReadingAddress", 120);
     set.set("pwsavoff", 0);
@@ -326,7 +326,7 @@ TEST_F(EditorTest, DigipeatersOpenAndStayOpen) {
 
 TEST_F(EditorTest, SetWithoutRoutingTableLeavesTheModBusPage) {
     chooseModel(K85_A);
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     click(window->m_button5);
     type(window->internalNodeBox, "5");
     choose(window->masterSlaveBox, 0);
@@ -349,13 +349,13 @@ TEST_F(EditorTest, HiddenK3ModeTravelsThrough) {
 TEST_F(EditorTest, DefaultsShowOnTheBasicPage) {
     chooseModel(K88_A);
     type(window->DTE_TimeDTX, "99");
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     // The only box: whether the edits may go (an unexpected one fails the test).
     wxTEST_DIALOG(click(window->setDefaults), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(window->settingsBook->GetSelection(), 0);
     EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "15");
     EXPECT_EQ(window->DTE_baudRate->GetSelection(), 3);
-    EXPECT_EQ(window->modeSelection->GetSelection(), kRadiomodem);
+    EXPECT_EQ(window->modeSelection->GetSelection(), radiomodem);
     EXPECT_EQ(collect().intOr("activeChannels", -1), 17);
 }
 
@@ -420,38 +420,38 @@ struct RefusalCase {
 
 TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
     const RefusalCase cases[] = {
-        {"system code", K85_A, kRadiomodem, [](mainFrameGui* w) { type(w->systemCode, "300"); }, "\"System Code\"",
+        {"system code", K85_A, radiomodem, [](mainFrameGui* w) { type(w->systemCode, "300"); }, "\"System Code\"",
          "Advanced"},
-        {"negative DTX", K85_A, kRadiomodem, [](mainFrameGui* w) { type(w->DTE_TimeDTX, "-5"); }, "\"Time DTX\"",
+        {"negative DTX", K85_A, radiomodem, [](mainFrameGui* w) { type(w->DTE_TimeDTX, "-5"); }, "\"Time DTX\"",
          "Basic"},
-        {"digipeater in a closed panel", K85_A, kRadiomodem, [](mainFrameGui* w) { type(w->digipeater3, "x"); },
+        {"digipeater in a closed panel", K85_A, radiomodem, [](mainFrameGui* w) { type(w->digipeater3, "x"); },
          "\"Digipeater 3\"", "Advanced"},
-        {"retry number", K88_A, kRadiomodem, [](mainFrameGui* w) { type(w->retryNumberBox, "-1"); },
+        {"retry number", K88_A, radiomodem, [](mainFrameGui* w) { type(w->retryNumberBox, "-1"); },
          "\"Retry number\"", "Advanced"},
-        {"master units", K85_A, kLowEnergy, [](mainFrameGui* w) { type(w->masterUnitQuantityBox, "2a"); },
+        {"master units", K85_A, lowEnergy, [](mainFrameGui* w) { type(w->masterUnitQuantityBox, "2a"); },
          "\"Master unit quantity\"", "Low Energy"},
-        {"short AES key", K85_A, kRadiomodem,
+        {"short AES key", K85_A, radiomodem,
          [](mainFrameGui* w) {
              tick(w->aesCheckBox, true);
              type(w->aesKey, "short");
          },
          "AES", "Advanced"},
-        {"routing cell", K85_A, kModBus,
+        {"routing cell", K85_A, modBus,
          [](mainFrameGui* w) {
              click(w->m_button5);
              w->routingTable->SetCellValue(0, 5, "300");
          },
          "\"Repeater 3\"", "ModBus"},
-        {"relay 2 of an RTU model", K85_T, kRadiomodem, [](mainFrameGui* w) { type(w->safetyValue2, "-3"); },
+        {"relay 2 of an RTU model", K85_T, radiomodem, [](mainFrameGui* w) { type(w->safetyValue2, "-3"); },
          "Rele 2", "Advanced"},
         // A field of a mode page that is not shown: the message names the mode that shows it.
-        {"master units outside Low Energy", K85_A, kRadiomodem,
+        {"master units outside Low Energy", K85_A, radiomodem,
          [](mainFrameGui* w) { type(w->masterUnitQuantityBox, "300"); },
          "\"Master unit quantity\" must hold a whole number from 0 to 255.\n"
          "To change it, choose the mode \"Low Energy\" in \"Operative Mode\".",
          "Basic"},
         // Refused by the checks ondaris-cli makes too, named as the window names the field.
-        {"Modbus command without an entry", K85_A, kLowEnergy,
+        {"Modbus command without an entry", K85_A, lowEnergy,
          [](mainFrameGui* w) { w->externalNodeCommandChoice->SetSelection(wxNOT_FOUND); },
          "Choose an entry in \"Modbus Command\".", "Low Energy"},
     };
@@ -486,7 +486,7 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
 // the modem on its own) cannot block a write.
 TEST_F(EditorTest, OnlyFieldsThatAreCollectedAreChecked) {
     chooseModel(K85_T);
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     type(window->counterBoxValue, "-1");
     type(window->cycleUpdateBox, "-1");
     type(window->externalNodeBootTime, "-1");
@@ -497,7 +497,7 @@ TEST_F(EditorTest, OnlyFieldsThatAreCollectedAreChecked) {
     EXPECT_FALSE(collected->contains("cycleUpdate"));
 
     // In Mirror mode the cycle update time is collected, so it is checked.
-    choose(window->modeSelection, kMirror);
+    choose(window->modeSelection, mirror);
     type(window->cycleUpdateBox, "-1");
     wxString message;
     wxTEST_DIALOG(EXPECT_FALSE(window->CollectCheckedConfiguration(none)),

@@ -3,13 +3,17 @@
 // counter's "Change" button.
 #include <wx/grid.h>
 
+#include <algorithm>
+
+#include "comunication/parameter_schema.h"
+#include "app_base/BaseApp.h"
+
 #include "tests/gui/editor_test_support.h"
 #include "tools/modem-sim/sim_state.h"
 
 namespace ondaris::testing {
 namespace {
 
-enum { kMirror = 0, kLowEnergy = 1, kModBus = 2, kRadiomodem = 3 };
 
 class ModesTest : public EditorTest {
 protected:
@@ -24,10 +28,10 @@ protected:
 
 TEST_F(ModesTest, ModBusThenRadiomodem) {
     chooseModel(K85_A);
-    mode(kModBus);
+    mode(modBus);
     EXPECT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced", "ModBus"}));
     EXPECT_FALSE(window->linkTest->IsEnabled());
-    mode(kRadiomodem);
+    mode(radiomodem);
     EXPECT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced"}));
     EXPECT_TRUE(window->broadcastingCheckBox->GetValue());
     EXPECT_FALSE(window->ackCheckBox->GetValue());
@@ -41,7 +45,7 @@ TEST_F(ModesTest, ModBusThenRadiomodem) {
 TEST_F(ModesTest, MirrorTakesTheToolPagesOut) {
     chooseModel(K85_A);
     addToolPages();
-    mode(kMirror);
+    mode(mirror);
     EXPECT_EQ(pageTitles(), (std::vector<wxString>{"Basic", "Advanced", "Mirror"}));
     EXPECT_EQ(window->settingsBook->GetSelection(), 1);
     EXPECT_FALSE(window->serialPanel->IsThisEnabled());
@@ -53,7 +57,7 @@ TEST_F(ModesTest, MirrorTakesTheToolPagesOut) {
 
 TEST_F(ModesTest, MirrorShowsTheSensorBootTimeOfRtuModels) {
     chooseModel(K88_T);
-    mode(kMirror);
+    mode(mirror);
     EXPECT_TRUE(window->mirrorExtBootTimePanel->IsShown());
 }
 
@@ -62,7 +66,7 @@ TEST_F(ModesTest, LowEnergyZeroesTheSafetyTimes) {
     for (wxTextCtrl* time : {window->safetyValue, window->safetyValue1, window->safetyValue2, window->safetyValueAnalog})
         type(time, "17");
     choose(window->DTE_serialType, 0);
-    mode(kLowEnergy);
+    mode(lowEnergy);
     for (wxTextCtrl* time : {window->safetyValue, window->safetyValue1, window->safetyValue2, window->safetyValueAnalog})
         EXPECT_EQ(time->GetValue(), "0");
     EXPECT_FALSE(window->safetyOptionsPanel->IsThisEnabled());
@@ -76,14 +80,14 @@ TEST_F(ModesTest, LowEnergyZeroesTheSafetyTimes) {
 TEST_F(ModesTest, LowEnergyWithNewFirmwareKeepsTheSerialTypeFree) {
     chooseModel(K88_A);
     pretendNewFirmware();
-    mode(kLowEnergy);
+    mode(lowEnergy);
     EXPECT_TRUE(window->DTE_serialType->IsThisEnabled());
     EXPECT_TRUE(window->externalNodeCommandChoice->IsThisEnabled());
 }
 
 TEST_F(ModesTest, SlaveInModBusHasNoRoutingGrid) {
     chooseModel(K85_A);
-    mode(kModBus);
+    mode(modBus);
     EXPECT_EQ(window->modoOperativoLabel->GetLabel(), "ModBus");
     EXPECT_EQ(window->masterSlaveLabel->GetLabel(), "Master");
     EXPECT_TRUE(window->modbusRoutingPanel->IsShown());
@@ -99,7 +103,7 @@ TEST_F(ModesTest, SlaveInModBusHasNoRoutingGrid) {
 TEST_F(ModesTest, MirrorRolesWithNewFirmware) {
     chooseModel(K85_A);
     pretendNewFirmware();
-    mode(kMirror);
+    mode(mirror);
     EXPECT_TRUE(window->mirrorSlavePanel->IsShown());
     EXPECT_FALSE(window->mirrorSlaveSendEvent->IsThisEnabled()) << "a Master does not send events";
     tick(window->mirrorEventReceiveFromSlave, true);
@@ -113,7 +117,7 @@ TEST_F(ModesTest, MirrorRolesWithNewFirmware) {
 
 TEST_F(ModesTest, AddDeleteAndClearNodes) {
     chooseModel(K85_A);
-    mode(kModBus);
+    mode(modBus);
     click(window->m_button5);
     click(window->m_button5);
     const auto table = window->GetRoutingTableDict();
@@ -167,7 +171,7 @@ TEST_F(ModesTest, RoutingTableShownInColumnOrder) {
 
 TEST_F(ModesTest, GridCellsTakeOnlyBytes) {
     chooseModel(K85_A);
-    mode(kModBus);
+    mode(modBus);
     click(window->m_button5);
     struct Typed {
         const char* text;
@@ -182,11 +186,60 @@ TEST_F(ModesTest, GridCellsTakeOnlyBytes) {
     }
 }
 
+// The whole grid at the window's own width, in each language: every column
+// (the last repeaters included) in view without scrolling, every title whole
+// on at most two lines of the title font.
+class RoutingGridWidthTest : public ModesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RoutingGridWidthTest, EveryColumnIsInViewWithItsWholeTitle) {
+    const std::string language = GetParam();
+    if (language == "it" && !italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
+    closeAllWindows();
+    writeSettings({{"Language", language}});
+    theBaseApp()->updateLanguage(language);
+    window = new mainFrameGui(nullptr);
+    window->Show();
+    pump();
+    chooseModel(K88_B);
+    mode(modBus);
+    choosePage(window, 2);
+    wxGrid* grid = window->routingTable;
+    ASSERT_TRUE(grid->IsShownOnScreen());
+    ASSERT_EQ(grid->GetNumberCols(), 11);
+
+    const wxFont font = grid->GetLabelFont();
+    const auto width = [&](const wxString& text) {
+        int w = 0;
+        int h = 0;
+        grid->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    int lineHeight = 0;
+    grid->GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, &font);
+    EXPECT_GE(grid->GetColLabelSize(), 2 * lineHeight);
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+        const wxString title = grid->GetColLabelValue(c);
+        // whole on one line, or on two split at one of its spaces
+        bool fits = width(title) < grid->GetColSize(c);
+        for (size_t space = title.find(' '); !fits && space != wxString::npos; space = title.find(' ', space + 1)) {
+            fits = std::max(width(title.substr(0, space)), width(title.substr(space + 1))) < grid->GetColSize(c);
+        }
+        EXPECT_TRUE(fits) << "column " << c << " \"" << title << "\" in " << grid->GetColSize(c) << " px";
+    }
+    int columns = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) columns += grid->GetColSize(c);
+    EXPECT_LE(grid->GetRowLabelSize() + columns, grid->GetClientSize().x)
+        << "window " << window->GetSize().x << " px wide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RoutingGridWidthTest, ::testing::Values("en", "it"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // -------------------------------------------------------------- counter
 
 TEST_F(ModesTest, CounterChangeNeedsAConnection) {
     chooseModel(K85_T);
-    mode(kModBus);
+    mode(modBus);
     EXPECT_TRUE(window->counterPanel->IsThisEnabled());
     wxTEST_DIALOG(click(window->m_button20),
                   ExpectMessage("Information", "You need to be connected to change the value."));
@@ -202,7 +255,7 @@ TEST_F(ModesTest, CounterIsWrittenOnlyAfterYes) {
     storeSerialSettings(modem.link());
     wxTEST_DIALOG(click(window->connectButton), ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
     ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
-    mode(kModBus);
+    mode(modBus);
 
     const auto counterInModem = [&] {
         const auto memory = sim::loadState(state);
@@ -225,7 +278,7 @@ TEST_F(ModesTest, ACounterTheModemDidNotTakeIsReported) {
     storeSerialSettings(modem.link());
     wxTEST_DIALOG(click(window->connectButton), ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
     ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
-    mode(kModBus);
+    mode(modBus);
     // The change itself meets the silence, not the backup's read before it.
     chooseMenu(window, window->backupBeforeWrite->GetId());
     ASSERT_FALSE(window->backupBeforeWriteOn());
@@ -253,7 +306,7 @@ TEST_F(ModesTest, ACounterStoredWronglyIsReported) {
         wxTEST_DIALOG(click(window->connectButton),
                       ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
         ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
-        mode(kModBus);
+        mode(modBus);
         type(window->counterBoxValue, "12");
         wxTEST_DIALOG(click(window->m_button20), wxExpectModal<wxMessageDialog>(wxID_YES),
                       ExpectMessage("An error occurred", "The counter was written as 12, but the modem holds 13."));

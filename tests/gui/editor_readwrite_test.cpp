@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "comunication/parameter_schema.h"
 #include "comunication/protocol.h"
 #include "files/backups.h"
 #include "ondaris/write_compare_dialog.h"
@@ -21,7 +22,6 @@
 namespace ondaris::testing {
 namespace {
 
-enum { kModBus = 2, kRadiomodem = 3 };
 
 struct ModemCase {
     int model;
@@ -146,7 +146,7 @@ TEST_P(ReadWriteEveryModel, ReadEditWriteAndReadBack) {
     choose(window->DTE_baudRate, 5);
     toggle(window->digipeatersButton, true);
     type(window->digipeater3, "4");
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     choose(window->masterSlaveBox, 1);
     type(window->internalNodeBox, "12");
     click(window->m_button21);
@@ -180,12 +180,12 @@ TEST_P(ReadWriteEveryModel, ReadEditWriteAndReadBack) {
     }
 
     // Reading it back shows what was written (the modem keeps its rows in node order).
-    choose(window->modeSelection, kRadiomodem);
+    choose(window->modeSelection, radiomodem);
     type(window->systemCode, "1");
     click(window->readConfButton);
     EXPECT_EQ(status(), "Connected - Reading Done");
     EXPECT_EQ(window->systemCode->GetValue(), "7");
-    EXPECT_EQ(window->modeSelection->GetSelection(), kModBus);
+    EXPECT_EQ(window->modeSelection->GetSelection(), modBus);
     ASSERT_EQ(window->routingTable->GetNumberRows(), 3);
     EXPECT_EQ(window->routingTable->GetCellValue(0, 0), "2");
     auto readBack = collect();
@@ -229,7 +229,7 @@ TEST_F(ModemEditorTest, ReadThatFailsTwiceLeavesTheForm) {
         return;
     }
     type(window->systemCode, "77");
-    choose(window->modeSelection, kModBus);
+    choose(window->modeSelection, modBus);
     const auto before = collect();
     wxTEST_DIALOG(click(window->readConfButton),
                   ExpectMessage("An error occurred", "Error while reading the configuration, retry."));
@@ -379,7 +379,7 @@ TEST_P(WriteProof, AnotherModelThanTheLinkIsRefused) {
         chooseModel(c.shownModel);
         ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen()) << "the model choice keeps the connection";
         if (c.button == &mainFrame::m_button20) {
-            choose(window->modeSelection, kModBus);
+            choose(window->modeSelection, modBus);
             type(window->counterBoxValue, "12");
         }
         wxTEST_DIALOG(click(window->*c.button),

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "comunication/parameter_schema.h"
 #include "files/config_file_io.h"
 #include "files/config_format.h"
 #include "files/document.h"
@@ -18,7 +19,6 @@
 namespace ondaris::testing {
 namespace {
 
-enum { kModBus = 2, kRadiomodem = 3 };
 
 struct RoundTripCase {
     const char* name;
@@ -57,7 +57,7 @@ std::vector<RoundTripCase> roundTripCases() {
     uhf.set("broadcasting", true);
 
     auto rtu = defaultParameters(K85_T);
-    rtu.set("deviceMode", kModBus);
+    rtu.set("deviceMode", modBus);
     rtu.set("slaveMaster", 1);
     rtu.set("modBus_routingTable", twoRows());
     rtu.set("internalNodeAddress", 12);
@@ -212,7 +212,7 @@ TEST_F(FilesTest, CancelChangesNothing) {
 
 TEST_F(FilesTest, ASavedNameGetsItsExtensionAndDialogsStartInTheFolderLastUsed) {
     chooseModel(K85_A);
-    choose(window->modeSelection, kModBus);  // the routing grid's Export
+    choose(window->modeSelection, modBus);  // the routing grid's Export
     const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
     const wxString scratch = wxString::FromUTF8(std::filesystem::path(path("x")).parent_path().string());
 
@@ -386,7 +386,7 @@ TEST_F(FilesTest, WindowTakesWhatCheckTakes) {
     node.idNodo = 4;
     table.rows = {{0, node}};
     auto modbus = defaultParameters(K85_A);
-    modbus.set("deviceMode", kModBus);
+    modbus.set("deviceMode", modBus);
     modbus.set("modBus_routingTable", table);
     modbus.erase("internalNodeAddress");  // the encoder sends 0 in its place
     const RadioModelRecord k85a{modelDisplayText(K85_A), K85_A};

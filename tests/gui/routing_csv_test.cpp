@@ -5,12 +5,12 @@
 // like typed ones.
 #include <wx/grid.h>
 
+#include "comunication/parameter_schema.h"
 #include "tests/gui/files_test_support.h"
 
 namespace ondaris::testing {
 namespace {
 
-enum { kModBus = 2 };
 
 using Row = std::vector<std::string>;
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         FilesTest::SetUp();
         chooseModel(K85_A);
-        choose(window->modeSelection, kModBus);
+        choose(window->modeSelection, modBus);
         window->list_delimiter = ';';
     }
 
