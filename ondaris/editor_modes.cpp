@@ -58,7 +58,7 @@ void mainFrameGui::OnRadioSelectionMode(wxCommandEvent& event) {
     // (its ticks would otherwise go on with no page to show them or stop them).
     if (linkTest_timerRunning) linkTestStop();
     for (int page = static_cast<int>(settingsBook->GetPageCount()) - 1; page >= 1; --page)
-        if (settingsBook->GetPageText(static_cast<std::size_t>(page)) != _("Advanced"))
+        if (settingsBook->GetPage(static_cast<std::size_t>(page)) != advancedPanel)
             settingsBook->RemovePage(static_cast<std::size_t>(page));
 
     // Common reset.

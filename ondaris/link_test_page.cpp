@@ -56,12 +56,6 @@ wxString statisticsLine(const LinkTestStatistics& stats) {
     return line;
 }
 
-int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
-    for (size_t page = 0; page < book->GetPageCount(); ++page)
-        if (book->GetPageText(page) == title) return static_cast<int>(page);
-    return wxNOT_FOUND;
-}
-
 std::u32string toU32(const wxString& text) {
     std::u32string out;
     out.reserve(text.length());
@@ -90,10 +84,7 @@ std::optional<Bytes> mainFrameGui::strToBytes(const wxString& text) {
 }
 
 void mainFrameGui::Menu_OnLinkTest(wxCommandEvent& /*event*/) {
-    const wxString title = _("Link Test");
-    if (pageWithTitle(settingsBook, title) == wxNOT_FOUND) settingsBook->AddPage(linkTestPage, title, false);
-    const int page = pageWithTitle(settingsBook, title);
-    if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
+    showToolPage(linkTestPage, _("Link Test"));
 }
 
 void mainFrameGui::OnDigipeatersButtonLinkTest(wxCommandEvent& /*event*/) {
