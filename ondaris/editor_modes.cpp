@@ -4,7 +4,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"

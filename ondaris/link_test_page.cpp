@@ -14,7 +14,7 @@
 #include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
 #include "base/atomic_file.h"
-#include "files/link_test_csv.h"
+#include "rules/link_test_csv.h"
 #include "ondaris/link_test_chart.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"

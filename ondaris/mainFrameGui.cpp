@@ -23,7 +23,7 @@
 #include <string>
 
 #include "app_base/app_const.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
 

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "comunication/commands.h"
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 #include "base/atomic_file.h"
 #include "files/config_document.h"
 #include "gui/mainFrame.h"
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
 #include "ondaris/network_view_dialog.h"
 #include <thread>

@@ -1,6 +1,6 @@
 #include "rules/modem_session.h"
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/modem_session.h"
 #include "support/link_fixture.h"

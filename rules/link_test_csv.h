@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 #include "base/atomic_file.h"
 #include "files/routing_csv.h"
 

@@ -1,4 +1,4 @@
-#include "comunication/write_proof.h"
+#include "rules/write_proof.h"
 
 #include <cstdio>
 

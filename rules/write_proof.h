@@ -9,7 +9,7 @@
 
 #include "comunication/codec.h"
 #include "comunication/commands.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/parameter_schema.h"
 #include "comunication/parameters.h"
 
