@@ -29,6 +29,7 @@
 #include "comunication/commands.h"
 #include "rules/connected_modem.h"
 #include "comunication/protocol.h"
+#include "rules/configuration_comparison.h"
 #include "rules/write_proof.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/support/intel_hex_records.h"

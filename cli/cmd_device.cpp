@@ -10,6 +10,7 @@
 #include "cli/project_files.h"
 #include "cli/session.h"
 #include "rules/connected_modem.h"
+#include "rules/configuration_comparison.h"
 #include "rules/write_proof.h"
 #include "base/atomic_file.h"
 #include "files/config_checks.h"

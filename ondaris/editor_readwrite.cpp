@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "rules/connected_modem.h"
+#include "rules/configuration_comparison.h"
 #include "rules/write_proof.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/editor_widgets.h"
