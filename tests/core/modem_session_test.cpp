@@ -71,7 +71,30 @@ const SessionCase kSessionCases[] = {
     {"OldProtocolFirstWhenAsked", K85_A, 0, false, K85_A, false, true, false, false, true, false},
 };
 
-class ModemSessionCaseTest : public LinkTest, public ::testing::WithParamInterface<SessionCase> {};
+class ModemSessionTest : public LinkTest {
+protected:
+    ModemSession session;
+
+    /// Disconnects as `model` is chosen now; true when a reset went out. The
+    /// port is closed afterwards whatever the session held.
+    bool disconnectSendsReset(int model) {
+        line->events.clear();
+        session.disconnect(link, model);
+        EXPECT_FALSE(link.ConnectionIsOpen());
+        EXPECT_FALSE(line->open);
+        EXPECT_FALSE(session.connected());
+        return has(choreography(*line), "cmd9");
+    }
+    /// No version record: nothing reported, no family to contradict.
+    void expectNoRecord() const {
+        EXPECT_FALSE(session.newFirmware());
+        EXPECT_EQ(session.radioInformation(), RadioInformationRecord{});
+        EXPECT_FALSE(session.familyMismatch(K85_A));
+        EXPECT_FALSE(session.familyMismatch(K88_A));
+    }
+};
+
+class ModemSessionCaseTest : public ModemSessionTest, public ::testing::WithParamInterface<SessionCase> {};
 
 }  // namespace
 
@@ -81,7 +104,6 @@ TEST_P(ModemSessionCaseTest, ConnectGuardAndDisconnect) {
     modem.internal[wire::ADDRESS_RADIO_TYPE] = static_cast<std::uint8_t>(c.radioType);
     modem.attach(*line);
 
-    ModemSession session;
     std::vector<std::string> order;
     ConnectSteps steps;
     steps.rtuReminder = [&] { order.push_back("reminder"); };
@@ -114,13 +136,7 @@ TEST_P(ModemSessionCaseTest, ConnectGuardAndDisconnect) {
         EXPECT_FALSE(readConfigurationWithRetry(link).has_value());
         ASSERT_TRUE(link.PortGone());
     }
-    line->events.clear();
-    session.disconnect(link, c.modelAtDisconnect);
-
-    EXPECT_EQ(has(choreography(*line), "cmd9"), c.resetOnDisconnect);
-    EXPECT_FALSE(link.ConnectionIsOpen());
-    EXPECT_FALSE(line->open);
-    EXPECT_FALSE(session.connected());
+    EXPECT_EQ(disconnectSendsReset(c.modelAtDisconnect), c.resetOnDisconnect);
     EXPECT_EQ(session.radioInformation(), info) << "a disconnect keeps the record of the last modem";
 }
 
@@ -128,10 +144,9 @@ INSTANTIATE_TEST_SUITE_P(ByModelAndModem, ModemSessionCaseTest, ::testing::Value
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without a caller's hooks the search runs all the same.
-TEST_F(LinkTest, ASessionWithoutHooksStillSearches) {
+TEST_F(ModemSessionTest, WithoutHooksTheSearchStillRuns) {
     FramedModem modem;
     modem.attach(*line);
-    ModemSession session;
     EXPECT_NE(session.connect(link, requestFor(K85_T)).version(), nullptr);
     EXPECT_FALSE(sawBreak(*line));
     EXPECT_TRUE(session.connected());
@@ -139,52 +154,39 @@ TEST_F(LinkTest, ASessionWithoutHooksStillSearches) {
 
 // Old firmware reports no version: an empty record, no family to contradict,
 // and no reset even for a model the caller later calls RTU.
-TEST_F(LinkTest, AnOldFirmwareModemLeavesTheRecordEmpty) {
+TEST_F(ModemSessionTest, AnOldFirmwareModemLeavesTheRecordEmpty) {
     OldModem modem;
     const auto sequence = wire::stringaConfiguratoreVecchioFirmware(K85_A);
     modem.accessSequence.assign(sequence.begin(), sequence.end());
     modem.configReply = fakes::oldConfigurationReplyOf(K85_A);
     modem.attach(*line);
 
-    ModemSession session;
     EXPECT_TRUE(session.connect(link, requestFor(K85_A, false)).oldFirmware());
     EXPECT_TRUE(session.connected());
-    EXPECT_FALSE(session.newFirmware());
-    EXPECT_EQ(session.radioInformation(), RadioInformationRecord{});
-    EXPECT_FALSE(session.familyMismatch(K88_A));
-
-    line->events.clear();
-    session.disconnect(link, K85_T);
-    EXPECT_FALSE(has(choreography(*line), "cmd9"));
-    EXPECT_FALSE(line->open);
+    expectNoRecord();
+    EXPECT_FALSE(disconnectSendsReset(K85_T));
 }
 
 // A failed search forgets the modem found before it, and its disconnect only
 // closes the port the search left open: there is no modem to reset.
-TEST_F(LinkTest, AFailedSearchForgetsTheLastModem) {
+TEST_F(ModemSessionTest, AFailedSearchForgetsTheLastModem) {
     FramedModem modem;
+    modem.internal[wire::ADDRESS_RADIO_TYPE] = 1;
     modem.attach(*line);
-    ModemSession session;
     ASSERT_NE(session.connect(link, requestFor(K85_T)).version(), nullptr);
-    session.disconnect(link, K85_T);
+    ASSERT_TRUE(session.familyMismatch(K85_T));
+    EXPECT_TRUE(disconnectSendsReset(K85_T));
 
     modem.silent = true;
-    const SearchOutcome outcome = session.connect(link, requestFor(K85_T));
-    EXPECT_FALSE(outcome.connected());
+    EXPECT_FALSE(session.connect(link, requestFor(K85_T)).connected());
     EXPECT_FALSE(session.connected());
-    EXPECT_EQ(session.radioInformation(), RadioInformationRecord{});
-    EXPECT_FALSE(session.familyMismatch(K88_A));
-
-    line->events.clear();
-    session.disconnect(link, K85_T);
-    EXPECT_FALSE(has(choreography(*line), "cmd9"));
-    EXPECT_FALSE(link.ConnectionIsOpen());
+    expectNoRecord();
+    EXPECT_FALSE(disconnectSendsReset(K85_T));
 }
 
 // A refused port gives the platform's text and no connection.
-TEST_F(LinkTest, ARefusedPortIsNoConnection) {
+TEST_F(ModemSessionTest, ARefusedPortIsNoConnection) {
     line->refuseOpen = "Permission denied";
-    ModemSession session;
     bool reminded = false;
     ConnectSteps steps;
     steps.rtuReminder = [&] { reminded = true; };
