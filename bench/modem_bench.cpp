@@ -27,9 +27,10 @@
 
 #include "bench/bench_support.h"
 #include "comunication/commands.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/protocol.h"
-#include "comunication/write_proof.h"
+#include "rules/configuration_comparison.h"
+#include "rules/write_proof.h"
 #include "listaModelli/listaModelli.h"
 #include "tests/support/intel_hex_records.h"
 #include "tests/support/link_test_frames.h"

@@ -7,7 +7,7 @@
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
-#include "comunication/write_proof.h"
+#include "rules/configuration_comparison.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::cli {

@@ -5,8 +5,8 @@
 #include "base/interrupt.h"
 #include "cli/output.h"
 #include "cli/session.h"
-#include "comunication/connected_modem.h"
-#include "comunication/discovery.h"
+#include "rules/connected_modem.h"
+#include "rules/discovery.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::cli {

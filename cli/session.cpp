@@ -1,6 +1,6 @@
 #include "cli/session.h"
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris::cli {
@@ -18,39 +18,40 @@ DeviceSession::DeviceSession(const Options& options) : options_(options), model_
 DeviceSession::~DeviceSession() { disconnect(); }
 
 bool DeviceSession::connect() {
-    const bool rtu = isRtuModel(model_);
-    if (rtu)
+    SearchRequest request;
+    request.port = options_.port.value_or("");
+    request.baudRate = options_.baud;
+    request.serialType = options_.rs485 ? 0 : 1;
+    request.model = model_;
+    request.newFirmwareFirst = !options_.oldFirst;
+    ConnectSteps steps;
+    steps.rtuReminder = [this] {
         printNotice(options_, std::string(displayCode(model_)) +
                                   " is an RTU model: put the modem into configuration mode by hand; no configuration "
                                   "break is sent");
-    const int serialType = options_.rs485 ? 0 : 1;
-    const std::string port = options_.port.value_or("");
-    outcome_ = options_.oldFirst ? link_.OpenConnectionOldNew(port, options_.baud, serialType, model_, !rtu)
-                                 : link_.OpenConnectionNewOld(port, options_.baud, serialType, model_, !rtu);
-    if (outcome_.error) {
-        printError(options_, "cannot open " + port + ": " + *outcome_.error);
+    };
+    const SearchOutcome& outcome = modem_.connect(link_, request, steps);
+    const std::string& port = request.port;
+    if (outcome.error) {
+        printError(options_, "cannot open " + port + ": " + *outcome.error);
         return false;
     }
-    if (!outcome_.connected()) {
-        // The port may have been left open by the search; put it back as the window would.
-        link_.CloseConnection();
+    if (!outcome.connected()) {
+        // The port may have been left open by the search; put it back.
+        modem_.disconnect(link_, model_);
         printError(options_, "no modem answered on " + port +
                                  ": radiomodem not connected or wrong model selected (--model " +
                                  std::string(displayCode(model_)) + ")");
         return false;
     }
-    connected_ = true;
     return true;
 }
 
 void DeviceSession::disconnect() {
-    if (!connected_) return;
-    connected_ = false;
+    if (!modem_.connected()) return;
     // Closing forgets that the port went away; the session remembers it for its report.
     portLost_ = portLost();
-    // Over a port that has gone nothing reaches the modem.
-    if (isRtuModel(model_) && newFirmware() && !portLost_) link_.ResetDevice();
-    link_.CloseConnection();
+    modem_.disconnect(link_, model_);
 }
 
 void DeviceSession::reportFailure(std::string_view message) {
@@ -64,9 +65,8 @@ void DeviceSession::reportFailure(std::string_view message) {
 }
 
 std::optional<std::string> DeviceSession::familyMismatch() const {
-    const VersionRecord* version = outcome_.version();
-    if (!version || !modelFamilyMismatch(model_, version->frequencyRadioType)) return std::nullopt;
-    const bool modemUhf = version->frequencyRadioType != 0;
+    if (!modem_.familyMismatch(model_)) return std::nullopt;
+    const bool modemUhf = modem_.outcome().version()->frequencyRadioType != 0;
     return "the selected model does not match with the connected one: the modem is " + familyName(modemUhf) +
            " radio, --model " + std::string(displayCode(model_)) + " is " + familyName(!modemUhf) + " model";
 }
@@ -95,18 +95,8 @@ std::optional<ParameterSet> DeviceSession::readConfiguration() {
     return parameters;
 }
 
-RadioInformationRecord DeviceSession::radioInformation() const {
-    RadioInformationRecord info;
-    if (const VersionRecord* version = outcome_.version()) {
-        info.bootloaderVer = version->bootloaderVer;
-        info.firmwareVer = version->appVer;
-        info.radioType = version->frequencyRadioType;
-    }
-    return info;
-}
-
 std::string DeviceSession::radioKindText() const {
-    const VersionRecord* version = outcome_.version();
+    const VersionRecord* version = modem_.outcome().version();
     return version ? ondaris::radioKindText(*version) : "Radio: Not available";
 }
 

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "comunication/commands.h"
 #include "files/config_document.h"
+#include "rules/modem_session.h"
 
 namespace ondaris::cli {
 
@@ -19,11 +20,11 @@ public:
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
 
-    /// Runs the search. False, with the error printed, when the port was refused
-    /// or no modem answered.
+    /// Runs the search (ModemSession). False, with the error printed, when the
+    /// port was refused or no modem answered.
     bool connect();
-    /// As the window disconnects: an RTU model with new firmware is reset, then the
-    /// port goes back to its rate and is closed.
+    /// ModemSession's disconnect: an RTU model with new firmware is reset, then
+    /// the port goes back to its rate and is closed.
     void disconnect();
 
     /// After connect(): a new-firmware modem of the other frequency family than
@@ -44,10 +45,10 @@ public:
 
     commands& link() { return link_; }
     int model() const { return model_; }
-    bool newFirmware() const { return outcome_.version() != nullptr; }
-    const SearchOutcome& outcome() const { return outcome_; }
+    bool newFirmware() const { return modem_.newFirmware(); }
+    const SearchOutcome& outcome() const { return modem_.outcome(); }
     /// `radioInformation` as the window holds it after this connection.
-    RadioInformationRecord radioInformation() const;
+    RadioInformationRecord radioInformation() const { return modem_.radioInformation(); }
     /// "Radio: RM/RD-UHF" and the like, as the status bar shows it.
     std::string radioKindText() const;
 
@@ -55,8 +56,7 @@ private:
     const Options& options_;
     int model_;
     commands link_;
-    SearchOutcome outcome_;
-    bool connected_ = false;
+    ModemSession modem_;
     bool portLost_ = false;
     bool lostReported_ = false;
 };

@@ -4,7 +4,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/editor_widgets.h"
@@ -53,7 +53,7 @@ void mainFrameGui::OnRadioSelectionMode(wxCommandEvent& event) {
     // (its ticks would otherwise go on with no page to show them or stop them).
     if (linkTest_timerRunning) linkTestStop();
     for (int page = static_cast<int>(settingsBook->GetPageCount()) - 1; page >= 1; --page)
-        if (settingsBook->GetPageText(static_cast<std::size_t>(page)) != _("Advanced"))
+        if (settingsBook->GetPage(static_cast<std::size_t>(page)) != advancedPanel)
             settingsBook->RemovePage(static_cast<std::size_t>(page));
 
     // Common reset.

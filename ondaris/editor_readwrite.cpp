@@ -7,8 +7,9 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "comunication/connected_modem.h"
-#include "comunication/write_proof.h"
+#include "rules/connected_modem.h"
+#include "rules/configuration_comparison.h"
+#include "rules/write_proof.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/editor_widgets.h"
 #include "ondaris/mainFrameGui.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 
 namespace ondaris {
 

@@ -23,13 +23,6 @@ namespace {
 /// The modem needs this after the erase before it takes the first record.
 constexpr unsigned long kAfterEraseMs = 500;
 
-/// Index of the notebook page with this title, or wxNOT_FOUND.
-int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
-    for (size_t page = 0; page < book->GetPageCount(); ++page)
-        if (book->GetPageText(page) == title) return static_cast<int>(page);
-    return wxNOT_FOUND;
-}
-
 /// The whole file as bytes, or nothing when it cannot be read.
 std::optional<std::string> readFirmwareFile(const wxString& path) {
     if (path.empty()) return std::nullopt;
@@ -40,10 +33,7 @@ std::optional<std::string> readFirmwareFile(const wxString& path) {
 }  // namespace
 
 void mainFrameGui::Menu_OnFirmwareUpdate(wxCommandEvent& /*event*/) {
-    const wxString title = _("Firmware Update");
-    if (pageWithTitle(settingsBook, title) == wxNOT_FOUND) settingsBook->AddPage(firmwarePage, title, false);
-    const int page = pageWithTitle(settingsBook, title);
-    if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
+    showToolPage(firmwarePage, _("Firmware Update"));
     firmwarePage->Layout();
     // The picker's dialog starts where the other file dialogs do.
     if (filePickerFirmware->GetPath().empty()) filePickerFirmware->SetInitialDirectory(fileDialogFolder());

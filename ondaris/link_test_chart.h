@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 
 namespace ondaris {
 

@@ -14,8 +14,8 @@
 #include "comunication/link_test_reply.h"
 #include "comunication/protocol.h"
 #include "base/atomic_file.h"
-#include "files/link_test_csv.h"
 #include "gui/accessible_names.h"
+#include "rules/link_test_csv.h"
 #include "ondaris/link_test_chart.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -57,12 +57,6 @@ wxString statisticsLine(const LinkTestStatistics& stats) {
     return line;
 }
 
-int pageWithTitle(const wxAuiNotebook* book, const wxString& title) {
-    for (size_t page = 0; page < book->GetPageCount(); ++page)
-        if (book->GetPageText(page) == title) return static_cast<int>(page);
-    return wxNOT_FOUND;
-}
-
 std::u32string toU32(const wxString& text) {
     std::u32string out;
     out.reserve(text.length());
@@ -91,10 +85,7 @@ std::optional<Bytes> mainFrameGui::strToBytes(const wxString& text) {
 }
 
 void mainFrameGui::Menu_OnLinkTest(wxCommandEvent& /*event*/) {
-    const wxString title = _("Link Test");
-    if (pageWithTitle(settingsBook, title) == wxNOT_FOUND) settingsBook->AddPage(linkTestPage, title, false);
-    const int page = pageWithTitle(settingsBook, title);
-    if (page != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(page));
+    showToolPage(linkTestPage, _("Link Test"));
 }
 
 void mainFrameGui::OnDigipeatersButtonLinkTest(wxCommandEvent& /*event*/) {

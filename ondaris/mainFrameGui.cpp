@@ -25,7 +25,7 @@
 
 #include "app_base/app_const.h"
 #include "app_base/settings_location.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
 
@@ -54,10 +54,6 @@ wxString connectionStatus(const wxStatusBar* statusBar) {
     const int dash = text.Find('-');
     if (dash != wxNOT_FOUND) text.Truncate(static_cast<std::size_t>(dash));
     return text.Trim();
-}
-
-wxString modelTitle(const std::string& modelName) {
-    return wxString::Format("Ondaris 2.0 - %s", wxString::FromUTF8(modelName));
 }
 
 /// The grid whose cells (not an open cell editor) have the keyboard focus.
@@ -367,7 +363,7 @@ void mainFrameGui::ShowRadioPanel() {
     emptyBasicPanel->Hide();
 
     // 7.-8. Title and Set Defaults.
-    SetTitle(modelTitle(radioModel.modelName));
+    showTitle();
     setDefaults->Enable();
 
     // 9. The low-energy relay option exists on new firmware only.
@@ -478,6 +474,12 @@ void mainFrameGui::showConnected(const wxString& bootloaderText, const wxString&
     setStatusBackground(normalStatusColour());
 }
 
+void mainFrameGui::showTitle(const wxString& port) {
+    const wxString model = wxString::FromUTF8(radioModel.modelName);
+    SetTitle(port.empty() ? wxString::Format("Ondaris 2.0 - %s", model)
+                          : wxString::Format("Ondaris 2.0 [%s] - %s", port, model));
+}
+
 void mainFrameGui::connectToRadio() {
     if (radioModel.modelName.empty()) {
         messageBox(_("Select a radio modem."), _("An error occurred"), wxICON_ERROR);
@@ -494,13 +496,17 @@ void mainFrameGui::connectToRadio() {
     }
 
     const int model = radioModel.internalModelNumber;
-    // The RTU models are put into configuration mode by hand, so no break is sent to them.
-    const bool sendCommandForSettings = !isRtuModel(model);
-    if (!sendCommandForSettings)
+    SearchRequest request;
+    request.port = settings->port;
+    request.baudRate = settings->baudRate;
+    request.serialType = settings->serialType;
+    request.model = model;
+    request.newFirmwareFirst = settings->searchSequence == 1;
+    ConnectSteps steps;
+    steps.rtuReminder = [this] {
         messageBox(_("Did you entered the configuration mode on modem?"), _("Remember"), wxICON_WARNING);
-
-    SearchOutcome outcome;
-    {
+    };
+    steps.aroundSearch = [this](const std::function<void()>& search) {
         // The search blocks for seconds. Input is refused meanwhile: a second
         // Connect, a model change or a menu command must not run under it.
         const ModemBusy searching(*this, ModemActivity::connecting);
@@ -512,16 +518,11 @@ void mainFrameGui::connectToRadio() {
         statusBar->Layout();
         letWindowRepaint();
 
-        if (settings->searchSequence == 1)
-            outcome = comunicationModule->OpenConnectionNewOld(settings->port, settings->baudRate, settings->serialType,
-                                                               model, sendCommandForSettings);
-        else
-            outcome = comunicationModule->OpenConnectionOldNew(settings->port, settings->baudRate, settings->serialType,
-                                                               model, sendCommandForSettings);
-
+        search();
         // Clicks and keys that queued up during the search are dropped as the
         // search ends (ModemBusy).
-    }
+    };
+    const SearchOutcome outcome = modemSession_.connect(*comunicationModule, request, steps);
 
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
     if (!outcome.connected()) {
@@ -532,46 +533,34 @@ void mainFrameGui::connectToRadio() {
                                  : outcome.portInUse ? wxString::Format(_("'%s' is in use by another program."), port)
                                                      : wxString::FromUTF8(*outcome.error);
         messageBox(message, _("An error occurred"), wxICON_ERROR);
-    } else if (outcome.oldFirmware()) {
-        const wxString notAvailable = _("Not available");
-        showConnected("Bootloader Ver: " + notAvailable, "Firmware Ver: " + notAvailable, "Radio: " + notAvailable);
-        setConnectButtonLabel(true);
-        radioInformation = {};
-        ShowRadioPanel();
-        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, wxString::FromUTF8(radioModel.modelName)));
-        readConfButton->Enable();
-        writeConfButton->Enable();
-    } else {
-        const VersionRecord& version = *outcome.version();
-        statusBar->SetStatusText(_("Connected"), 0);
-        statusBar->SetStatusText("Bootloader Ver: " + wxString::FromUTF8(version.bootloaderVer), 1);
-        statusBar->SetStatusText("Firmware Ver: " + wxString::FromUTF8(version.appVer), 2);
-        setStatusBackground(normalStatusColour());
-        firmwareUpdateCurrentVersion->SetValue(wxString::FromUTF8(version.appVer));
-        const wxString radioText = wxString::FromUTF8(radioKindText(version));
+        Project_UpdateWriteButton();
+        linkTest_firsRunning = true;
+        return;
+    }
 
-        radioInformation.bootloaderVer = version.bootloaderVer;
-        radioInformation.firmwareVer = version.appVer;
-        radioInformation.radioType = version.frequencyRadioType;
-
-        if (modelFamilyMismatch(model, version.frequencyRadioType))
+    radioInformation = modemSession_.radioInformation();
+    const VersionRecord* version = outcome.version();
+    if (version) {
+        const wxString appVer = wxString::FromUTF8(version->appVer);
+        showConnected("Bootloader Ver: " + wxString::FromUTF8(version->bootloaderVer), "Firmware Ver: " + appVer,
+                      wxString::FromUTF8(radioKindText(*version)));
+        firmwareUpdateCurrentVersion->SetValue(appVer);
+        if (modemSession_.familyMismatch(model))
             messageBox(_("The selected model does not match with the connected one"), _("An error occurred"),
                        wxICON_ERROR);
-
-        statusBar->SetStatusText(radioText, 3);
-        setConnectButtonLabel(true);
-        ShowRadioPanel();
-        SetTitle(wxString::Format("Ondaris 2.0 [%s] - %s", port, wxString::FromUTF8(radioModel.modelName)));
-        readConfButton->Enable();
-        writeConfButton->Enable();
+    } else {
+        const wxString notAvailable = _("Not available");
+        showConnected("Bootloader Ver: " + notAvailable, "Firmware Ver: " + notAvailable, "Radio: " + notAvailable);
+    }
+    setConnectButtonLabel(true);
+    ShowRadioPanel();
+    showTitle(port);
+    readConfButton->Enable();
+    writeConfButton->Enable();
+    if (version) {
         firmwareUpdate->Enable(true);
-
-        for (size_t page = 0; page < settingsBook->GetPageCount(); ++page) {
-            if (settingsBook->GetPageText(page) == _("Firmware Update")) {
-                if (!filePickerFirmware->GetPath().empty()) updateFirmwareButton->Enable();
-                break;
-            }
-        }
+        if (settingsBook->FindPage(firmwarePage) != wxNOT_FOUND && !filePickerFirmware->GetPath().empty())
+            updateFirmwareButton->Enable();
     }
     Project_UpdateWriteButton();
     linkTest_firsRunning = true;
@@ -579,15 +568,11 @@ void mainFrameGui::connectToRadio() {
 
 void mainFrameGui::disconnectFromRadio() {
     firmwareUpdate->Enable(false);
-    // An RTU modem with new firmware stays in configuration mode until it is
-    // reset; over a port that has gone nothing reaches it.
-    if (isRtuModel(radioModel.internalModelNumber) && radioInformation.bootloaderVer && !comunicationModule->PortGone())
-        comunicationModule->ResetDevice();
-    comunicationModule->CloseConnection();
+    modemSession_.disconnect(*comunicationModule, radioModel.internalModelNumber);
 
     setConnectButtonLabel(false);
     Project_UpdateWriteButton();
-    SetTitle(modelTitle(radioModel.modelName));
+    showTitle();
     readConfButton->Disable();
     writeConfButton->Disable();
     setStatusBackground(normalStatusColour());
@@ -617,6 +602,12 @@ void mainFrameGui::showModemFailure(const wxString& message) {
 }
 
 // ------------------------------------------------------------ pages, timers
+
+void mainFrameGui::showToolPage(wxWindow* page, const wxString& title) {
+    if (settingsBook->FindPage(page) == wxNOT_FOUND) settingsBook->AddPage(page, title, false);
+    const int index = settingsBook->FindPage(page);
+    if (index != wxNOT_FOUND) settingsBook->SetSelection(static_cast<size_t>(index));
+}
 
 void mainFrameGui::OnPageChange(wxAuiNotebookEvent& event) {
     const bool advanced = settingsBook->GetSelection() == 1 && advancedCommonPanel->IsShown();

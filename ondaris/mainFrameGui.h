@@ -30,17 +30,18 @@
 #include <vector>
 
 #include "comunication/commands.h"
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 #include "base/atomic_file.h"
 #include "files/config_document.h"
-#include "files/link_test_csv.h"
+#include "rules/link_test_csv.h"
 #include "gui/mainFrame.h"
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 #include "ondaris/gestioneParametriSistema.h"
 #include "ondaris/network_view_dialog.h"
 #include <thread>
 #include <vector>
 #include "ondaris/project_check_dialog.h"
+#include "rules/modem_session.h"
 
 namespace ondaris {
 
@@ -559,6 +560,8 @@ private:
         ModemActivity before_;
     };
     ModemActivity modemActivity_ = ModemActivity::idle;
+    /// The connection to the modem over comunicationModule: search, record, guard, disconnect.
+    ModemSession modemSession_;
 
     /// After radioModel changed: the channel lists of its family, a connected
     /// modem disconnected (by the new model's rules) and the model's panels shown.
@@ -579,8 +582,16 @@ private:
     void showModemFailure(const wxString& message);
     /// Status after a failed attempt: "Not Connected", empty fields, normal colour, no radio information.
     void showConnectionFailure();
-    /// Status, title and buttons of a connected window.
+    /// Status fields of a connected window: "Connected" and the three version texts.
     void showConnected(const wxString& bootloaderText, const wxString& firmwareText, const wxString& radioText);
+    /// The window's title once a model is chosen: "Ondaris 2.0 - model", or
+    /// "Ondaris 2.0 [port] - model" while connected over `port`. Every title
+    /// after the first goes through here.
+    void showTitle(const wxString& port = wxString());
+    /// Brings a page that leaves the notebook until asked for (firmware update,
+    /// link test) back under `title`, and selects it. Pages are known by their
+    /// panel: a title is only what the user reads.
+    void showToolPage(wxWindow* page, const wxString& title);
     /// Processes pending window events (repaint, layout, timers). While no
     /// exchange runs, clicks and keys stay queued and run after the current
     /// handler; during an exchange they are dropped (a link-test tick lets

@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/treectrl.h>
 
-#include "comunication/write_proof.h"
+#include "rules/write_proof.h"
 #include "files/config_checks.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/MyDialog.h"

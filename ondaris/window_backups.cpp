@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "files/backups.h"
 #include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "comunication/commands.h"
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 #include "comunication/parameters.h"
-#include "comunication/write_proof.h"
+#include "rules/write_proof.h"
 #include "base/append_file.h"
 #include "base/atomic_file.h"
 #include "files/config_document.h"

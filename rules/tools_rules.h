@@ -15,7 +15,7 @@
 
 #include "comunication/frames.h"
 #include "comunication/link_test_reply.h"
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 
 namespace ondaris::tools {
 
@@ -88,7 +88,7 @@ using ondaris::LinkTestReplyView;
 using ondaris::readLinkTestReply;
 using ondaris::utf8WithReplacements;
 
-/// Signal strength as the page writes it (comunication/link_test_session.h,
+/// Signal strength as the page writes it (rules/link_test_session.h,
 /// which the link-test record and ondaris-cli share).
 using ondaris::rssiText;
 

@@ -3,7 +3,7 @@
 // read with its one retry and its fit to the model.
 #include <gtest/gtest.h>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/link_test_reply.h"
 #include "listaModelli/listaModelli.h"
 #include "support/link_fixture.h"

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 #include "listaModelli/listaModelli.h"
 #include "support/link_fixture.h"
 

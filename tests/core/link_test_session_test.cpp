@@ -14,7 +14,7 @@
 
 #include "base/bounded_file.h"
 #include "files/csv_field.h"
-#include "files/link_test_csv.h"
+#include "rules/link_test_csv.h"
 #include "files/list_delimiter.h"
 
 using namespace ondaris;

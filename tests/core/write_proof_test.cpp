@@ -1,7 +1,8 @@
 // Which configurations may be written over a link, and the text that says why not.
 #include <gtest/gtest.h>
 
-#include "comunication/write_proof.h"
+#include "rules/configuration_comparison.h"
+#include "rules/write_proof.h"
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "comunication/codec.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 #include "tests/support/intel_hex_records.h"

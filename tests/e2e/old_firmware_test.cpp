@@ -1,6 +1,6 @@
 // The old-firmware protocol against simulated old modems.
 #include "comunication/codec.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/protocol.h"
 #include "device_link_helpers.h"
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "files/link_test_csv.h"
+#include "rules/link_test_csv.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/link_test_chart.h"
 #include "rules/tools_rules.h"

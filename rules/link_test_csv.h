@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 #include "base/atomic_file.h"
 #include "base/system_conventions.h"
 

@@ -1,55 +1,10 @@
-#include "comunication/write_proof.h"
+#include "rules/configuration_comparison.h"
 
 #include <cstdio>
 
 #include "listaModelli/listaModelli.h"
 
 namespace ondaris {
-
-std::optional<WrongModelForLink> checkModelForLink(int configurationModel, int linkModel,
-                                                   std::optional<BoardKind> board) {
-    if (configurationModel != linkModel) return WrongModelForLink{configurationModel, linkModel, std::nullopt};
-    // Only RTU against RM/RD is told apart: an Ethernet board, or a model of
-    // one, says nothing about the other two.
-    const BoardKind expected = boardOfModel(configurationModel).value_or(BoardKind::rmRd);
-    if (board && *board != BoardKind::ethernet && expected != BoardKind::ethernet && expected != *board)
-        return WrongModelForLink{configurationModel, linkModel, board};
-    return std::nullopt;
-}
-
-std::optional<WrongModelForLink> checkModelForLink(int configurationModel, const commands& link) {
-    std::optional<BoardKind> board;
-    if (const VersionRecord* version = link.connectedVersion()) board = boardKind(*version);
-    // A link that was never connected has no model: nothing may be written over it.
-    return checkModelForLink(configurationModel, link.modelRadio().value_or(-1), board);
-}
-
-namespace {
-
-std::string modelCode(int model) {
-    const std::string_view code = displayCode(model);
-    return code.empty() ? "model " + std::to_string(model) : std::string(code);
-}
-
-}  // namespace
-
-const char* wrongModelForLinkFormat(const WrongModelForLink& wrong) {
-    return wrong.board ? kWrongBoardForLinkMessage : kWrongModelForLinkMessage;
-}
-
-std::string wrongModelForLinkText(const WrongModelForLink& wrong, std::string_view format) {
-    std::string text = format.empty() ? std::string(wrongModelForLinkFormat(wrong)) : std::string(format);
-    const std::string first = modelCode(wrong.configurationModel);
-    const std::string second = wrong.board ? boardKindName(*wrong.board) : modelCode(wrong.linkModel);
-    // A translation that lost a %s gets what it still has.
-    std::size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, first);
-        at = text.find("%s", at + first.size());
-        if (at != std::string::npos) text.replace(at, 2, second);
-    }
-    return text;
-}
 
 namespace {
 
@@ -213,47 +168,6 @@ std::pair<ValueText, ValueText> valueTexts(std::string_view key, const Value* fi
     if (parameter && parameter->kind == schema::ValueKind::aesKey && !(emptyKey(first) && emptyKey(second)))
         return {plain(kMaskedKey), plain(kMaskedKey)};
     return {valueText(key, first, model), valueText(key, second, model)};
-}
-
-WriteProof writeAndProve(commands& link, const ParameterSet& set, int setModel, bool verify, const StopCheck& stop) {
-    WriteProof proof;
-    proof.sent = set;
-    proof.context = CodecContext{link.modelRadio().value_or(setModel), link.oldFirmwareComunication()};
-    proof.wrongModel = checkModelForLink(setModel, link);
-    if (proof.wrongModel) {
-        proof.outcome = WriteProof::Outcome::refused;
-        return proof;
-    }
-    bool stopped = false;
-    const bool written = link.SetConfiguration(set, [&stopped, &stop] {
-        stopped = stop && stop();
-        return stopped;
-    });
-    if (stopped) {
-        proof.outcome = WriteProof::Outcome::stopped;
-        return proof;
-    }
-    if (!written) {
-        proof.outcome = WriteProof::Outcome::writeFailed;
-        return proof;
-    }
-    if (!verify) {
-        proof.outcome = WriteProof::Outcome::written;
-        return proof;
-    }
-    proof.stored = readConfigurationWithRetry(link);
-    if (!proof.stored) {
-        proof.outcome = WriteProof::Outcome::readBackFailed;
-        return proof;
-    }
-    const ConfigurationComparison comparison = compareConfigurations(set, *proof.stored, proof.context);
-    if (!comparison.ok()) {
-        proof.outcome = WriteProof::Outcome::readBackFailed;
-        return proof;
-    }
-    proof.differingKeys = comparison.differingKeys;
-    proof.outcome = comparison.equal() ? WriteProof::Outcome::verified : WriteProof::Outcome::differs;
-    return proof;
 }
 
 }  // namespace ondaris

@@ -1,4 +1,4 @@
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"

@@ -1,11 +1,11 @@
-#include "comunication/discovery.h"
+#include "rules/discovery.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
 

@@ -1,4 +1,4 @@
-#include "comunication/link_test_session.h"
+#include "rules/link_test_session.h"
 
 #include "base/local_time.h"
 

@@ -1,4 +1,4 @@
-#include "files/link_test_csv.h"
+#include "rules/link_test_csv.h"
 
 #include "files/csv_field.h"
 
