@@ -28,7 +28,8 @@ bool DeviceSession::connect() {
     outcome_ = options_.oldFirst ? link_.OpenConnectionOldNew(port, options_.baud, serialType, model_, !rtu)
                                  : link_.OpenConnectionNewOld(port, options_.baud, serialType, model_, !rtu);
     if (outcome_.error) {
-        printError(options_, "cannot open " + port + ": " + *outcome_.error);
+        // The plain sentence; the backends' own words are outcome_.error (and in the trace).
+        printError(options_, outcome_.refusalText(port));
         return false;
     }
     if (!outcome_.connected()) {

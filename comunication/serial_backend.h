@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "comunication/serial_port.h"
+#include "comunication/serial_ports.h"
 
 struct sp_port;
 
@@ -97,5 +98,7 @@ std::vector<std::string> libserialportPortNames();
 std::vector<const SerialBackend*> systemBackends();
 /// The serial ports this system lists.
 std::vector<std::string> systemPortNames();
+/// What this system knows of each named port (serial_ports.h).
+std::vector<PortDescription> describeSystemPorts(const std::vector<std::string>& names);
 
 }  // namespace ondaris::detail

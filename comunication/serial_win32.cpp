@@ -62,6 +62,24 @@ std::string errorText(DWORD error) {
 
 std::string inUse(const std::string& name) { return "'" + name + "' is in use by another program"; }
 
+/// The kind of a refusal by the system's error code. A port that another
+/// program holds is refused as "access denied" on Windows, which has no
+/// permission on serial ports to give.
+PortRefusal refusalFor(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return PortRefusal::inUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DEV_NOT_EXIST: return PortRefusal::notFound;
+    // A device without the serial port's controls (NUL, a printer).
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED: return PortRefusal::notSerial;
+    default: return PortRefusal::other;
+    }
+}
+
 /// COM10 and above are reachable only through the device namespace; the
 /// prefix does no harm to COM1..COM9 either.
 std::wstring devicePath(const std::string& name) {
@@ -143,18 +161,18 @@ public:
                                             nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
-            if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
-                return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
-            return BackendOpen::failure(errorText(error));
+            const PortRefusal kind = refusalFor(error);
+            if (kind == PortRefusal::inUse) return BackendOpen::failure(inUse(state.name), kind);
+            return BackendOpen::failure(errorText(error), kind);
         }
         if (::GetFileType(handle) != FILE_TYPE_CHAR) {
             ::CloseHandle(handle);
-            return BackendOpen::failure("not a serial port");
+            return BackendOpen::failure("not a serial port", PortRefusal::notSerial);
         }
         if (!applyLine(handle, state.baud)) {
             const DWORD error = ::GetLastError();
             ::CloseHandle(handle);
-            return BackendOpen::failure(errorText(error));
+            return BackendOpen::failure(errorText(error), refusalFor(error));
         }
         ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
         auto* port = new Win32Port;
@@ -266,6 +284,14 @@ std::vector<std::string> systemPortNames() {
     }
     ::RegCloseKey(key);
     return names;
+}
+
+// Only the names: SetupAPI's friendly names and hardware ids would need a
+// walk over the device classes for each port, which is not done yet.
+std::vector<PortDescription> describeSystemPorts(const std::vector<std::string>& names) {
+    std::vector<PortDescription> ports;
+    for (const std::string& name : names) ports.push_back(PortDescription{.name = name});
+    return ports;
 }
 
 Result<std::FILE*> openRegularFileForAppending(const std::string& path) {
