@@ -49,6 +49,8 @@ void serialFrameMain::fill(const std::vector<PortDescription>& ports, const std:
     }
     selectSettings(linkPort, linkBaudRate);
     showPortDetails();
+    // Fitted to what it shows now, centred again as it was built.
+    CentreOnScreen();
 }
 
 void serialFrameMain::selectSettings(const std::optional<std::string>& linkPort, int linkBaudRate) {
@@ -109,11 +111,19 @@ void serialFrameMain::showPortDetails() {
                               ? wxString()
                               : detailsText(entryPorts[static_cast<std::size_t>(selected)],
                                             serialPortChoice->GetString(static_cast<unsigned int>(selected)).utf8_string());
-    if (portDetails->GetLabel() == text) return;
+    if (portDetails->GetLabel() == text && portDetails->IsShown() == !text.empty()) return;
     portDetails->SetLabel(text);
+    // Nothing known: no empty gap under the port.
+    showPortDetailsRow(!text.empty());
     // A by-id name is long and has no blank to wrap at: the dialog grows to show it.
     Layout();
     Fit();
+    // Before its first showing GTK may not know the controls' final sizes yet
+    // (the first dialog of a run came out too small): fitted again once shown.
+    if (!IsShown()) CallAfter([this] {
+            Layout();
+            Fit();
+        });
 }
 
 void serialFrameMain::Serial_OnPortChoice(wxCommandEvent& /*event*/) { showPortDetails(); }

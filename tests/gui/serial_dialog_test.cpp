@@ -135,6 +135,7 @@ TEST_F(SerialDialogTest, PortsShowWhatIsKnownOfThemAndTheirStableNameCanBeChosen
         dialog->serialPortChoice->ProcessWindowEvent(event);
         pump();
         EXPECT_EQ(dialog->portDetails->GetLabel().utf8_string(), c.details) << c.entry;
+        EXPECT_EQ(dialog->portDetails->IsShown(), !c.details.empty()) << c.entry;
     }
     click(dialog->okButton);
     EXPECT_EQ(readSettings().at("SerialPort"), ftdiById);
