@@ -320,7 +320,8 @@ vendor:product, its serial number and its stable name under
 /dev/serial/by-id/, which may be given to --port instead of the kernel's
 name. With --json: an array of objects with the fields name, byId,
 description, manufacturer, usbId ("0403:6001") and serialNumber; an unknown
-field is null.
+field is null. Windows has no by-id names, and gives USB ids only for adapters
+whose driver keeps them.
 
 Example: ondaris-cli ports
 )",

@@ -25,8 +25,8 @@ struct PortDescription {
     bool operator==(const PortDescription&) const = default;
 };
 
-/// Every port of SerialList(), in its order, with what this system knows of it.
-/// On Windows only the names (the descriptions are not read there yet).
+/// Every port of SerialList(), in its order, with what this system knows of it
+/// (on Linux the device tree below; on Windows SetupAPI, which has no by-id names).
 std::vector<PortDescription> describeSerialPorts();
 
 /// What the Linux device tree under `root` ("/" for the running system) says

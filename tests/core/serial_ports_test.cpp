@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "comunication/serial_backend.h"
 #include "comunication/serial_port.h"
 #include "comunication/serial_ports.h"
 #include "support/scratch_folder.h"
@@ -39,6 +44,22 @@ TEST(PortRefusalKinds, TheSystemsErrorsSortIntoWhatAUserCanDo) {
     };
     for (const auto& c : cases) EXPECT_EQ(kindName(refusalForErrno(c.error)), kindName(c.kind)) << "errno " << c.error;
 }
+
+#ifdef _WIN32
+TEST(PortRefusalKinds, WindowsErrorsSortIntoWhatAUserCanDo) {
+    const struct {
+        unsigned long error;
+        PortRefusal kind;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, PortRefusal::inUse},      {ERROR_SHARING_VIOLATION, PortRefusal::inUse},
+        {ERROR_FILE_NOT_FOUND, PortRefusal::notFound},  {ERROR_PATH_NOT_FOUND, PortRefusal::notFound},
+        {ERROR_INVALID_NAME, PortRefusal::notFound},    {ERROR_INVALID_FUNCTION, PortRefusal::notSerial},
+        {ERROR_GEN_FAILURE, PortRefusal::other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kindName(detail::refusalForWindowsError(c.error)), kindName(c.kind)) << "error " << c.error;
+}
+#endif
 
 // Linux tries libserialport, then termios; the user hears the reason that
 // tells most, whichever backend gave it.

@@ -412,7 +412,7 @@ TEST_F(CliTest, DiffExitStatusIsDiffs) {
              ""},
             {"a file of another model", withModem({path("other-model.cfg")}), 2, "", "is for K85-T"},
             {"no modem", {"diff", path("changed.cfg"), "--port", path("no-port"), "--model", m.code}, 2, "",
-             "cannot open"},
+             "There is no serial port '"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
