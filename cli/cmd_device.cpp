@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/project_files.h"
 #include "cli/session.h"
+#include "comunication/serial_ports.h"
 #include "rules/connected_modem.h"
 #include "rules/configuration_comparison.h"
 #include "rules/write_proof.h"
@@ -27,12 +28,40 @@ Json optionalText(const std::optional<std::string>& text) { return text ? Json(*
 
 }  // namespace
 
+/// A port as `ports --json` gives it; what the system does not know is null.
+Json portJson(const PortDescription& port) {
+    const auto textOrNull = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
+    Json json = Json::object();
+    json["name"] = port.name;
+    json["byId"] = textOrNull(port.byId);
+    json["description"] = textOrNull(port.description);
+    json["manufacturer"] = textOrNull(port.manufacturer);
+    json["usbId"] = textOrNull(usbIdText(port));
+    json["serialNumber"] = textOrNull(port.serialNumber);
+    return json;
+}
+
+/// The name, then what is known of the port, two blanks apart.
+std::string portLine(const PortDescription& port) {
+    std::string line = port.name;
+    const auto add = [&line](const std::string& prefix, const std::string& text) {
+        if (!text.empty()) line += "  " + prefix + text;
+    };
+    add("", port.description);
+    add("USB ", usbIdText(port));
+    add("serial ", port.serialNumber);
+    if (port.byId != port.name) add("", port.byId);
+    return line;
+}
+
 int runPorts(const Options& options) {
-    const auto ports = commands::SerialList();
+    const std::vector<PortDescription> ports = describeSerialPorts();
     if (options.json) {
-        printJson(Json(ports));
+        Json json = Json::array();
+        for (const PortDescription& port : ports) json.push_back(portJson(port));
+        printJson(json);
     } else {
-        for (const auto& port : ports) std::cout << escapeControls(port) << "\n";
+        for (const PortDescription& port : ports) std::cout << escapeControls(portLine(port)) << "\n";
     }
     return kSuccess;
 }
@@ -286,7 +315,14 @@ const Subcommand kPortsCommand{
     .help = R"(Usage: ondaris-cli ports [--json]
 
 Lists the serial ports as the window's serial dialog shows them, one a line,
-including the existing paths named in ONDARIS_EXTRA_PORTS.
+including the existing paths named in ONDARIS_EXTRA_PORTS. Beside each name
+stand, where the system knows them, the adapter's description, its USB
+vendor:product, its serial number and its stable name under
+/dev/serial/by-id/, which may be given to --port instead of the kernel's
+name. With --json: an array of objects with the fields name, byId,
+description, manufacturer, usbId ("0403:6001") and serialNumber; an unknown
+field is null. Windows has no by-id names, and gives USB ids only for adapters
+whose driver keeps them.
 
 Example: ondaris-cli ports
 )",

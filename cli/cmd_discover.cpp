@@ -27,7 +27,10 @@ Json modemJson(const PortDiscovery& port, const std::vector<DiscoveryTry>& tries
     json["port"] = port.port;
     json["found"] = port.modem.has_value();
     json["elapsedMs"] = port.elapsed.count();
-    if (port.error) json["error"] = *port.error;
+    if (port.error) {
+        json["error"] = portRefusalText(port.refusal, port.port, *port.error);
+        json["errorDetail"] = *port.error;
+    }
     Json triesJson = Json::array();
     for (const DiscoveryTry& done : tries) {
         if (done.port != port.port) continue;
@@ -91,7 +94,7 @@ int runDiscover(const Options& options) {
         } else if (port.modem) {
             std::cout << escapeControls(foundModemLine(port.port, *port.modem)) << std::endl;
         } else if (port.error) {
-            printNotice(options, "'" + port.port + "': " + *port.error);
+            printNotice(options, portRefusalText(port.refusal, port.port, *port.error));
         }
         if (port.modem) {
             ++found;

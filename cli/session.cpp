@@ -33,7 +33,8 @@ bool DeviceSession::connect() {
     const SearchOutcome& outcome = modem_.connect(link_, request, steps);
     const std::string& port = request.port;
     if (outcome.error) {
-        printError(options_, "cannot open " + port + ": " + *outcome.error);
+        // The plain sentence; the backends' own words are outcome.error (and in the trace).
+        printError(options_, outcome.refusalText(port));
         return false;
     }
     if (!outcome.connected()) {

@@ -60,9 +60,16 @@ using ConnectionResult = std::variant<bool, VersionRecord>;
 /// holds the platform's text when the port could not be opened.
 struct SearchOutcome {
     ConnectionResult result = false;
+    /// The backends' own words (for the trace and a verbose report); the user
+    /// reads refusalText().
     std::optional<std::string> error;
-    /// With error: another program holds the port (the callers say so in their own words).
-    bool portInUse = false;
+    /// With error: what kind of refusal it was.
+    PortRefusal refusal = PortRefusal::other;
+
+    /// With error: the plain sentence for `port` (portRefusalText).
+    std::string refusalText(const std::string& port, std::string_view format = {}) const {
+        return portRefusalText(refusal, port, error.value_or(""), format);
+    }
 
     bool connected() const { return !std::holds_alternative<bool>(result) || std::get<bool>(result); }
     bool oldFirmware() const { return std::holds_alternative<bool>(result) && std::get<bool>(result); }

@@ -84,7 +84,7 @@ bool commands::openForSearch(const std::string& serialPort, int baudRate, int mo
     readWaitMs_ = kDefaultReadWaitMs;
     if (error) {
         serialDevice_.reset();
-        outcome = SearchOutcome{false, std::move(error), why == PortRefusal::inUse};
+        outcome = SearchOutcome{false, std::move(error), why};
         return false;
     }
     serialDevice_ = std::move(port);
@@ -102,7 +102,7 @@ bool commands::reopenForSearch(SearchOutcome& outcome) {
     if (reopened) return true;
     // Whatever refused the port, the modem is not to blame for it.
     connessioneAperta_ = false;
-    outcome = SearchOutcome{false, std::move(reopened.error), reopened.kind == PortRefusal::inUse};
+    outcome = SearchOutcome{false, std::move(reopened.error), reopened.kind};
     return false;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "comunication/serial_port.h"
+#include "comunication/serial_ports.h"
 
 struct sp_port;
 
@@ -95,7 +96,14 @@ std::vector<std::string> libserialportPortNames();
 /// The backends of this system, in the order a port is tried with them
 /// (serial_system_posix.cpp, serial_win32.cpp).
 std::vector<const SerialBackend*> systemBackends();
+/// Windows: the kind of a refused CreateFile or line set-up by its error code.
+/// A port that another program holds is refused as "access denied" there,
+/// and serial ports have no permissions to lack.
+PortRefusal refusalForWindowsError(unsigned long error);
+
 /// The serial ports this system lists.
 std::vector<std::string> systemPortNames();
+/// What this system knows of each named port (serial_ports.h).
+std::vector<PortDescription> describeSystemPorts(const std::vector<std::string>& names);
 
 }  // namespace ondaris::detail

@@ -7,6 +7,8 @@
 
 namespace ondaris::detail {
 
+PortRefusal libserialportRefusal() { return errno == 0 ? PortRefusal::other : refusalForErrno(errno); }
+
 std::string libserialportError() {
     // Only a failure of the system (SP_ERR_FAIL) sets errno; for the others the
     // library's text would read "Success".
@@ -52,13 +54,18 @@ public:
         // must not pass for the reason of this one.
         errno = 0;
         sp_port* port = nullptr;
-        if (sp_get_port_by_name(state.name.c_str(), &port) != SP_OK) return BackendOpen::failure(libserialportError());
+        if (sp_get_port_by_name(state.name.c_str(), &port) != SP_OK) {
+            const PortRefusal kind = libserialportRefusal();
+            return BackendOpen::failure(libserialportError(), kind);
+        }
         errno = 0;
         if (sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
-            const bool busy = errno == EBUSY;  // exclusive mode set by another program
-            std::string error = busy ? "'" + state.name + "' is in use by another program" : libserialportError();
+            // EBUSY: exclusive mode set by another program.
+            const PortRefusal kind = libserialportRefusal();
+            std::string error = kind == PortRefusal::inUse ? "'" + state.name + "' is in use by another program"
+                                                           : libserialportError();
             sp_free_port(port);
-            return BackendOpen::failure(std::move(error), busy ? OpenRefusal::inUse : OpenRefusal::other);
+            return BackendOpen::failure(std::move(error), kind);
         }
         // Nothing is set or sent before the port is ours alone.
         if (auto claimed = claimExclusively(descriptorOf(port), state.name); !claimed) {

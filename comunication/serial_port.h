@@ -9,27 +9,53 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
 
 namespace ondaris {
 
-/// Why a port was not opened.
+/// Why a port was not opened, as a user can act on it. The backends' own
+/// words stay in the refusal's text (for the trace and -v); what the user reads
+/// is portRefusalText().
 enum class PortRefusal {
-    other,  ///< the platform's reason
-    inUse,  ///< another program holds the port
+    other,         ///< none of the kinds below: the platform's reason is all there is
+    inUse,         ///< another program holds the port
+    noPermission,  ///< this user may not open it (not in the group that owns serial ports)
+    notFound,      ///< no such port, or no device behind the name (an adapter unplugged)
+    notSerial,     ///< the name leads to something that is not a serial port
 };
 using PortOpen = Result<Done, PortRefusal>;
+
+/// The sentence a user reads for a refused port: what is wrong and what to do,
+/// without the backends' words. `format` is the window's translation of
+/// portRefusalFormat(kind); empty gives the English text. The reason of an
+/// unclassified refusal (`other`) has nothing better to offer than the
+/// platform's words, so only that kind carries `detail`.
+std::string portRefusalText(PortRefusal kind, const std::string& port, const std::string& detail,
+                            std::string_view format = {});
+/// The untranslated text behind portRefusalText: a message of the catalogue
+/// with %s for the port (and, for `other`, a second %s for the detail).
+const char* portRefusalFormat(PortRefusal kind);
+/// Of several backends' refusals of one name, the one that tells the user most:
+/// a port in use, then one this user may not open, then something that is no
+/// serial port, then a name that leads nowhere. A backend that cannot say why
+/// (a library's own refusal) never hides another's clear reason.
+PortRefusal mostTellingRefusal(std::span<const PortRefusal> refusals);
+/// The kind of a refused open(2) (or a later set-up call) by its errno value.
+PortRefusal refusalForErrno(int error);
 
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
     /// Opens `name` at `baud`, 8N1, no flow control, with `readWaitMs` as the
-    /// wait of a single read, for this program's use alone. Refused: the
-    /// platform's reason (every backend's), or "'NAME' is in use by another
-    /// program" (kind inUse) when another program holds the port.
+    /// wait of a single read, for this program's use alone. Refused: the kind
+    /// of refusal, and as text every backend's own reason ("libserialport:
+    /// ...; termios: ..."), or "'NAME' is in use by another program" (kind
+    /// inUse) when another program holds the port. `name` may be a link to the
+    /// device (/dev/serial/by-id/...): it stays the port's name.
     virtual PortOpen open(const std::string& name, int baud, int readWaitMs) = 0;
     /// Opens again with the name, rate and wait in force. A port that is open
     /// stays this program's throughout: it is set up afresh (rate, line

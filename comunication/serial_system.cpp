@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "base/system_conventions.h"
 #include "comunication/serial_backend.h"
@@ -78,10 +79,12 @@ public:
     }
 
 private:
-    /// libserialport first, then termios. When both refuse, the user sees both
-    /// reasons: a real port's problem is in the first, a pseudo-terminal's in the second.
+    /// libserialport first, then termios. When both refuse, the text keeps both
+    /// reasons (a real port's problem is in the first, a pseudo-terminal's in
+    /// the second) and the kind is the one that tells the user most.
     PortOpen openWithABackend() {
         std::string reasons;
+        std::vector<PortRefusal> kinds;
         for (const detail::SerialBackend* backend : detail::systemBackends()) {
             const detail::BackendOpen opened = backend->open(state_);
             if (opened) {
@@ -91,8 +94,9 @@ private:
             // Another program holds the port: that is the whole answer.
             if (opened.kind == PortRefusal::inUse) return opened;
             reasons += (reasons.empty() ? "" : "; ") + std::string(backend->label()) + ": " + opened.error;
+            kinds.push_back(opened.kind);
         }
-        return PortOpen::failure(std::move(reasons));
+        return PortOpen::failure(std::move(reasons), mostTellingRefusal(kinds));
     }
 
     detail::SerialPortState state_;

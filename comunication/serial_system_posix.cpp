@@ -8,4 +8,10 @@ std::vector<const SerialBackend*> systemBackends() { return {&libserialportBacke
 
 std::vector<std::string> systemPortNames() { return libserialportPortNames(); }
 
+// The kernel's own tree says it all, and the same reading can be pointed at a
+// copy of it.
+std::vector<PortDescription> describeSystemPorts(const std::vector<std::string>& names) {
+    return describePortsUnder("/", names);
+}
+
 }  // namespace ondaris::detail

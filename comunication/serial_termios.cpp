@@ -80,7 +80,10 @@ BackendOpen claimExclusively(int descriptor, const std::string& name) {
         if (errno == EWOULDBLOCK) return BackendOpen::failure(inUse(name), OpenRefusal::inUse);
         // A file system without locks: exclusive mode alone has to do.
     }
-    if (::ioctl(descriptor, TIOCEXCL) != 0) return BackendOpen::failure(errorText(errno));
+    if (::ioctl(descriptor, TIOCEXCL) != 0) {
+        const int error = errno;
+        return BackendOpen::failure(errorText(error), refusalForErrno(error));
+    }
     return BackendOpen::success({});
 }
 
@@ -201,13 +204,14 @@ public:
         // every wait goes through poll().
         const int fd = ::open(state.name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
+            const int error = errno;
             // Exclusive mode set by another program refuses the open itself.
-            if (errno == EBUSY) return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
-            return BackendOpen::failure(errorText(errno));
+            if (error == EBUSY) return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
+            return BackendOpen::failure(errorText(error), refusalForErrno(error));
         }
         if (!::isatty(fd)) {
             ::close(fd);
-            return BackendOpen::failure(errorText(ENOTTY));
+            return BackendOpen::failure(errorText(ENOTTY), OpenRefusal::notSerial);
         }
         // Nothing is set or sent before the port is ours alone.
         if (auto claimed = claimExclusively(fd, state.name); !claimed) {

@@ -1,8 +1,10 @@
 // The serial port on Windows, our own: CreateFile, the line set through a DCB,
 // waits through SetCommTimeouts, plain ReadFile/WriteFile (no overlapped I/O;
 // every call of the link is made from one thread at a time). The port list
-// comes from the registry key the serial drivers fill in.
+// comes from the registry key the serial drivers fill in, the ports'
+// descriptions from SetupAPI.
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <thread>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <setupapi.h>
 
 #include "base/utf8_path.h"
 #include "comunication/serial_backend.h"
@@ -61,6 +65,25 @@ std::string errorText(DWORD error) {
 }
 
 std::string inUse(const std::string& name) { return "'" + name + "' is in use by another program"; }
+
+}  // namespace
+
+PortRefusal refusalForWindowsError(unsigned long error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return PortRefusal::inUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DEV_NOT_EXIST: return PortRefusal::notFound;
+    // A device without the serial port's controls (NUL, a printer).
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED: return PortRefusal::notSerial;
+    default: return PortRefusal::other;
+    }
+}
+
+namespace {
 
 /// COM10 and above are reachable only through the device namespace; the
 /// prefix does no harm to COM1..COM9 either.
@@ -143,18 +166,18 @@ public:
                                             nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
-            if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
-                return BackendOpen::failure(inUse(state.name), OpenRefusal::inUse);
-            return BackendOpen::failure(errorText(error));
+            const PortRefusal kind = refusalForWindowsError(error);
+            if (kind == PortRefusal::inUse) return BackendOpen::failure(inUse(state.name), kind);
+            return BackendOpen::failure(errorText(error), kind);
         }
         if (::GetFileType(handle) != FILE_TYPE_CHAR) {
             ::CloseHandle(handle);
-            return BackendOpen::failure("not a serial port");
+            return BackendOpen::failure("not a serial port", PortRefusal::notSerial);
         }
         if (!applyLine(handle, state.baud)) {
             const DWORD error = ::GetLastError();
             ::CloseHandle(handle);
-            return BackendOpen::failure(errorText(error));
+            return BackendOpen::failure(errorText(error), refusalForWindowsError(error));
         }
         ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
         auto* port = new Win32Port;
@@ -266,6 +289,97 @@ std::vector<std::string> systemPortNames() {
     }
     ::RegCloseKey(key);
     return names;
+}
+
+namespace {
+
+/// The device class of serial and parallel ports (GUID_DEVCLASS_PORTS), spelled
+/// out so that no GUID library has to define it.
+const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+
+/// A text property of a device (the first text of a list), or empty.
+std::string deviceProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
+    wchar_t text[512]{};
+    DWORD type = 0;
+    // One character short of the buffer: what comes back stays terminated.
+    if (!::SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type, reinterpret_cast<BYTE*>(text),
+                                             sizeof text - sizeof(wchar_t), nullptr) ||
+        (type != REG_SZ && type != REG_MULTI_SZ))
+        return {};
+    return utf8(text);
+}
+
+/// The COM name the port's driver gave the device ("COM3"), or empty.
+std::string comNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    const HKEY key = ::SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) return {};
+    wchar_t name[64]{};
+    DWORD type = 0;
+    DWORD bytes = sizeof name - sizeof(wchar_t);
+    const LONG status = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_SZ ? utf8(name) : std::string();
+}
+
+/// The four hex digits after `tag` ("VID_") in a hardware id such as
+/// "USB\VID_0403&PID_6001&REV_0600".
+std::optional<std::uint16_t> idAfter(const std::string& hardwareId, const char* tag) {
+    const std::size_t at = hardwareId.find(tag);
+    if (at == std::string::npos || at + std::strlen(tag) + 4 > hardwareId.size()) return std::nullopt;
+    const char* digits = hardwareId.data() + at + std::strlen(tag);
+    unsigned int value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + 4, value, 16);
+    if (error != std::errc{} || end != digits + 4) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+/// A USB device's instance id ends in its serial number ("USB\VID_0403&PID_6001\A10K1234");
+/// one with "&" in it is a number Windows made up for a device that has none.
+std::string serialNumberOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    wchar_t id[512]{};
+    if (!::SetupDiGetDeviceInstanceIdW(devices, &device, id, 511, nullptr)) return {};
+    const std::string instance = utf8(id);
+    if (instance.rfind("USB\\", 0) != 0) return {};
+    const std::string last = instance.substr(instance.find_last_of('\\') + 1);
+    return last.find('&') == std::string::npos ? last : std::string();
+}
+
+}  // namespace
+
+// What SetupAPI says of the devices of the ports class: the driver's
+// description and maker, and for USB adapters their ids and serial number.
+// Adapters whose drivers enumerate on a bus of their own (FTDI's FTDIBUS) give
+// no USB ids this way; they keep their description.
+std::vector<PortDescription> describeSystemPorts(const std::vector<std::string>& names) {
+    std::vector<PortDescription> ports;
+    for (const std::string& name : names) {
+        PortDescription port;
+        port.name = name;
+        ports.push_back(std::move(port));
+    }
+    const HDEVINFO devices = ::SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE) return ports;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; ::SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+        const std::string com = comNameOf(devices, device);
+        const auto named = std::find_if(ports.begin(), ports.end(), [&](const PortDescription& p) {
+            return !com.empty() && p.name == com;
+        });
+        if (named == ports.end()) continue;
+        named->description = deviceProperty(devices, device, SPDRP_DEVICEDESC);
+        const std::string maker = deviceProperty(devices, device, SPDRP_MFG);
+        // "(Standard port types)" names no maker.
+        if (!maker.empty() && maker.front() != '(') named->manufacturer = maker;
+        const std::string hardwareId = deviceProperty(devices, device, SPDRP_HARDWAREID);
+        if (hardwareId.rfind("USB\\", 0) == 0) {
+            named->usbVendorId = idAfter(hardwareId, "VID_");
+            named->usbProductId = idAfter(hardwareId, "PID_");
+            named->serialNumber = serialNumberOf(devices, device);
+        }
+    }
+    ::SetupDiDestroyDeviceInfoList(devices);
+    return ports;
 }
 
 Result<std::FILE*> openRegularFileForAppending(const std::string& path) {

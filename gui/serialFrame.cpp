@@ -22,6 +22,11 @@ serialFrame::serialFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     serialPortChoice = new wxChoice(panel, wxID_ANY);
     grid->Add(label(panel, _("Serial port :")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(serialPortChoice, 1, wxEXPAND);
+    // Under the port, in the second column: a few lines that tell adapters apart.
+    portDetails = new wxStaticText(panel, wxID_ANY, wxString());
+    portDetailsSpacer = grid->AddSpacer(0);
+    grid->Add(portDetails, 1, wxEXPAND);
+    showPortDetailsRow(false);
 
     baudRateChoice = choice(panel, {_("9600"), _("19200"), _("38400"), _("57600"), _("115200")}, 4);
     grid->Add(label(panel, _("Baud rate :")), 0, wxALIGN_CENTER_VERTICAL);
@@ -61,8 +66,15 @@ serialFrame::serialFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     Layout();
     Centre(wxBOTH);
 
+    serialPortChoice->Bind(wxEVT_CHOICE, &serialFrame::Serial_OnPortChoice, this);
     okButton->Bind(wxEVT_BUTTON, &serialFrame::Serial_OKButton, this);
     cancelButton->Bind(wxEVT_BUTTON, &serialFrame::Serial_CancelButton, this);
+}
+
+void serialFrame::showPortDetailsRow(bool shown) {
+    // The row's empty first cell goes too, or the hidden row would keep its gap.
+    portDetailsSpacer->Show(shown);
+    portDetails->Show(shown);
 }
 
 }  // namespace ondaris

@@ -9,6 +9,8 @@
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "gui/ids.h"
 
@@ -27,6 +29,10 @@ public:
     serialFrame& operator=(const serialFrame&) = delete;
 
     wxChoice* serialPortChoice = nullptr;  ///< empty as built; filled when the dialog opens
+    /// What is known of the chosen port (adapter, USB ids, serial number, its
+    /// other name); empty as built.
+    wxStaticText* portDetails = nullptr;
+    wxSizerItem* portDetailsSpacer = nullptr;  ///< the empty cell beside portDetails
     wxChoice* baudRateChoice = nullptr;    ///< "9600" .. "115200", "115200" selected
     wxRadioButton* RS232_Selected = nullptr;  ///< selected as built
     wxRadioButton* RS485_Selected = nullptr;
@@ -35,6 +41,10 @@ public:
     wxButton* cancelButton = nullptr;  ///< wxID_CANCEL
 
 protected:
+    /// Shows or hides the row of `portDetails`.
+    void showPortDetailsRow(bool shown);
+
+    virtual void Serial_OnPortChoice(wxCommandEvent& event) { event.Skip(); }
     virtual void Serial_OKButton(wxCommandEvent& event) { event.Skip(); }
     virtual void Serial_CancelButton(wxCommandEvent& event) { event.Skip(); }
 };

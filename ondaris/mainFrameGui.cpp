@@ -527,11 +527,12 @@ void mainFrameGui::connectToRadio() {
     const wxString port = wxString::FromUTF8(comunicationModule->GetSerialName().value_or(settings->port));
     if (!outcome.connected()) {
         showConnectionFailure();
-        // Another program holding the port is said in the user's language; any
-        // other refusal is the platform's own text.
-        const wxString message = !outcome.error      ? _("Radiomodem not connected or wrong model selected!")
-                                 : outcome.portInUse ? wxString::Format(_("'%s' is in use by another program."), port)
-                                                     : wxString::FromUTF8(*outcome.error);
+        // A refused port is said in one plain sentence in the user's language;
+        // the backends' own words are in the trace (ONDARIS_TRACE).
+        const wxString message =
+            !outcome.error ? _("Radiomodem not connected or wrong model selected!")
+                           : wxString::FromUTF8(outcome.refusalText(
+                                 port.utf8_string(), wxGetTranslation(portRefusalFormat(outcome.refusal)).utf8_string()));
         messageBox(message, _("An error occurred"), wxICON_ERROR);
         Project_UpdateWriteButton();
         linkTest_firsRunning = true;

@@ -1,5 +1,6 @@
 #include "ondaris/serialFrameMain.h"
 
+#include <wx/arrstr.h>
 #include <wx/msgdlg.h>
 
 #include "ondaris/find_modem_dialog.h"
@@ -34,11 +35,25 @@ void serialFrameMain::showSerialType(long serialType) {
         RS232_Selected->SetValue(true);
 }
 
-void serialFrameMain::fill(const std::vector<std::string>& ports, const std::optional<std::string>& linkPort,
+void serialFrameMain::fill(const std::vector<PortDescription>& ports, const std::optional<std::string>& linkPort,
                            int linkBaudRate) {
     serialPortChoice->Clear();
-    for (const std::string& port : ports) serialPortChoice->Append(wxString::FromUTF8(port));
+    entryPorts.clear();
+    for (const PortDescription& port : ports) {
+        serialPortChoice->Append(wxString::FromUTF8(port.name));
+        entryPorts.push_back(port);
+        if (!port.byId.empty() && port.byId != port.name) {
+            serialPortChoice->Append(wxString::FromUTF8(port.byId));
+            entryPorts.push_back(port);
+        }
+    }
+    selectSettings(linkPort, linkBaudRate);
+    showPortDetails();
+    // Fitted to what it shows now, centred again as it was built.
+    CentreOnScreen();
+}
 
+void serialFrameMain::selectSettings(const std::optional<std::string>& linkPort, int linkBaudRate) {
     // 1. Search order.
     const auto searchSequence = storedNumber(gestioneParametri, "SearchSequence");
     if (!searchSequence || *searchSequence < 0 || *searchSequence > 1) return;
@@ -64,6 +79,54 @@ void serialFrameMain::fill(const std::vector<std::string>& ports, const std::opt
     // 5. Serial type.
     showSerialType(*serialType);
 }
+
+wxString serialFrameMain::detailsText(const PortDescription& port, const std::string& entry) {
+    wxArrayString lines;
+    if (!port.description.empty() || !port.manufacturer.empty()) {
+        wxString adapter = wxString::FromUTF8(port.description.empty() ? port.manufacturer : port.description);
+        if (!port.description.empty() && !port.manufacturer.empty())
+            adapter += " (" + wxString::FromUTF8(port.manufacturer) + ")";
+        lines.Add(adapter);
+    }
+    wxString ids;
+    if (const std::string usb = usbIdText(port); !usb.empty()) ids = wxString::Format(_("USB %s"), usb);
+    if (!port.serialNumber.empty()) {
+        if (!ids.empty()) ids += ", ";
+        ids += wxString::Format(_("serial number %s"), wxString::FromUTF8(port.serialNumber));
+    }
+    if (!ids.empty()) lines.Add(ids);
+    // The other name of the same port: the stable one beside the kernel's, and back.
+    if (!port.byId.empty() && port.byId != port.name) {
+        if (entry == port.byId)
+            lines.Add(wxString::Format(_("Device: %s"), wxString::FromUTF8(port.name)));
+        else
+            lines.Add(wxString::Format(_("Stable name: %s"), wxString::FromUTF8(port.byId)));
+    }
+    return wxJoin(lines, '\n', '\0');
+}
+
+void serialFrameMain::showPortDetails() {
+    const int selected = serialPortChoice->GetSelection();
+    const wxString text = selected == wxNOT_FOUND || static_cast<std::size_t>(selected) >= entryPorts.size()
+                              ? wxString()
+                              : detailsText(entryPorts[static_cast<std::size_t>(selected)],
+                                            serialPortChoice->GetString(static_cast<unsigned int>(selected)).utf8_string());
+    if (portDetails->GetLabel() == text && portDetails->IsShown() == !text.empty()) return;
+    portDetails->SetLabel(text);
+    // Nothing known: no empty gap under the port.
+    showPortDetailsRow(!text.empty());
+    // A by-id name is long and has no blank to wrap at: the dialog grows to show it.
+    Layout();
+    Fit();
+    // Before its first showing GTK may not know the controls' final sizes yet
+    // (the first dialog of a run came out too small): fitted again once shown.
+    if (!IsShown()) CallAfter([this] {
+            Layout();
+            Fit();
+        });
+}
+
+void serialFrameMain::Serial_OnPortChoice(wxCommandEvent& /*event*/) { showPortDetails(); }
 
 void serialFrameMain::Serial_OKButton(wxCommandEvent& /*event*/) {
     // Nothing is stored from an empty selection: the settings would then name
@@ -92,7 +155,7 @@ void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
     }
     auto* dialog = new serialFrameMain(this, *gestioneParametri);
     const std::optional<std::string> linkPort = comunicationModule->GetSerialName();
-    dialog->fill(commands::SerialList(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
+    dialog->fill(describeSerialPorts(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
     dialog->Show();
 }
 

@@ -217,6 +217,7 @@ PortDiscovery discoverOnPort(commands& link, const std::string& port, std::size_
         if (outcome.error) {
             // A port that cannot be opened will not open at the next rate either.
             found.error = outcome.error;
+            found.refusal = outcome.refusal;
             break;
         }
         if (connected) break;

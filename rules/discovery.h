@@ -63,7 +63,8 @@ struct DiscoveryTry {
 struct PortDiscovery {
     std::string port;
     std::optional<FoundModem> modem;
-    std::optional<std::string> error;  ///< the port could not be opened
+    std::optional<std::string> error;  ///< the port could not be opened: the backends' own words
+    PortRefusal refusal = PortRefusal::other;  ///< with error: its kind (portRefusalText)
     std::chrono::milliseconds elapsed{0};
 };
 

@@ -214,10 +214,15 @@ TEST_F(LinkTest, RefusedPortGivesThePlatformTextAndDropsThePortObject) {
         connectNew(modem, K88_A);
         ASSERT_TRUE(link.GetSerialName().has_value());
         line->refuseOpen = "Permission denied";
+        line->refuseKind = PortRefusal::noPermission;
         const auto outcome = order == Order::newFirst
                                  ? link.OpenConnectionNewOld(kPortName, 57600, 1, K85_A, true)
                                  : link.OpenConnectionOldNew(kPortName, 57600, 1, K85_A, true);
         EXPECT_EQ(outcome.error, std::optional<std::string>("Permission denied"));
+        // The kind comes through for the plain sentence; the platform's words stay out of it.
+        EXPECT_EQ(outcome.refusal, PortRefusal::noPermission);
+        EXPECT_NE(outcome.refusalText(kPortName).find("sudo usermod -aG dialout $USER"), std::string::npos);
+        EXPECT_EQ(outcome.refusalText(kPortName).find("Permission denied"), std::string::npos);
         EXPECT_FALSE(outcome.connected());
         EXPECT_EQ(choreography(*line), (std::vector<std::string>{"close", "open /dev/ttyFAKE0 57600 1"}));
         EXPECT_FALSE(link.GetSerialName().has_value());

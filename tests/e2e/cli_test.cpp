@@ -273,7 +273,12 @@ TEST_F(CliTest, PortsListsTheSimulatorThroughTheExtraPorts) {
     ASSERT_EQ(json.status, 0) << json.err;
     const auto parsed = nlohmann::json::parse(json.out);
     ASSERT_TRUE(parsed.is_array());
-    EXPECT_NE(std::find(parsed.begin(), parsed.end(), sim.link()), parsed.end());
+    const auto simulator = std::find_if(parsed.begin(), parsed.end(),
+                                        [&](const nlohmann::json& port) { return port.value("name", "") == sim.link(); });
+    ASSERT_NE(simulator, parsed.end()) << json.out;
+    // A pseudo-terminal is no USB adapter: every fact but its name is unknown.
+    for (const char* field : {"byId", "description", "manufacturer", "usbId", "serialNumber"})
+        EXPECT_TRUE((*simulator)[field].is_null()) << field << " in " << simulator->dump();
 }
 
 // ---- info --------------------------------------------------------------------
@@ -313,7 +318,10 @@ TEST_F(CliTest, InfoFailures) {
     // No modem: the port does not exist.
     CliRun result = run({"info", "--port", path("no-such-port"), "--model", "K88-A"});
     EXPECT_EQ(result.status, 1);
-    expectOneErrorLine(result, "cannot open " + path("no-such-port"));
+    // One plain sentence; the backends' own words stay out of it.
+    expectOneErrorLine(result, "There is no serial port '" + path("no-such-port") + "': check that the adapter");
+    EXPECT_EQ(result.err.find("libserialport"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("termios"), std::string::npos) << result.err;
 
     // Wrong family: what was found is printed, the mismatch is an error.
     startSim(SimOptions{}.withModel("K88-A"));
@@ -404,7 +412,7 @@ TEST_F(CliTest, DiffExitStatusIsDiffs) {
              ""},
             {"a file of another model", withModem({path("other-model.cfg")}), 2, "", "is for K85-T"},
             {"no modem", {"diff", path("changed.cfg"), "--port", path("no-port"), "--model", m.code}, 2, "",
-             "cannot open"},
+             "There is no serial port '"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

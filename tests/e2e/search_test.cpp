@@ -136,7 +136,7 @@ TEST_P(PortRaceTest, ASecondConnectionDuringASearchIsToldThePortIsInUse) {
         const SearchOutcome& refused = secondTries[i];
         SCOPED_TRACE("second connection during pause " + std::to_string(i + 1));
         EXPECT_FALSE(refused.connected());
-        EXPECT_TRUE(refused.portInUse);
+        EXPECT_EQ(refused.refusal, PortRefusal::inUse);
         EXPECT_EQ(refused.error.value_or("no error"), "'" + sim.link() + "' is in use by another program");
     }
     EXPECT_TRUE(first.GetConfiguration().has_value()) << "the first connection lost its modem";

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "comunication/frames.h"
 #include "comunication/protocol.h"
 #include "comunication/serial_port.h"
@@ -195,11 +200,16 @@ TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsTextOfBothBackends) {
     const struct {
         std::string path;
         int error;
-    } cases[] = {{"/dev/ondaris-no-such-port", ENOENT}, {notATerminal, ENOTTY}};
+        PortRefusal kind;
+    } cases[] = {{"/dev/ondaris-no-such-port", ENOENT, PortRefusal::notFound},
+                 {notATerminal, ENOTTY, PortRefusal::notSerial},
+                 {std::filesystem::temp_directory_path().string(), EISDIR, PortRefusal::notSerial}};
     for (const auto& c : cases) {
         auto port = makeSystemSerialPort();
         const auto opened = port->open(c.path, 115200, 1);
         ASSERT_FALSE(opened) << c.path;
+        // What the user is told is chosen from both backends' reasons.
+        EXPECT_EQ(static_cast<int>(opened.kind), static_cast<int>(c.kind)) << opened.error;
         const std::string termiosReason = std::string("; termios: ") + std::strerror(c.error);
         EXPECT_EQ(opened.error.rfind("libserialport: ", 0), 0u) << opened.error;
         ASSERT_GT(opened.error.size(), std::string("libserialport: ").size() + termiosReason.size()) << opened.error;
@@ -211,6 +221,27 @@ TEST(SerialPortOpen, ARefusedOpenGivesThePlatformsTextOfBothBackends) {
         EXPECT_EQ(port->reopen().error, opened.error);
     }
     std::filesystem::remove(notATerminal);
+}
+
+// A port this user may not open (a terminal with no rights for anyone but
+// the super-user, who ignores them: the open is made as "nobody" then) is
+// told as a lack of rights, not as the backends' mix of reasons.
+TEST(SerialPortOpen, APortWithoutRightsIsRefusedForLackOfThem) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    ASSERT_EQ(::chmod(terminal.c_str(), 0), 0);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(100);
+            auto port = makeSystemSerialPort();
+            const auto opened = port->open(terminal, 115200, 1);
+            std::_Exit(opened ? 101 : static_cast<int>(opened.kind));
+        },
+        ::testing::ExitedWithCode(static_cast<int>(PortRefusal::noPermission)), "");
+    ::close(master);
 }
 
 TEST_F(SerialSimTest, PortListAddsTheExistingExtraPathsOnceAndSorted) {

@@ -225,25 +225,40 @@ TEST_F(MainWindowTest, PortThatCannotBeOpenedShowsThePlatformText) {
 
 // ---------------------------------------------- connect to the simulated modem
 
-// Another program holds the port: the window says so in the user's language
-// instead of the platform's English.
-TEST_F(MainWindowTest, APortHeldByAnotherProgramIsNamedInUse) {
+// A refused port is one sentence in the user's language that says what to do,
+// never the backends' English: another program holds it, it does not exist,
+// it is no serial port.
+TEST_F(MainWindowTest, ARefusedPortIsOneSentenceInTheUsersLanguage) {
     SKIP_WITHOUT_SIMULATOR();
     if (!italianLocaleAvailable()) GTEST_SKIP() << "the system has no it_IT.UTF-8 locale";
     ModemSimulator modem("K88-A", "new");
     ASSERT_TRUE(modem.running());
     commands other;
     ASSERT_TRUE(other.OpenConnectionNewOld(modem.link(), 115200, 1, K88_A, false).connected());
+    const std::string notATerminal = settingsDirectory() + "/not-a-terminal";
+    std::ofstream(notATerminal) << "x";
     window = switchToItalian(window);
     ASSERT_TRUE(window);
-    storeSerialSettings(modem.link());
     chooseModelInDropDown(window, display(K88_A));
 
-    wxString shown;
-    wxTEST_DIALOG(click(window->connectButton), CaptureMessage(_("An error occurred"), &shown));
-    EXPECT_EQ(shown, wxString::FromUTF8("'" + modem.link() + "' è in uso da un altro programma."));
-    EXPECT_EQ(window->connectButton->GetLabel(), _("Connect"));
+    const struct {
+        std::string port, shown;
+    } cases[] = {
+        {modem.link(),
+         "'" + modem.link() + "' è in uso da un altro programma: chiudere quel programma, poi collegarsi di nuovo."},
+        {"/dev/ondaris-no-such-port", "La porta seriale '/dev/ondaris-no-such-port' non esiste: controllare che "
+                                      "l'adattatore sia collegato e che il nome sia giusto."},
+        {notATerminal, "'" + notATerminal + "' non è una porta seriale: scegliere la porta a cui è collegato il modem."},
+    };
+    for (const auto& c : cases) {
+        storeSerialSettings(c.port);
+        wxString shown;
+        wxTEST_DIALOG(click(window->connectButton), CaptureMessage(_("An error occurred"), &shown));
+        EXPECT_EQ(shown.utf8_string(), c.shown);
+        EXPECT_EQ(window->connectButton->GetLabel(), _("Connect"));
+    }
     EXPECT_TRUE(other.GetConfiguration().has_value()) << "the other program lost its modem";
+    std::remove(notATerminal.c_str());
 }
 
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app_base/BaseApp.h"
+#include "comunication/serial_ports.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/confirmation_dialog.h"
 #include "ondaris/serialFrameMain.h"
@@ -128,6 +129,33 @@ TEST(Screenshots, DISABLED_Window) {
         chooseMenu(window, ID_SERIAL_CONFIGURATION);
         for (wxWindow* top : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<serialFrameMain*>(top)) capture(dialog, language + "_serial_dialog");
+        closeAllWindows();
+    }
+    writeSettings({{"Language", "en"}});
+    theBaseApp()->updateLanguage("en");
+}
+
+// The serial dialog with adapters it can tell apart (a made-up list: a build
+// machine has no USB adapters), the FTDI one chosen by its stable name.
+TEST(Screenshots, DISABLED_SerialDialog) {
+    if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
+    const std::string ftdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+    const std::vector<PortDescription> ports = {
+        {"/dev/ttyACM0", "/dev/serial/by-id/usb-Arduino__www.arduino.cc__0043-if00", "Arduino Uno", "", "", 0x2341,
+         0x0043},
+        {"/dev/ttyS0", "", "", "", "", std::nullopt, std::nullopt},
+        {"/dev/ttyUSB0", ftdiById, "FT232R USB UART", "FTDI", "A10K1234", 0x0403, 0x6001},
+    };
+    for (const std::string language : {"en", "it"}) {
+        writeSettings({{"Language", language}, {"SerialPort", ftdiById}, {"BaudRate", "19200"},
+                       {"SerialType", "0"}, {"SearchSequence", "1"}});
+        theBaseApp()->updateLanguage(language);
+        auto* window = new mainFrameGui(nullptr);
+        window->Show();
+        auto* dialog = new serialFrameMain(window, *window->gestioneParametri);
+        dialog->fill(ports, std::nullopt, 0);
+        dialog->Show();
+        capture(dialog, language + "_serial_dialog_adapters");
         closeAllWindows();
     }
     writeSettings({{"Language", "en"}});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "comunication/serial_ports.h"
 #include "listaModelli/listaModelli.h"
 #include "ondaris/serialFrameMain.h"
 #include "tests/gui/gui_test_support.h"
@@ -92,6 +93,52 @@ TEST_F(SerialDialogTest, OkStoresTheChoiceAndTheNextDialogShowsIt) {
     EXPECT_EQ(again->serialPortChoice->GetStringSelection(), wxString::FromUTF8(portB));
     EXPECT_EQ(again->baudRateChoice->GetStringSelection(), "19200");
     EXPECT_TRUE(again->RS485_Selected->GetValue());
+}
+
+// Adapters told apart by what the system knows of them; the stable by-id name
+// stands beside the kernel's and may be chosen, stored and shown as it is.
+TEST_F(SerialDialogTest, PortsShowWhatIsKnownOfThemAndTheirStableNameCanBeChosen) {
+    const std::string ftdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+    const std::vector<PortDescription> ports = {
+        {"/dev/ttyACM0", "", "Arduino Uno", "", "", 0x2341, 0x0043},
+        {"/dev/ttyS0", "", "", "", "", std::nullopt, std::nullopt},
+        {"/dev/ttyUSB0", ftdiById, "FT232R USB UART", "FTDI", "A10K1234", 0x0403, 0x6001},
+    };
+    storeSerialSettings(ftdiById, "57600", "1");
+    serialFrameMain* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->fill(ports, std::nullopt, 0);
+
+    const std::vector<std::string> entries = {"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB0", ftdiById};
+    ASSERT_EQ(dialog->serialPortChoice->GetCount(), entries.size());
+    for (unsigned int i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(dialog->serialPortChoice->GetString(i).utf8_string(), entries[i]);
+    const std::string ftdi = "FT232R USB UART (FTDI)\nUSB 0403:6001, serial number A10K1234\n";
+    EXPECT_EQ(dialog->serialPortChoice->GetStringSelection().utf8_string(), ftdiById);
+    EXPECT_EQ(dialog->portDetails->GetLabel().utf8_string(), ftdi + "Device: /dev/ttyUSB0");
+
+    const struct {
+        std::string entry, details;
+    } cases[] = {
+        {"/dev/ttyUSB0", ftdi + "Stable name: " + ftdiById},
+        {"/dev/ttyACM0", "Arduino Uno\nUSB 2341:0043"},
+        {"/dev/ttyS0", ""},
+        {ftdiById, ftdi + "Device: /dev/ttyUSB0"},
+    };
+    for (const auto& c : cases) {
+        const int index = dialog->serialPortChoice->FindString(wxString::FromUTF8(c.entry), true);
+        ASSERT_NE(index, wxNOT_FOUND) << c.entry;
+        dialog->serialPortChoice->SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, dialog->serialPortChoice->GetId());
+        event.SetEventObject(dialog->serialPortChoice);
+        event.SetInt(index);
+        dialog->serialPortChoice->ProcessWindowEvent(event);
+        pump();
+        EXPECT_EQ(dialog->portDetails->GetLabel().utf8_string(), c.details) << c.entry;
+        EXPECT_EQ(dialog->portDetails->IsShown(), !c.details.empty()) << c.entry;
+    }
+    click(dialog->okButton);
+    EXPECT_EQ(readSettings().at("SerialPort"), ftdiById);
 }
 
 TEST_F(SerialDialogTest, StoredPortThatIsGoneIsNotSelected) {

@@ -51,7 +51,7 @@ public:
     // ---- what the test sets up ----
     Responder responder;                      ///< called after every successful write
     std::optional<std::string> refuseOpen;    ///< open/reopen fail with this text
-    bool refuseInUse = false;                 ///< ... because another program holds the port
+    PortRefusal refuseKind = PortRefusal::other;  ///< ... of this kind
     bool failWrites = false;                  ///< the port is gone: writes fail, reads find nothing
     bool readsReturnAtOnce = false;           ///< a failed port that does not wait in reads
     bool hungUp = false;                      ///< the port reports itself gone (a hang-up was seen)
@@ -226,8 +226,7 @@ public:
 private:
     PortOpen openLine() {
         if (line_->refuseOpen)
-            return PortOpen::failure(*line_->refuseOpen,
-                                     line_->refuseInUse ? PortRefusal::inUse : PortRefusal::other);
+            return PortOpen::failure(*line_->refuseOpen, line_->refuseKind);
         line_->open = true;
         return PortOpen::success({});
     }
