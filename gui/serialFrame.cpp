@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "gui/accessible_names.h"
 #include "gui/layout_helpers.h"
 
 namespace ondaris {
@@ -63,6 +64,8 @@ serialFrame::serialFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizer(frameSizer);
+    // Screen readers: each choice is announced by the label before it.
+    layout::nameControlsAfterTheirLabels(this);
     Layout();
     Centre(wxBOTH);
 
