@@ -94,6 +94,7 @@ void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
     const std::optional<std::string> linkPort = comunicationModule->GetSerialName();
     dialog->fill(commands::SerialList(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
     dialog->Show();
+    dialog->CentreOnParent();  // once shown: a window manager places a frame as it maps it
 }
 
 void mainFrameGui::Menu_OnFindModem(wxCommandEvent& /*event*/) {
