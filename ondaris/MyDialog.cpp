@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "ondaris/keyboard_access.h"
+#include "ondaris/tool_dialog.h"
 
 namespace ondaris {
 
@@ -22,6 +23,7 @@ MyDialog::MyDialog(wxWindow* parent, const wxString& title, const wxString& mess
     buttons->Realize();
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
+    keepTitleWhole(this);
     addButtonMnemonics(*this);
     okButton->SetDefault();
     nameField->SetFocus();

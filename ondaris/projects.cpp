@@ -129,6 +129,7 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
     const wxTreeItemId item = projectManager->AppendItem(projectRoot, radioName);
     projectManager->Expand(projectRoot);
     projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
+    markEditorRadio(item);  // the editor holds what the new radio holds
     Project_ShowPane();
     // The editor's state is kept in the project now (which has unsaved changes).
     rememberEditorState();
@@ -292,6 +293,7 @@ void mainFrameGui::Project_SelectFirst(wxCommandEvent& event) {
         modelChoice->GetStringSelection().IsSameAs(modelName, false);
     if (!panelsShown && !selectModelByName(modelName)) return;
     ShowConfigurationFromDict(radio->configurazione, event);
+    markEditorRadio(items.front());
 }
 
 void mainFrameGui::Project_Hide() {

@@ -194,7 +194,8 @@ void pressEscape(wxWindow* dialog) {
     pump();
 }
 
-// Escape closes every dialog, and as Cancel: nothing it asked is taken.
+// Escape closes every dialog, and as Cancel: nothing it asked is taken. Each
+// opens wide enough for its title.
 TEST_F(MainWindowTest, EscapeClosesEveryDialogAsCancel) {
     const struct {
         const char* name;
@@ -213,6 +214,12 @@ TEST_F(MainWindowTest, EscapeClosesEveryDialogAsCancel) {
         dialog->Show();
         pump();
         ASSERT_TRUE(dialog->IsShown());
+        // Wide enough for the whole title, too.
+        wxFont bold = dialog->GetFont();
+        bold.MakeBold();
+        int title = 0;
+        dialog->GetTextExtent(dialog->GetTitle(), &title, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog->GetSize().x, title + 100);
         pressEscape(dialog);
         EXPECT_TRUE(!dialog || !dialog->IsShown()) << "still open";
         if (dialog) {

@@ -459,6 +459,8 @@ TEST_F(ProjectTest, TheRadioInTheEditorIsMarkedInTheTree) {
     chooseModel(K85_A);
     addRadio("radio 1 -" + kK85A, "north");
     addRadio("radio 2 -" + kK85A, "south");
+    EXPECT_FALSE(window->projectManager->IsBold(radios()[0]));
+    EXPECT_TRUE(window->projectManager->IsBold(radios()[1])) << "the radio just added holds the editor's values";
     const struct {
         std::size_t chosen;
     } steps[] = {{0}, {1}, {0}};
@@ -468,6 +470,11 @@ TEST_F(ProjectTest, TheRadioInTheEditorIsMarkedInTheTree) {
         for (std::size_t i = 0; i < radios().size(); ++i)
             EXPECT_EQ(window->projectManager->IsBold(radios()[i]), i == step.chosen) << "radio " << i;
     }
+    // An opened project shows its first radio.
+    wxTEST_DIALOG(openProject({"Plant", {plantRadio("a", 1, 2), plantRadio("b", 2, 1)}}),
+                  AnswerDiscard(Unsaved::discard));
+    EXPECT_TRUE(window->projectManager->IsBold(radios()[0]));
+    EXPECT_FALSE(window->projectManager->IsBold(radios()[1]));
 }
 
 TEST_F(ProjectTest, CheckProjectListsTheFindingsAndActivatingOneShowsItsRadioAndPage) {
