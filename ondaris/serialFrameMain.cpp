@@ -1,4 +1,5 @@
 #include "ondaris/serialFrameMain.h"
+#include "ondaris/keyboard_access.h"
 
 #include <wx/msgdlg.h>
 
@@ -21,6 +22,7 @@ std::optional<long> storedNumber(const gestioneParametriSistema& settings, const
 serialFrameMain::serialFrameMain(wxWindow* parent, gestioneParametriSistema& settings)
     : serialFrame(parent), gestioneParametri(settings) {
     CentreOnScreen();
+    addButtonMnemonics(*this);
 }
 
 void serialFrameMain::selectOrClear(wxChoice* choice, const wxString& text) {
