@@ -109,6 +109,9 @@ protected:
     int OnInvoked(writeCompareDialog* dialog) const override {
         EXPECT_EQ(dialog->GetTitle(), "Compare before writing");
         EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_CANCEL)) << "Cancel is the default";
+        // The modem waits for the user meanwhile: the bar is not on the busy yellow.
+        const auto* window = dynamic_cast<const mainFrameGui*>(dialog->GetParent());
+        EXPECT_TRUE(window && window->statusBar->GetBackgroundColour() != mainFrameGui::busyStatusColour());
         EXPECT_EQ(dialog->changeList->GetItemCount(), static_cast<int>(dialog->lines().size()));
         if (lines_) *lines_ = dialog->lines();
         if (values_) *values_ = dialog->valueCount();
@@ -525,7 +528,9 @@ TEST_P(WriteProof, CompareListsExactlyTheEdits) {
         // Not a field of the editor's own set: no control of this model's pages holds it.
         for (const auto& [key, value] : editor) {
             const schema::Parameter* parameter = schema::find(key);
-            if (parameter && !parameter->label.empty()) EXPECT_NE(line.field, labelText(parameter->label)) << key;
+            if (parameter && !parameter->label.empty()) {
+                EXPECT_NE(line.field, labelText(parameter->label)) << key;
+            }
         }
     }
     click(window->readConfButton);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "files/config_file_io.h"
 #include "tests/gui/files_test_support.h"
 
 namespace ondaris::testing {
@@ -99,6 +100,31 @@ TEST_F(UnsavedWorkTest, ClosingAsksOnlyOverWorkNotKept) {
     EXPECT_TRUE(window->editorHasUnsavedChanges()) << "another model is a change";
     wxTEST_DIALOG(window->Close(), AnswerDiscard(Unsaved::keep));
     EXPECT_TRUE(alive(window));
+}
+
+// Save in the question keeps the work in its file and then goes on; a save
+// that is given up (its file dialog cancelled) goes on with nothing.
+TEST_F(UnsavedWorkTest, SaveInTheQuestionSavesAndGoesOn) {
+    chooseModel(K85_A);
+    // Without a file Save asks for one; given up, nothing goes on.
+    type(window->systemCode, "31");
+    questions.clear();
+    answerPath("");
+    wxTEST_DIALOG(window->Close(), AnswerDiscard(Unsaved::save));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(alive(window)) << "the save was given up, so the window stays";
+    EXPECT_EQ(systemCode(), "31");
+
+    save(path("site.cfg"));
+    type(window->systemCode, "23");
+    // The file exists: Save writes it again without asking for a name.
+    questions.clear();
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::save));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(systemCode(), "1") << "the defaults came after the save";
+    const auto saved = configfile::decodeConfiguration(readBytes(path("site.cfg")));
+    ASSERT_TRUE(saved) << saved.detail;
+    EXPECT_EQ(std::get<SingleRadioDocument>(saved.document).configurazione.intOr("systemCode", 0), 23);
 }
 
 TEST_F(UnsavedWorkTest, SetDefaultsAsksOverEditsNotKept) {
