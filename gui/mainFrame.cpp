@@ -154,8 +154,15 @@ void mainFrame::buildMenus() {
     menuBar = new wxMenuBar(0);
 
     fileMenu = new wxMenu();
+    newProject = fileMenu->Append(wxID_ANY, _("New Project") + "\tCTRL+N");
     openConfiguration = fileMenu->Append(ID_OPEN_CONFIGURATION, _("Open Configuration") + "\tCTRL+O");
+    recentFiles = new wxMenu();
+    fileMenu->AppendSubMenu(recentFiles, _("Open Recent"));
     saveConfiguration = fileMenu->Append(ID_SAVE_CONFIGURATION, _("Save Configuration") + "\tCTRL+S");
+    saveAs = fileMenu->Append(wxID_ANY, _("Save As...") + "\tCTRL+SHIFT+S");
+    closeProject = fileMenu->Append(wxID_ANY, _("Close Project") + "\tCTRL+W");
+    closeProject->Enable(false);
+    fileMenu->AppendSeparator();
     checkProject = fileMenu->Append(wxID_ANY, _("Check Project"));
     checkProject->Enable(false);
     networkView = fileMenu->Append(wxID_ANY, _("Network View"));
@@ -298,6 +305,10 @@ wxGenericStaticBitmap* mainFrame::addPageLogo(wxWindow* page, wxSizer* pageSizer
 void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::Menu_OnLoadConfiguration, this, ID_OPEN_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnSaveConfiguration, this, ID_SAVE_CONFIGURATION);
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnSaveAs, this, saveAs->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnNewProject, this, newProject->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnCloseProject, this, closeProject->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnRecentFile, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnExit, this, ID_EXIT);
     Bind(wxEVT_MENU, &mainFrame::ShowSerialMain, this, ID_SERIAL_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnFindModem, this, findModem->GetId());

@@ -144,8 +144,12 @@ public:
     wxMenu* fileMenu = nullptr;
     wxMenu* optionMenu = nullptr;
     wxMenu* helpMenu = nullptr;
+    wxMenuItem* newProject = nullptr;    ///< "New Project"
     wxMenuItem* openConfiguration = nullptr;
+    wxMenu* recentFiles = nullptr;       ///< "Open Recent": the last files, ids wxID_FILE1 on
     wxMenuItem* saveConfiguration = nullptr;
+    wxMenuItem* saveAs = nullptr;        ///< "Save As..."
+    wxMenuItem* closeProject = nullptr;  ///< "Close Project", enabled while a project is open
     wxMenuItem* checkProject = nullptr;  ///< "Check Project", enabled while a project is open
     wxMenuItem* networkView = nullptr;   ///< "Network View", enabled while a project is open
     wxMenuItem* exit = nullptr;
@@ -403,6 +407,10 @@ protected:
     // ------------------------------------------------ handlers: menus, frame
     virtual void Menu_OnLoadConfiguration(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnSaveConfiguration(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnSaveAs(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnNewProject(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnCloseProject(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnRecentFile(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void ShowSerialMain(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnFindModem(wxCommandEvent& event) { event.Skip(); }

@@ -1,6 +1,7 @@
 // The name prompt of the project pane: a small modal dialog with a message, a
-// one-line text field and an OK button, laid out at fixed positions. The
-// caller reads the text field after the dialog ends, however it was ended.
+// one-line text field, OK and Cancel. It grows with its texts, so a longer
+// translation is never cut. The caller reads the text field once the dialog
+// ended with OK; Cancel, Escape and the close box end it with wxID_CANCEL.
 #pragma once
 
 #include <wx/button.h>
@@ -15,9 +16,10 @@ public:
     /// The text field starts with "RadioProject".
     MyDialog(wxWindow* parent, const wxString& title, const wxString& message);
 
-    wxStaticText* messageLabel = nullptr;  ///< at (90, 10)
-    wxTextCtrl* nameField = nullptr;       ///< at (25, 40), 200 pixels wide, text centred
-    wxButton* okButton = nullptr;          ///< "OK", 50 x 30 at (100, 70); ends the dialog
+    wxStaticText* messageLabel = nullptr;
+    wxTextCtrl* nameField = nullptr;   ///< at least 200 pixels wide, text centred
+    wxButton* okButton = nullptr;      ///< "OK"; ends the dialog with wxID_OK
+    wxButton* cancelButton = nullptr;  ///< "Cancel"; ends it with wxID_CANCEL
 };
 
 }  // namespace ondaris

@@ -140,7 +140,11 @@ wxString mainFrameGui::askFilePath(const wxString& title, const wxString& wildca
     return chosen;
 }
 
-void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
+void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) { saveDocument(event, false); }
+
+void mainFrameGui::Menu_OnSaveAs(wxCommandEvent& event) { saveDocument(event, true); }
+
+void mainFrameGui::saveDocument(wxCommandEvent& event, bool askForName) {
     // The document is complete before a path is asked for: values that cannot
     // be written are named first, and a refusal leaves every file as it was.
     PickleWriteResult encoded;
@@ -158,7 +162,12 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
         encoded = encodeSingleRadioFile(*configuration, radioModel, radioInformation);
     }
 
-    const wxString path = askFilePath(_("Save configuration file"), configurationWildcard(), true);
+    // Save writes again the file that was opened or saved last; Save As, and
+    // Save before there is such a file, asks for one.
+    const std::filesystem::path& current = documentPath();
+    const wxString path = !askForName && !current.empty()
+                              ? wxString(current.native())
+                              : askFilePath(_("Save configuration file"), configurationWildcard(), true);
     if (path.empty()) return;
     // The text form for a name ending in .toml.
     encoded = configfile::bytesForPath(toPath(path), encoded);
@@ -175,8 +184,12 @@ void mainFrameGui::Menu_OnSaveConfiguration(wxCommandEvent& event) {
     if (projectIsOpen()) {
         projectPath_ = toPath(path);
         rememberProjectState();
-    } else
+    } else {
+        editorPath_ = toPath(path);
         rememberEditorState();
+    }
+    rememberRecentFile(path);
+    showTitle();
 }
 
 void mainFrameGui::logSaveFailure(const wxString& path, const std::string& reason, SaveRefusal refusal) {
@@ -232,6 +245,8 @@ void mainFrameGui::OpenConfigurationFile(const wxString& path, wxCommandEvent& e
         Project_SelectFirst(event);
         rememberProjectState();
         if (editorReplaced) rememberEditorState();
+        rememberRecentFile(path);
+        showTitle();
         return;
     }
 
@@ -247,6 +262,9 @@ void mainFrameGui::OpenConfigurationFile(const wxString& path, wxCommandEvent& e
     ShowConfigurationFromDict(single.configurazione, event);
     rememberProjectState();
     rememberEditorState();
+    editorPath_ = toPath(path);
+    rememberRecentFile(path);
+    showTitle();
 }
 
 }  // namespace ondaris

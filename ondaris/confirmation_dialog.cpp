@@ -1,4 +1,5 @@
 #include "ondaris/confirmation_dialog.h"
+#include "ondaris/keyboard_access.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -31,6 +32,7 @@ ConfirmationDialog::ConfirmationDialog(wxWindow* parent, const wxString& caption
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
     SetEscapeId(wxID_NO);
     SetSizerAndFit(column);
+    addButtonMnemonics(*this);
     if (wxWindow* no = FindWindow(wxID_NO)) no->SetFocus();
     CentreOnParent();
 }

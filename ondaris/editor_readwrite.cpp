@@ -48,7 +48,9 @@ std::vector<WriteChangeLine> changeLines(mainFrameGui& w, const std::vector<std:
         Value modemFallback, editorFallback;
         const auto [before, after] = valueTexts(key, valueInModem(modem, key, modemFallback),
                                                 valueInModem(editor, key, editorFallback), model);
-        lines.push_back({field, pageOfKey(w, key), shownText(before), shownText(after)});
+        // A key the editor did not collect is not on this model's pages: the
+        // encoder writes its fallback, whatever the modem held.
+        lines.push_back({field, pageOfKey(w, key), shownText(before), shownText(after), editor.find(key) == nullptr});
     }
     return lines;
 }
@@ -187,6 +189,8 @@ void mainFrameGui::WriteConfiguration(wxCommandEvent& event) {
             rememberEditorState();
             return;
         }
+        // The modem waits for the user now: the bar is not yellow meanwhile.
+        setStatusSuffix(wxString(), normalStatusColour());
         writeCompareDialog ask(this, changeLines(*this, comparison.differingKeys, *modem, *configuration, context.model),
                                routingChangeLines(*this, *modem, *configuration));
         if (ask.ShowModal() != wxID_OK) {

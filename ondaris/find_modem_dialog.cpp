@@ -1,4 +1,5 @@
 #include "ondaris/find_modem_dialog.h"
+#include "ondaris/keyboard_access.h"
 
 #include <wx/sizer.h>
 
@@ -66,6 +67,7 @@ findModemDialog::findModemDialog(wxWindow* parent, DiscoveryRequest request)
     buttons->Add(closeButton, 0);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(sizer);
+    addButtonMnemonics(*this);
     CentreOnParent();
 
     stopButton->Bind(wxEVT_BUTTON, &findModemDialog::OnStop, this);

@@ -20,6 +20,7 @@
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
 #include "ondaris/mainFrameGui.h"
+#include "ondaris/keyboard_access.h"
 #include "rules/tools_rules.h"
 
 namespace ondaris {
@@ -204,7 +205,7 @@ int mainFrameGui::linkTestIntervalMs() const {
 void mainFrameGui::linkTestStop() {
     linkTest_timer.Stop();
     linkTest_timerRunning = false;
-    linkTest_startTestButton->SetLabel(_("Start Test"));
+    relabelButton(*linkTest_startTestButton, _("Start Test"));
 }
 
 void mainFrameGui::linkTestFail(const wxString& why) {
@@ -214,7 +215,7 @@ void mainFrameGui::linkTestFail(const wxString& why) {
 
 void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
     // Stopping needs no modem, so it works whatever became of the connection.
-    if (linkTest_startTestButton->GetLabel() == _("Stop Test")) {
+    if (linkTest_startTestButton->GetLabelText() == _("Stop Test")) {
         linkTestStop();
         return;
     }
@@ -274,7 +275,7 @@ void mainFrameGui::linkTest_OnStartTest(wxCommandEvent& event) {
         linkTest_firsRunning = false;
     }
 
-    linkTest_startTestButton->SetLabel(_("Stop Test"));
+    relabelButton(*linkTest_startTestButton, _("Stop Test"));
     const auto interval = editor::parseWholeNumber(utf8(linkTest_timerValueText->GetValue()));
     if (!interval || *interval < kShortestStartIntervalMs)
         linkTest_timerValueText->SetValue(std::to_string(kShortestStartIntervalMs));

@@ -28,6 +28,7 @@
 #include "rules/connected_modem.h"
 #include "files/list_delimiter.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/keyboard_access.h"
 
 namespace ondaris {
 
@@ -148,7 +149,7 @@ public:
         if (linkTestTick_) {
             if (!command) return Event_Skip;
             if (type == wxEVT_BUTTON && event.GetEventObject() == window_.linkTest_startTestButton &&
-                window_.linkTest_startTestButton->GetLabel() == _("Stop Test"))
+                window_.linkTest_startTestButton->GetLabelText() == _("Stop Test"))
                 return Event_Skip;
         }
         if (command) wxBell();
@@ -184,7 +185,8 @@ char listDelimiterFor(const wxString& decimalSeparator) {
 
 wxColour mainFrameGui::normalStatusColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
 wxColour mainFrameGui::busyStatusColour() { return wxColour(255, 255, 0); }
-wxColour mainFrameGui::failureStatusColour() { return wxColour(255, 0, 0); }
+// A darker red than pure red: white text on it is readable (contrast above 4.5:1).
+wxColour mainFrameGui::failureStatusColour() { return wxColour(190, 0, 0); }
 wxColour mainFrameGui::successStatusColour() { return wxColour(0, 255, 0); }
 
 // ------------------------------------------------------------- construction
@@ -238,9 +240,28 @@ mainFrameGui::mainFrameGui(wxWindow* parent) : mainFrame(parent) {
     // 11. Whether Write compares first, as last chosen.
     compareBeforeWrite->Check(compareBeforeWriteOn());
     backupBeforeWrite->Check(backupBeforeWriteOn());
+
+    // 12. Status fields that fit their texts whoever sets them.
+    statusBar->SetName("statusBar");
+    statusBar->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        if (statusFieldWidths() != shownStatusWidths_) {
+            fitStatusFields();
+            shownStatusWidths_ = statusFieldWidths();
+        }
+        event.Skip();
+    });
+
+    // 13. The files last used, and a title that follows the open file's work.
+    showRecentFiles();
+    watchTitle();
+
+    // 14. Alt and a letter reach every menu and button.
+    addMenuMnemonics(*menuBar);
+    addButtonMnemonics(*this);
 }
 
 mainFrameGui::~mainFrameGui() {
+    titleWatch_.reset();
     timerVisualizzazioneOperazione.Stop();
     linkTest_timer.Stop();
     Project_WaitForNetworkLayouts();
@@ -380,10 +401,10 @@ void mainFrameGui::ShowRadioPanel() {
 
 // ------------------------------------------------------------- connection
 
-bool mainFrameGui::isConnected() const { return connectButton->GetLabel() == _("Disconnect"); }
+bool mainFrameGui::isConnected() const { return connectButton->GetLabelText() == _("Disconnect"); }
 
 void mainFrameGui::setConnectButtonLabel(bool connected) {
-    connectButton->SetLabel(connected ? _("Disconnect") : _("Connect"));
+    relabelButton(*connectButton, connected ? _("Disconnect") : _("Connect"));
     connectButton->GetParent()->Layout();
 }
 
@@ -404,14 +425,54 @@ void mainFrameGui::messageBox(const wxString& message, const wxString& caption, 
     wxMessageBox(message, caption, wxOK | icon, this);
 }
 
+wxColour mainFrameGui::statusTextColour(const wxColour& background) {
+    if (background == failureStatusColour()) return *wxWHITE;
+    if (background == busyStatusColour() || background == successStatusColour()) return *wxBLACK;
+    return wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT);
+}
+
 void mainFrameGui::setStatusBackground(const wxColour& colour) {
     statusBar->SetBackgroundColour(colour);
+    statusBar->SetForegroundColour(statusTextColour(colour));
+    fitStatusFields();
     statusBar->Refresh();
 }
 
 void mainFrameGui::setStatusSuffix(const wxString& suffix, const wxColour& colour) {
     statusBar->SetStatusText(connectionStatus(statusBar) + suffix, 0);
     setStatusBackground(colour);
+    // A result's colour lasts as long as its words: the status timer takes both away.
+    if (colour == successStatusColour() || colour == failureStatusColour())
+        timerVisualizzazioneOperazione.StartOnce(kStatusSuffixMs);
+    else if (colour == busyStatusColour())
+        timerVisualizzazioneOperazione.Stop();
+}
+
+std::vector<int> mainFrameGui::statusFieldWidths() const {
+    // Fields 1 to 3 take what their texts need; field 0, which holds the
+    // connection and the operation, takes the rest of the bar.
+    constexpr int kFieldMargin = 16;
+    std::vector<int> widths{-1};
+    for (int field = 1; field < statusBar->GetFieldsCount(); ++field) {
+        const wxString text = statusBar->GetStatusText(field);
+        widths.push_back(text.empty() ? kFieldMargin : statusBar->GetTextExtent(text).x + kFieldMargin);
+    }
+    return widths;
+}
+
+void mainFrameGui::fitStatusFields() {
+    const std::vector<int> widths = statusFieldWidths();
+    statusBar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+    // The bar's state in words, for a screen reader and for a text that is
+    // still too long for its field.
+    wxString words;
+    for (int field = 0; field < statusBar->GetFieldsCount(); ++field) {
+        const wxString text = statusBar->GetStatusText(field);
+        if (text.empty()) continue;
+        if (!words.empty()) words += " | ";
+        words += text;
+    }
+    if (statusBar->GetToolTipText() != words) statusBar->SetToolTip(words);
 }
 
 mainFrameGui::ModemBusy::ModemBusy(mainFrameGui& window, ModemActivity activity)
@@ -472,12 +533,6 @@ void mainFrameGui::showConnected(const wxString& bootloaderText, const wxString&
     statusBar->SetStatusText(firmwareText, 2);
     statusBar->SetStatusText(radioText, 3);
     setStatusBackground(normalStatusColour());
-}
-
-void mainFrameGui::showTitle(const wxString& port) {
-    const wxString model = wxString::FromUTF8(radioModel.modelName);
-    SetTitle(port.empty() ? wxString::Format("Ondaris 2.0 - %s", model)
-                          : wxString::Format("Ondaris 2.0 [%s] - %s", port, model));
 }
 
 void mainFrameGui::connectToRadio() {
@@ -555,7 +610,7 @@ void mainFrameGui::connectToRadio() {
     }
     setConnectButtonLabel(true);
     ShowRadioPanel();
-    showTitle(port);
+    showTitle();
     readConfButton->Enable();
     writeConfButton->Enable();
     if (version) {
@@ -620,6 +675,9 @@ void mainFrameGui::OnPageChange(wxAuiNotebookEvent& event) {
 void mainFrameGui::TimerOperazioneDone(wxTimerEvent& /*event*/) {
     timerVisualizzazioneOperazione.Stop();
     statusBar->SetStatusText(connectionStatus(statusBar), 0);
+    // Once the result's words are gone its colour goes too: a plain
+    // "Connected" on green would read as a fresh success.
+    setStatusBackground(normalStatusColour());
 }
 
 // --------------------------------------------------- About, logo, Exit

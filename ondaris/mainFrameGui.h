@@ -43,6 +43,8 @@
 #include "ondaris/project_check_dialog.h"
 #include "rules/modem_session.h"
 
+class wxEventFilter;
+
 namespace ondaris {
 
 struct RefusedRoutingLine;
@@ -140,6 +142,11 @@ public:
     static wxColour busyStatusColour();     ///< yellow
     static wxColour failureStatusColour();  ///< red
     static wxColour successStatusColour();  ///< green
+    /// The status text's colour on `background`: readable on it.
+    static wxColour statusTextColour(const wxColour& background);
+    /// Field widths that fit the texts of fields 1 to 3; field 0 takes the rest.
+    std::vector<int> statusFieldWidths() const;
+    void fitStatusFields();
 
     /// What the About box shows (name, version, description, the maker's page).
     wxAboutDialogInfo aboutInfo() const;
@@ -298,6 +305,18 @@ public:
     /// open, otherwise the editor's radio with its model and radio records. The
     /// file is replaced only once the new one is completely written.
     void Menu_OnSaveConfiguration(wxCommandEvent& event) override;
+    void Menu_OnSaveAs(wxCommandEvent& event) override;
+    void Menu_OnNewProject(wxCommandEvent& event) override;
+    void Menu_OnCloseProject(wxCommandEvent& event) override;
+    void Menu_OnRecentFile(wxCommandEvent& event) override;
+    /// The files of File > "Open Recent", newest first.
+    std::vector<wxString> recentFileList() const;
+    /// The file that Save writes: the project's while one is open, else the editor's.
+    const std::filesystem::path& documentPath() const;
+    /// The window's title: the state's own text, after the file's name and a
+    /// "*" while it has unsaved changes.
+    wxString windowTitle();
+    void showTitle();
     /// File > "Open Configuration": a project goes to the pane, a single radio
     /// to the editor. A file that cannot be used changes nothing.
     void Menu_OnLoadConfiguration(wxCommandEvent& event) override;
@@ -382,6 +401,15 @@ public:
 private:
     /// A radio's label edit ends here: the name of another radio is refused.
     void Project_OnEndLabelEdit(wxTreeEvent& event);
+    void saveDocument(wxCommandEvent& event, bool askForName);
+    void markEditorRadio(const wxTreeItemId& shown);
+    void rememberRecentFile(const wxString& path);
+    void showRecentFiles();
+    void watchTitle();
+    std::filesystem::path editorPath_;  ///< the single-radio file last opened or saved
+    bool titlePending_ = false;
+    std::vector<int> shownStatusWidths_;
+    std::unique_ptr<wxEventFilter> titleWatch_;
     /// Binds the end of a label edit; the constructor runs it once.
     void projectBindEvents();
     /// Whether a file or a project radio may change the editor now (no exchange runs).
@@ -404,7 +432,10 @@ private:
     void logSaveFailure(const wxString& path, const std::string& reason,
                         SaveRefusal refusal = SaveRefusal::none);
     /// The name prompt; its text whichever way it ends.
-    wxString askName(const wxString& title, const wxString& message, const wxString& preset);
+    /// The project radio whose values the editor shows (bold in the tree); not ok when none.
+    wxTreeItemId editorRadio_;
+    std::optional<wxString> askName(const wxString& title, const wxString& message, const wxString& preset);
+    void startProject(const wxString& name);
     /// Whether a radio other than `except` already has this name.
     bool Project_NameTaken(const wxString& name, const wxTreeItemId& except = wxTreeItemId()) const;
     /// Shows the pane (the window grows by its width the first time).
@@ -584,10 +615,6 @@ private:
     void showConnectionFailure();
     /// Status fields of a connected window: "Connected" and the three version texts.
     void showConnected(const wxString& bootloaderText, const wxString& firmwareText, const wxString& radioText);
-    /// The window's title once a model is chosen: "Ondaris 2.0 - model", or
-    /// "Ondaris 2.0 [port] - model" while connected over `port`. Every title
-    /// after the first goes through here.
-    void showTitle(const wxString& port = wxString());
     /// Brings a page that leaves the notebook until asked for (firmware update,
     /// link test) back under `title`, and selects it. Pages are known by their
     /// panel: a title is only what the user reads.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ondaris/keyboard_access.h"
 #include "ondaris/tool_dialog.h"
 
 namespace ondaris {
@@ -50,6 +51,7 @@ networkViewDialog::networkViewDialog(wxWindow* parent, const wxString& projectNa
     buttons->Add(addCloseButton(this), 0);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
+    addButtonMnemonics(*this);
     fitPicture(bitmap);
 
     const bool laidOut = bitmap.IsOk();
@@ -83,6 +85,7 @@ void networkViewDialog::fitPicture(const wxBitmap& bitmap) {
                        std::clamp(bitmap.IsOk() ? bitmap.GetHeight() + 24 : 0, 200, 700));
     pictureArea->SetMinSize(shown);
     Fit();
+    keepTitleWhole(this);
     // The dialog may be made smaller than the picture once shown: it scrolls then.
     pictureArea->SetMinSize(wxSize(160, 120));
 }

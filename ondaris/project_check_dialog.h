@@ -36,12 +36,21 @@ public:
 
     wxStaticText* summary = nullptr;   ///< "N errors, M warnings" or "No problems found."
     wxListCtrl* findingList = nullptr; ///< one line per finding, in the checker's order
+    wxStaticText* detail = nullptr;    ///< the chosen line's whole message, wrapped
+
+    /// The whole message of line `index`, as its column and its tool tip hold it.
+    wxString lineMessage(long index) const;
 
     /// What activating line `index` of the list does (also called by tests).
     void activateLine(long index);
 
 private:
     void OnActivated(wxListEvent& event);
+    void fitMessageColumn();
+    void showDetail(long index);
+
+    std::vector<wxString> messages_;
+    long shownDetail_ = -1;
 
     std::vector<project::ProjectFinding> findings_;
     Activate activate_;

@@ -22,6 +22,8 @@ namespace {
 
 /// The pane widens the window by this much while it is shown.
 constexpr int kProjectPaneWidth = 300;
+/// How long a note in the status bar stays.
+constexpr int kStatusNoteMs = 5000;
 
 /// What a radio item of the tree carries; its name is the item's label.
 class RadioEntry : public wxTreeItemData {
@@ -62,11 +64,11 @@ void mainFrameGui::projectBindEvents() {
 
 bool mainFrameGui::filesMayChangeEditor() const { return !editorExchangeRunning(); }
 
-wxString mainFrameGui::askName(const wxString& title, const wxString& message, const wxString& preset) {
+std::optional<wxString> mainFrameGui::askName(const wxString& title, const wxString& message, const wxString& preset) {
     MyDialog prompt(this, title, message);
     prompt.nameField->SetValue(preset);
     prompt.nameField->SelectAll();
-    prompt.ShowModal();
+    if (prompt.ShowModal() != wxID_OK) return std::nullopt;
     return prompt.nameField->GetValue();
 }
 
@@ -85,6 +87,7 @@ void mainFrameGui::Project_ShowPane() {
     projectButtonPanel->Show();
     checkProject->Enable(true);
     networkView->Enable(true);
+    closeProject->Enable(true);
     Project_UpdateWriteButton();
     Layout();
 }
@@ -102,15 +105,19 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
     auto configuration = CollectCheckedConfiguration(event);
     if (!configuration) return;
 
+    // Cancel on either name leaves the pane as it was.
+    std::optional<wxString> projectName;
     if (!projectIsOpen()) {
-        const wxString projectName = askName(_("Project name"), _("Project Name"), "RadioProject");
-        projectRoot = projectManager->AddRoot(projectName);
-        projectPath_.clear();  // a new project has no file until it is saved
+        projectName = askName(_("Project name"), _("Project Name"), "RadioProject");
+        if (!projectName) return;
     }
-    const auto count = radioItems(projectManager, projectRoot).size();
+    const auto count = projectIsOpen() ? radioItems(projectManager, projectRoot).size() : 0;
     const wxString preset =
         wxString::Format("radio %d -", static_cast<int>(count + 1)) + wxString::FromUTF8(radioModel.modelName);
-    const wxString radioName = askName(_("Radio name"), _("Radio Name"), preset);
+    const std::optional<wxString> askedName = askName(_("Radio name"), _("Radio Name"), preset);
+    if (!askedName) return;
+    const wxString& radioName = *askedName;
+    if (projectName) startProject(*projectName);
     // Radios are kept in the file under their names: two with one name would
     // leave only one of them in the saved project.
     if (Project_NameTaken(radioName)) {
@@ -122,9 +129,15 @@ void mainFrameGui::AddToProject(wxCommandEvent& event) {
     const wxTreeItemId item = projectManager->AppendItem(projectRoot, radioName);
     projectManager->Expand(projectRoot);
     projectManager->SetItemData(item, new RadioEntry(std::move(*configuration), SaveRadioModelToDict()));
+    markEditorRadio(item);  // the editor holds what the new radio holds
     Project_ShowPane();
     // The editor's state is kept in the project now (which has unsaved changes).
     rememberEditorState();
+}
+
+void mainFrameGui::startProject(const wxString& name) {
+    projectRoot = projectManager->AddRoot(name);
+    projectPath_.clear();  // a new project has no file until it is saved
 }
 
 void mainFrameGui::Project_OnBeginLabelEdit(wxTreeEvent& event) {
@@ -150,14 +163,29 @@ void mainFrameGui::Project_OnSelChanged(wxTreeEvent& event) {
     // that may change the tree.
     const std::shared_ptr<const PaneRadio> radio = entry->radio;
     const dizionarioParametri& configurazione = radio->configurazione;
+    const wxString name = projectManager->GetItemText(event.GetItem());
+    const bool wasConnected = isConnected();
     radioModel = radio->modello;
     takeChosenModel();
+    markEditorRadio(event.GetItem());
+    if (wasConnected && !isConnected()) {
+        // Choosing a radio disconnects the modem; the bar says why it is no longer connected.
+        setStatusSuffix(wxString::Format(_(" - disconnected to show '%s'"), name), normalStatusColour());
+        timerVisualizzazioneOperazione.StartOnce(kStatusNoteMs);
+    }
     Layout();
     wxCommandEvent show;
     ShowConfigurationFromDict(configurazione, show);
     if (const auto model = modelFromDisplayTextNoCase(radioModel.modelName))
         if (wxMenuItem* menuItem = modelSelection->FindItem(*model)) menuItem->Check(true);
     rememberEditorState();
+}
+
+void mainFrameGui::markEditorRadio(const wxTreeItemId& shown) {
+    // The radio whose values the editor holds is drawn in bold.
+    editorRadio_ = shown;
+    for (const wxTreeItemId& item : radioItems(projectManager, projectRoot))
+        projectManager->SetItemBold(item, item == shown);
 }
 
 void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
@@ -175,6 +203,7 @@ void mainFrameGui::Project_OnUpdate(wxCommandEvent& event) {
 void mainFrameGui::Project_OnRemoveRadio(wxCommandEvent& /*event*/) {
     const wxTreeItemId item = projectManager->GetSelection();
     if (!item.IsOk() || item == projectRoot || entryOf(projectManager, item) == nullptr) return;
+    if (item == editorRadio_) editorRadio_ = wxTreeItemId();
     projectManager->Delete(item);
     Project_UpdateWriteButton();
 }
@@ -264,6 +293,7 @@ void mainFrameGui::Project_SelectFirst(wxCommandEvent& event) {
         modelChoice->GetStringSelection().IsSameAs(modelName, false);
     if (!panelsShown && !selectModelByName(modelName)) return;
     ShowConfigurationFromDict(radio->configurazione, event);
+    markEditorRadio(items.front());
 }
 
 void mainFrameGui::Project_Hide() {
@@ -275,6 +305,7 @@ void mainFrameGui::Project_Hide() {
     }
     checkProject->Enable(false);
     networkView->Enable(false);
+    closeProject->Enable(false);
     // Findings of a project that is gone would select nothing, and its picture
     // would show radios that are no longer there.
     if (projectCheckWindow) projectCheckWindow->Destroy();
@@ -282,6 +313,7 @@ void mainFrameGui::Project_Hide() {
     networkLayoutRun = 0;
     projectManager->DeleteAllItems();
     projectRoot = wxTreeItemId();
+    editorRadio_ = wxTreeItemId();
     projectPath_.clear();
     Project_UpdateWriteButton();
     Layout();

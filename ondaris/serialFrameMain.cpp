@@ -1,4 +1,5 @@
 #include "ondaris/serialFrameMain.h"
+#include "ondaris/keyboard_access.h"
 
 #include <wx/arrstr.h>
 #include <wx/msgdlg.h>
@@ -22,6 +23,7 @@ std::optional<long> storedNumber(const gestioneParametriSistema& settings, const
 serialFrameMain::serialFrameMain(wxWindow* parent, gestioneParametriSistema& settings)
     : serialFrame(parent), gestioneParametri(settings) {
     CentreOnScreen();
+    addButtonMnemonics(*this);
 }
 
 void serialFrameMain::selectOrClear(wxChoice* choice, const wxString& text) {
@@ -157,6 +159,7 @@ void mainFrameGui::ShowSerialMain(wxCommandEvent& /*event*/) {
     const std::optional<std::string> linkPort = comunicationModule->GetSerialName();
     dialog->fill(describeSerialPorts(), linkPort, linkPort ? comunicationModule->GetBaudRate() : 0);
     dialog->Show();
+    dialog->CentreOnParent();  // once shown: a window manager places a frame as it maps it
 }
 
 void mainFrameGui::Menu_OnFindModem(wxCommandEvent& /*event*/) {

@@ -1,6 +1,10 @@
 #include "ondaris/tool_dialog.h"
 
+#include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
+
+#include <algorithm>
 
 namespace ondaris {
 
@@ -15,6 +19,24 @@ wxButton* addCloseButton(wxDialog* dialog) {
     close->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Close(); });
     dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
     return close;
+}
+
+wxRect screenArea(const wxWindow* window) {
+    const int display = wxDisplay::GetFromWindow(window);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+void keepTitleWhole(wxDialog* dialog) {
+    // The title bar's font is the window manager's; the system font with room
+    // for the bar's buttons and an icon is a fair measure of it.
+    constexpr int kTitleBarButtons = 160;
+    wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    titleFont.MakeBold();
+    int titleWidth = 0;
+    dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &titleFont);
+    const int needed = titleWidth + kTitleBarButtons;
+    const int width = std::min(needed, screenArea(dialog).width * 9 / 10);
+    if (dialog->GetSize().x < width) dialog->SetSize(width, dialog->GetSize().y);
 }
 
 }  // namespace ondaris

@@ -12,4 +12,11 @@ namespace ondaris {
 /// destroyed (the window builds a new one each time).
 wxButton* addCloseButton(wxDialog* dialog);
 
+/// The work area of the screen that shows `window`.
+wxRect screenArea(const wxWindow* window);
+
+/// Widens `dialog` so that its title bar shows the whole title (the window
+/// manager cuts a title that does not fit, and a short dialog would).
+void keepTitleWhole(wxDialog* dialog);
+
 }  // namespace ondaris

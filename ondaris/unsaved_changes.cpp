@@ -35,12 +35,29 @@ bool mainFrameGui::projectHasUnsavedChanges() const {
 }
 
 bool mainFrameGui::mayDiscardUnsavedWork(WorkAtStake stake) {
-    const bool unsaved = (stake != WorkAtStake::editor && projectHasUnsavedChanges()) ||
-                         (stake != WorkAtStake::project && editorHasUnsavedChanges());
-    if (!unsaved) return true;
-    wxMessageDialog ask(this, _("Discard unsaved changes?"), _("Unsaved changes"),
-                        wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    return ask.ShowModal() == wxID_YES;
+    const bool projectAtStake = stake != WorkAtStake::editor && projectHasUnsavedChanges();
+    const bool editorAtStake = stake != WorkAtStake::project && editorHasUnsavedChanges();
+    if (!projectAtStake && !editorAtStake) return true;
+    // Save keeps the work only where the file holds it: the project's radios,
+    // or the editor while no project is open. The editor's work inside a
+    // project is kept by "Update Radio Value", not by a file, so then the
+    // question is only Discard or Cancel.
+    const bool offerSave = !projectIsOpen() || !editorAtStake;
+    wxMessageDialog ask(this, _("There are unsaved changes. Save them first?"), _("Unsaved changes"),
+                        (offerSave ? wxYES_NO | wxCANCEL : wxYES_NO | wxNO_DEFAULT) | wxICON_QUESTION |
+                            (offerSave ? wxCANCEL_DEFAULT : 0));
+    if (offerSave)
+        ask.SetYesNoCancelLabels(_("&Save"), _("&Discard"), _("Cancel"));
+    else
+        ask.SetYesNoLabels(_("&Discard"), _("Cancel"));
+    const int answer = ask.ShowModal();
+    if (!offerSave) return answer == wxID_YES;
+    if (answer == wxID_NO) return true;
+    if (answer != wxID_YES) return false;
+    wxCommandEvent save(wxEVT_MENU, saveConfiguration->GetId());
+    saveDocument(save, false);
+    // A save that was cancelled or failed keeps the question's answer "not yet".
+    return projectIsOpen() ? !projectHasUnsavedChanges() : !editorHasUnsavedChanges();
 }
 
 void mainFrameGui::OnCloseWindow(wxCloseEvent& event) {

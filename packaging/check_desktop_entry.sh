@@ -60,10 +60,12 @@ if [ -z "${DISPLAY:-}" ]; then
   fail "no X display for the window (run under xvfb-run)"
 else
   printf 'not a configuration' >"$work/bad.cfg"
+  # The title names the file opened, then the window's state.
+  named() { basename "$1" | sed 's/[].[*^$\\]/\\&/g'; }
   # Relative to where the file manager runs the program, as a user may type it.
   (cd "$(dirname "$single")" && PATH=$bin:$PATH "$here/desktop_opens.sh" "$entry" "$(basename "$single")" \
-    '^Ondaris 2\.0 - K88-A \[') || fail "the Exec line did not open the single radio"
-  PATH=$bin:$PATH "$here/desktop_opens.sh" "$entry" "$project" '^Ondaris 2\.0 - K' ||
+    "^$(named "$single") - Ondaris 2\\.0 - K88-A \\[") || fail "the Exec line did not open the single radio"
+  PATH=$bin:$PATH "$here/desktop_opens.sh" "$entry" "$project" "^$(named "$project") - Ondaris 2\\.0 - K" ||
     fail "the Exec line did not open the project"
   PATH=$bin:$PATH "$here/desktop_opens.sh" "$entry" "$work/bad.cfg" '^Ondaris 2\.0$' 'Error' ||
     fail "a file that cannot be used did not give the window and File > Open's error"

@@ -351,7 +351,7 @@ TEST_F(EditorTest, DefaultsShowOnTheBasicPage) {
     type(window->DTE_TimeDTX, "99");
     choose(window->modeSelection, modBus);
     // The only box: whether the edits may go (an unexpected one fails the test).
-    wxTEST_DIALOG(click(window->setDefaults), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::discard));
     EXPECT_EQ(window->settingsBook->GetSelection(), 0);
     EXPECT_EQ(window->DTE_TimeDTX->GetValue(), "15");
     EXPECT_EQ(window->DTE_baudRate->GetSelection(), 3);
@@ -474,7 +474,7 @@ TEST_F(EditorTest, ValuesThatCannotLeaveAreRefusedByName) {
         EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(selected)), c.page);
         // Put the window back to a clean start for the next case.
         if (window->editorHasUnsavedChanges()) {
-            wxTEST_DIALOG(click(window->setDefaults), wxExpectModal<wxMessageDialog>(wxID_YES));
+            wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::discard));
         } else {
             click(window->setDefaults);
         }

@@ -15,6 +15,8 @@
 #include "comunication/parameter_schema.h"
 #include "comunication/protocol.h"
 #include "files/backups.h"
+#include "comunication/parameter_schema.h"
+#include "ondaris/editor_widgets.h"
 #include "ondaris/write_compare_dialog.h"
 #include "tests/gui/editor_test_support.h"
 #include "tools/modem-sim/sim_state.h"
@@ -99,16 +101,29 @@ protected:
 /// (wxID_OK is "Write"). Cancel must be its default button.
 class AnswerCompare : public wxExpectModalBase<writeCompareDialog, AnswerCompare> {
 public:
-    AnswerCompare(int answer, std::vector<WriteChangeLine>* lines = nullptr, std::size_t* values = nullptr)
-        : answer_(answer), lines_(lines), values_(values) {}
+    AnswerCompare(int answer, std::vector<WriteChangeLine>* lines = nullptr, std::size_t* values = nullptr,
+                  std::vector<WriteChangeLine>* unshown = nullptr)
+        : answer_(answer), lines_(lines), values_(values), unshown_(unshown) {}
 
 protected:
     int OnInvoked(writeCompareDialog* dialog) const override {
         EXPECT_EQ(dialog->GetTitle(), "Compare before writing");
         EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_CANCEL)) << "Cancel is the default";
+        // The modem waits for the user meanwhile: the bar is not on the busy yellow.
+        const auto* window = dynamic_cast<const mainFrameGui*>(dialog->GetParent());
+        EXPECT_TRUE(window && window->statusBar->GetBackgroundColour() != mainFrameGui::busyStatusColour());
         EXPECT_EQ(dialog->changeList->GetItemCount(), static_cast<int>(dialog->lines().size()));
         if (lines_) *lines_ = dialog->lines();
         if (values_) *values_ = dialog->valueCount();
+        if (unshown_) *unshown_ = dialog->unshownLines();
+        EXPECT_EQ(dialog->unshownList->GetItemCount(), static_cast<int>(dialog->unshownLines().size()));
+        EXPECT_EQ(dialog->unshownHeading->IsShown(), !dialog->unshownLines().empty());
+        // Every column is as wide as its widest text: nothing is cut.
+        for (wxListCtrl* list : {dialog->changeList, dialog->unshownList})
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                for (int column = 0; column < list->GetColumnCount(); ++column)
+                    EXPECT_GE(list->GetColumnWidth(column), list->GetTextExtent(list->GetItemText(row, column)).x)
+                        << list->GetItemText(row, column);
         return answer_;
     }
     wxString GetDefaultDescription() const override { return "the compare-before-writing dialog"; }
@@ -117,6 +132,7 @@ private:
     int answer_;
     std::vector<WriteChangeLine>* lines_;
     std::size_t* values_;
+    std::vector<WriteChangeLine>* unshown_;
 };
 
 class ReadWriteEveryModel : public ModemEditorTest, public ::testing::WithParamInterface<ModemCase> {};
@@ -497,9 +513,26 @@ TEST_P(WriteProof, CompareListsExactlyTheEdits) {
     ASSERT_EQ(window->routingTable->GetNumberRows(), 2);
     // The factory memory holds values that this model's editor does not set
     // (they are written as the encoder's defaults), so the first write changes
-    // those; after it, the modem holds exactly what the editor shows.
-    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK));
+    // those, listed apart from what the pages show; after it, the modem holds
+    // exactly what the editor shows.
+    std::vector<WriteChangeLine> shown, unshown;
+    std::size_t shownValues = 0;
+    wxTEST_DIALOG(click(window->writeConfButton), AnswerCompare(wxID_OK, &shown, &shownValues, &unshown));
     ASSERT_EQ(status(), "Connected - Writing Done");
+    EXPECT_EQ(shownValues, 0u) << "nothing shown was edited";
+    EXPECT_FALSE(unshown.empty());
+    const ParameterSet editor = collect();
+    for (const WriteChangeLine& line : unshown) {
+        SCOPED_TRACE(line.field.utf8_string());
+        EXPECT_TRUE(line.setByEveryWrite);
+        // Not a field of the editor's own set: no control of this model's pages holds it.
+        for (const auto& [key, value] : editor) {
+            const schema::Parameter* parameter = schema::find(key);
+            if (parameter && !parameter->label.empty()) {
+                EXPECT_NE(line.field, labelText(parameter->label)) << key;
+            }
+        }
+    }
     click(window->readConfButton);
     // Nothing edited: the modem already holds it, and nothing is written.
     const auto baseline = sim::loadState(state_);

@@ -109,7 +109,7 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         window->radioInformation = {};
         wxCommandEvent none;
         // The other model is a change of the editor: the defaults ask first.
-        wxTEST_DIALOG(window->OnSetDefault(none), wxExpectModal<wxMessageDialog>(wxID_YES));
+        wxTEST_DIALOG(window->OnSetDefault(none), AnswerDiscard(Unsaved::discard));
         pump();
 
         open(first);
@@ -119,7 +119,7 @@ TEST_F(FilesTest, SingleRadioRoundTrip) {
         EXPECT_EQ(window->radioModel.modelName, savedModel.modelName);
         EXPECT_EQ(window->radioModel.internalModelNumber, c.model);
         EXPECT_EQ(window->modelSelection->FindItem(c.model)->IsChecked(), true);
-        EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + savedModel.modelName);
+        EXPECT_EQ(window->GetTitle(), std::string(c.name) + " first.cfg - Ondaris 2.0 - " + savedModel.modelName);
         EXPECT_EQ(window->radioInformation.bootloaderVer, savedInfo.bootloaderVer) << "taken from the file";
         EXPECT_EQ(window->radioInformation.radioType, savedInfo.radioType);
         if (isRtuModel(c.model)) {
@@ -156,7 +156,7 @@ TEST_F(FilesTest, TextFormIsSavedAndOpenedLikeTheCfg) {
         chooseMenu(window, c.model == K88_A ? K85_A : K88_A);
         wxCommandEvent none;
         // The other model is a change of the editor: the defaults ask first.
-        wxTEST_DIALOG(window->OnSetDefault(none), wxExpectModal<wxMessageDialog>(wxID_YES));
+        wxTEST_DIALOG(window->OnSetDefault(none), AnswerDiscard(Unsaved::discard));
         pump();
         open(text);
         EXPECT_TRUE(takeErrors().empty());
@@ -218,7 +218,7 @@ TEST_F(FilesTest, ASavedNameGetsItsExtensionAndDialogsStartInTheFolderLastUsed) 
 
     struct SaveCase {
         const char* typed;
-        bool routingCsv;  ///< Export under the grid; otherwise Save Configuration
+        bool routingCsv;  ///< Export under the grid; otherwise Save As
         const char* written;
     };
     const SaveCase cases[] = {
@@ -234,7 +234,7 @@ TEST_F(FilesTest, ASavedNameGetsItsExtensionAndDialogsStartInTheFolderLastUsed) 
         if (c.routingCsv)
             click(window->m_button7);
         else
-            chooseMenu(window, ID_SAVE_CONFIGURATION);
+            chooseMenu(window, window->saveAs->GetId());
         ASSERT_EQ(questions.size(), 1u);
         // The first dialog of a fresh settings file starts in the documents
         // folder, every later one where the last file was chosen.
@@ -493,12 +493,97 @@ TEST_F(FilesTest, ConnectedModemKeepsItsRecord) {
     EXPECT_EQ(window->radioInformation.bootloaderVer, connected.bootloaderVer);
     EXPECT_EQ(window->radioInformation.radioType, connected.radioType);
     EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen()) << "loading a file sends nothing and stays connected";
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
+    EXPECT_EQ(window->GetTitle(), "other.cfg - Ondaris 2.0 [" + modem.link() + "] - " + modelDisplayText(K85_A))
+        << "connected, the title keeps the port";
 
     click(window->connectButton);  // disconnected, the file's record is taken
     open(file);
     EXPECT_EQ(window->radioInformation.bootloaderVer, std::optional<std::string>("0.1"));
     EXPECT_EQ(window->radioInformation.radioType, std::optional<int>(1));
+}
+
+// Save writes the file last opened or saved again without asking; Save As
+// asks. The title names that file, with "*" while the editor holds work the
+// file does not.
+TEST_F(FilesTest, SaveWritesTheFileInTheTitleAndTheTitleMarksUnsavedWork) {
+    chooseModel(K88_A);
+    const std::string model = modelDisplayText(K88_A);
+    EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + model) << "no file yet";
+
+    save(path("site.cfg"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(window->GetTitle(), "site.cfg - Ondaris 2.0 - " + model);
+
+    type(window->radioAddress, "42");
+    pump();
+    EXPECT_EQ(window->GetTitle(), "*site.cfg - Ondaris 2.0 - " + model);
+
+    questions.clear();
+    answerPath(path("not asked.cfg"));
+    chooseMenu(window, ID_SAVE_CONFIGURATION);
+    EXPECT_TRUE(questions.empty()) << "Save asked for a file it already has";
+    EXPECT_FALSE(std::filesystem::exists(path("not asked.cfg")));
+    EXPECT_EQ(window->GetTitle(), "site.cfg - Ondaris 2.0 - " + model);
+    const auto decoded = configfile::decodeConfiguration(readBytes(path("site.cfg")));
+    ASSERT_TRUE(decoded) << decoded.detail;
+    EXPECT_EQ(std::get<SingleRadioDocument>(decoded.document).configurazione, collect());
+
+    // Typed back, the work is the file's again.
+    type(window->radioAddress, "7");
+    pump();
+    EXPECT_EQ(window->GetTitle(), "*site.cfg - Ondaris 2.0 - " + model);
+    type(window->radioAddress, "42");
+    pump();
+    EXPECT_EQ(window->GetTitle(), "site.cfg - Ondaris 2.0 - " + model);
+
+    save(path("copy.cfg"));
+    EXPECT_EQ(questions.size(), 1u) << "Save As always asks";
+    EXPECT_EQ(window->GetTitle(), "copy.cfg - Ondaris 2.0 - " + model);
+    EXPECT_TRUE(takeErrors().empty());
+}
+
+// "Open Recent": the last eight files opened or saved, newest first, each once,
+// kept in the settings file and numbered in the menu.
+TEST_F(FilesTest, RecentFilesAreTheLastEightNewestFirst) {
+    chooseModel(K85_A);
+    for (int i = 1; i <= 9; ++i) save(path(wxString::Format("f%d.cfg", i).utf8_string()));
+    open(path("f4.cfg"));
+
+    const struct {
+        std::size_t position;
+        const char* file;
+    } expected[] = {{0, "f4.cfg"}, {1, "f9.cfg"}, {2, "f8.cfg"}, {3, "f7.cfg"},
+                    {4, "f6.cfg"}, {5, "f5.cfg"}, {6, "f3.cfg"}, {7, "f2.cfg"}};
+    const std::vector<wxString> recent = window->recentFileList();
+    ASSERT_EQ(recent.size(), 8u) << "f1.cfg is the ninth";
+    ASSERT_EQ(window->recentFiles->GetMenuItemCount(), 8u);
+    const auto settings = readSettings();
+    for (const auto& c : expected) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(recent[c.position], wxString::FromUTF8(path(c.file)));
+        EXPECT_EQ(settings.at(wxString::Format("RecentFile%zu", c.position + 1).utf8_string()), path(c.file));
+        const wxMenuItem* item = window->recentFiles->FindItemByPosition(c.position);
+        EXPECT_EQ(item->GetItemLabel(), wxString::Format("&%zu %s", c.position + 1, c.file));
+    }
+
+    // Chosen from the menu, a recent file opens (and moves to the front).
+    questions.clear();
+    chooseMenu(window, wxID_FILE3);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(window->GetTitle(), "f8.cfg - Ondaris 2.0 - " + modelDisplayText(K85_A));
+    EXPECT_EQ(window->recentFileList().front(), wxString::FromUTF8(path("f8.cfg")));
+
+    // One that is gone is said so and leaves the list.
+    std::filesystem::remove(path("f9.cfg"));
+    ASSERT_EQ(window->recentFileList()[2], wxString::FromUTF8(path("f9.cfg")));
+    wxTEST_DIALOG(chooseMenu(window, wxID_FILE3),
+                  ExpectMessage("An error occurred",
+                                "'" + wxString::FromUTF8(path("f9.cfg")) +
+                                    "' no longer exists; it was removed from the recent files."));
+    EXPECT_EQ(window->recentFileList().size(), 7u);
+    EXPECT_EQ(window->recentFiles->GetMenuItemCount(), 7u);
+    EXPECT_EQ(window->GetTitle(), "f8.cfg - Ondaris 2.0 - " + modelDisplayText(K85_A)) << "nothing else changed";
 }
 
 }  // namespace

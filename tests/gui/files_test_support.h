@@ -67,18 +67,19 @@ private:
 };
 
 /// The name prompt expected with this title and preset text; it is answered
-/// with `answer` (the preset itself when empty) and OK.
+/// with `answer` (the preset itself when empty) and `button` (OK or Cancel).
 class AnswerName : public wxExpectModalBase<MyDialog, AnswerName> {
 public:
-    AnswerName(wxString title, wxString preset, wxString answer = {})
-        : title_(std::move(title)), preset_(std::move(preset)), answer_(std::move(answer)) {}
+    AnswerName(wxString title, wxString preset, wxString answer = {}, int button = wxID_OK)
+        : title_(std::move(title)), preset_(std::move(preset)), answer_(std::move(answer)), button_(button) {}
 
 protected:
     int OnInvoked(MyDialog* dialog) const override {
         EXPECT_EQ(dialog->GetTitle().utf8_string(), title_.utf8_string());
         EXPECT_EQ(dialog->nameField->GetValue().utf8_string(), preset_.utf8_string());
+        EXPECT_EQ(dialog->cancelButton->GetId(), wxID_CANCEL) << "every prompt has Cancel";
         if (!answer_.empty()) dialog->nameField->SetValue(answer_);
-        return wxID_OK;
+        return button_;
     }
     wxString GetDefaultDescription() const override { return "name prompt \"" + title_ + "\""; }
 
@@ -86,6 +87,7 @@ private:
     wxString title_;
     wxString preset_;
     wxString answer_;
+    int button_;
 };
 
 /// Writes of this process fail beyond `bytes` while it lives (the disk is full
@@ -133,9 +135,10 @@ protected:
         };
     }
 
+    /// File > "Save As...": the file is asked for and answered with `file`.
     void save(const std::string& file) {
         answerPath(file);
-        chooseMenu(window, ID_SAVE_CONFIGURATION);
+        chooseMenu(window, window->saveAs->GetId());
     }
     void open(const std::string& file) {
         answerPath(file);

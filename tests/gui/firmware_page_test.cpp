@@ -361,7 +361,7 @@ TEST_F(FirmwarePageTest, PortThatFailsDuringEraseOrVerificationEndsTheUpdate) {
         line_->refuse = nullptr;
         EXPECT_EQ(logLines(), c.log);
         EXPECT_TRUE(window->IsEnabled());
-        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
         EXPECT_FALSE(window->updateFirmwareButton->IsEnabled());
         if (c.refused == wire::ERASE_FLASH) {
             EXPECT_FALSE(line_->sentCommand(wire::WRITE_FLASH));

@@ -97,6 +97,52 @@ private:
     wxString* message_;
 };
 
+/// What the unsaved-changes question is answered with.
+enum class Unsaved { keep, discard, save };
+
+/// Answers the unsaved-changes question. With Save offered its buttons are
+/// Save (Yes), Discard (No) and Cancel, Cancel the default; without it
+/// Discard (Yes) and Cancel (No), Cancel the default.
+class AnswerDiscard : public wxExpectModalBase<wxMessageDialog, AnswerDiscard> {
+public:
+    explicit AnswerDiscard(Unsaved answer) : answer_(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetCaption(), _("Unsaved changes"));
+        EXPECT_EQ(dialog->GetMessage(), _("There are unsaved changes. Save them first?"));
+        const long style = dialog->GetMessageDialogStyle();
+        EXPECT_TRUE(style & wxYES_NO);
+        const bool saveOffered = (style & wxCANCEL) != 0;
+        if (saveOffered) {
+            EXPECT_TRUE(style & wxCANCEL_DEFAULT) << "Cancel must be the default";
+            EXPECT_EQ(unmarked(dialog->GetYesLabel()), unmarked(_("&Save")));
+            EXPECT_EQ(unmarked(dialog->GetNoLabel()), unmarked(_("&Discard")));
+        } else {
+            EXPECT_TRUE(style & wxNO_DEFAULT) << "Cancel must be the default";
+            EXPECT_EQ(unmarked(dialog->GetYesLabel()), unmarked(_("&Discard")));
+            EXPECT_EQ(unmarked(dialog->GetNoLabel()), unmarked(_("Cancel")));
+            EXPECT_NE(answer_, Unsaved::save) << "Save was not offered";
+        }
+        switch (answer_) {
+            case Unsaved::keep: return saveOffered ? wxID_CANCEL : wxID_NO;
+            case Unsaved::discard: return saveOffered ? wxID_NO : wxID_YES;
+            case Unsaved::save: return wxID_YES;
+        }
+        return wxID_CANCEL;
+    }
+    wxString GetDefaultDescription() const override { return "the unsaved-changes question"; }
+
+private:
+    /// A button label without its mnemonic mark (wx's '&' or GTK's '_').
+    static wxString unmarked(wxString label) {
+        label.Replace("&", "");
+        label.Replace("_", "");
+        return label;
+    }
+    Unsaved answer_;
+};
+
 /// The simulated modem on a pseudo-terminal, reached through a symlink.
 class ModemSimulator {
 public:

@@ -166,7 +166,7 @@ TEST_P(StoredLanguageTest, WindowComesUpInTheStoredLanguage) {
 
     EXPECT_EQ(window->italiano->IsChecked(), c.italian);
     EXPECT_EQ(window->english->IsChecked(), !c.italian);
-    EXPECT_EQ(window->connectButton->GetLabel(), c.italian ? "Connetti" : "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), c.italian ? "Connetti" : "Connect");
     EXPECT_EQ(window->settingsBook->GetPageText(1), c.italian ? "Avanzate" : "Advanced");
     // the toolkit's own button text and the choices taken from the schema
     EXPECT_EQ(window->filePickerFirmware->GetPickerCtrl()->GetLabel(), c.italian ? "Sfoglia" : "Browse");
@@ -203,17 +203,17 @@ TEST_F(MainWindowTest, SwitchToItalianRebuildsTheWindowInItalian) {
     EXPECT_TRUE(rebuilt->radioModel.modelName.empty());
     EXPECT_TRUE(rebuilt->emptyBasicPanel->IsShown());
     EXPECT_EQ(rebuilt->GetTitle(), "Ondaris 2.0");
-    EXPECT_EQ(rebuilt->connectButton->GetLabel(), "Connetti");
+    EXPECT_EQ(rebuilt->connectButton->GetLabelText(), "Connetti");
     EXPECT_EQ(rebuilt->settingsBook->GetPageText(0), "Base");
     EXPECT_EQ(rebuilt->settingsBook->GetPageText(1), "Avanzate");
-    EXPECT_EQ(rebuilt->readConfButton->GetLabel(), "Leggi configurazione");
+    EXPECT_EQ(rebuilt->readConfButton->GetLabelText(), "Leggi configurazione");
 
     // And back: English texts again.
     chooseMenu(rebuilt, ID_ENGLISH);
     pump();
     const auto english = liveMainWindows();
     ASSERT_EQ(english.size(), 1u);
-    EXPECT_EQ(english[0]->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(english[0]->connectButton->GetLabelText(), "Connect");
     EXPECT_EQ(readSettings()["Language"], "en");
 }
 
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDropsTheModemWithoutAReset) {
     chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K85_T)));
     wxTEST_DIALOG(click(window->connectButton),
                   ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
-    ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    ASSERT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     const std::size_t writesWhenConnected = log->writes.size();
 
     chooseMenu(window, ID_ENGLISH);
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDropsTheModemWithoutAReset) {
     EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
     const auto windows = liveMainWindows();
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(windows[0]->connectButton->GetLabelText(), "Connect");
     EXPECT_FALSE(windows[0]->comunicationModule->ConnectionIsOpen());
 }
 

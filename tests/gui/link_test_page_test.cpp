@@ -66,7 +66,7 @@ TEST_F(LinkTestPageTest, StartWithoutConnectionOnlyTellsTheUser) {
     chooseModelInDropDown(window, display(K88_A));
     wxTEST_DIALOG(click(window->linkTest_startTestButton),
                   ExpectMessage("Information", "You need to open the connection before starting the test"));
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
 }
@@ -127,7 +127,7 @@ TEST_F(LinkTestPageTest, TickThatCannotBuildOrSendItsFrameStopsTheTest) {
 
         wxTEST_DIALOG(tickOnce(), ExpectMessage("An error occurred", stopped + c.message));
 
-        EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test") << c.what;
+        EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test") << c.what;
         EXPECT_FALSE(window->linkTest_timerRunning) << c.what;
         EXPECT_FALSE(window->linkTest_timer.IsRunning()) << c.what;
         EXPECT_EQ(window->linkTest_sentFrameText->GetValue(), "0") << c.what;
@@ -147,7 +147,7 @@ TEST_F(LinkTestPageTest, ModeChangeStopsARunningTestBeforeItsPageGoes) {
 
         for (size_t page = 0; page < window->settingsBook->GetPageCount(); ++page)
             EXPECT_NE(window->settingsBook->GetPageText(page), "Link Test");
-        EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+        EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
         EXPECT_FALSE(window->linkTest_timerRunning);
         EXPECT_FALSE(window->linkTest_timer.IsRunning());
     }
@@ -198,7 +198,7 @@ protected:
         } else {
             click(window->linkTest_startTestButton);
         }
-        ASSERT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+        ASSERT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
         ASSERT_TRUE(window->linkTest_timerRunning);
         // The first tick comes one interval later: the modem takes the link-test
         // request still on its way out meanwhile.
@@ -253,7 +253,7 @@ TEST_P(LinkTestGenerationTest, NumberedFramesGoOutByteForByteAndRepliesAreCounte
     EXPECT_EQ(text(window->linkTest_ReceivedText), textOf(10));
     EXPECT_EQ(text(window->linkTest_remoteRSSIText), "-77.2");  // the simulator's -77.25 dBm
     EXPECT_EQ(text(window->linkTest_localRSSIText), "-60.0");
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
     EXPECT_TRUE(window->linkTest_timer.IsRunning());
 
     click(window->m_button24);
@@ -263,7 +263,7 @@ TEST_P(LinkTestGenerationTest, NumberedFramesGoOutByteForByteAndRepliesAreCounte
     EXPECT_EQ(text(window->linkTest_receivedFrameText), "1");
 
     click(window->linkTest_startTestButton);
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
 }
 
@@ -299,7 +299,7 @@ TEST_F(LinkTestModemTest, SilentRemoteCountsAsSentNotReceivedAndTheTestGoesOn) {
     EXPECT_EQ(text(window->linkTest_receivedFrameText), received);
     EXPECT_EQ(text(window->linkTest_ReceivedText), lastText);
     EXPECT_EQ(text(window->linkTest_remoteRSSIText), "-77.8");
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
     EXPECT_TRUE(window->linkTest_timerRunning);
 
     click(window->linkTest_startTestButton);
@@ -327,13 +327,13 @@ TEST_F(LinkTestModemTest, StopPressedDuringATickEndsTheTestAfterIt) {
     // The click took effect inside the tick, which then armed no further tick.
     ASSERT_TRUE(clicked);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
     pump();
     EXPECT_EQ(line_->writes.back(), (Bytes{1, 0x0A, 1, 2, 0xE8, ' ', 'n', ' ', '0', '1', 0xFF, 0xFF}));
     EXPECT_EQ(text(window->linkTest_sentFrameText), "1");
     EXPECT_EQ(text(window->linkTest_receivedFrameText), "1");
     EXPECT_EQ(text(window->linkTest_ReceivedText), "\xEF\xBF\xBD n 01");
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
 }
@@ -350,7 +350,7 @@ TEST_F(LinkTestModemTest, FirstStartEndsWithTheReadsMessageWhenTheConfigurationC
     // Nothing after the read: no reset, no link-test request at a rate nobody read.
     EXPECT_FALSE(line_->sentCommand(wire::RESET_DEVICE));
     EXPECT_FALSE(line_->wrote(Bytes{'#', 'U', 'r', 'v', 'p', 'G', 'm', 'w', 'o', '@'}));
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
     EXPECT_FALSE(window->linkTest_timerRunning);
     EXPECT_FALSE(window->linkTest_timer.IsRunning());
     EXPECT_TRUE(window->linkTest_firsRunning);  // the next start reads again
@@ -363,8 +363,8 @@ TEST_F(LinkTestModemTest, FirstStartAsksBeforeTheReadReplacesEditsAndEndsOnTheLi
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     const struct {
         const char* answer;
-        int button;
-    } cases[] = {{"No", wxID_NO}, {"Yes", wxID_YES}};
+        Unsaved button;
+    } cases[] = {{"Cancel", Unsaved::keep}, {"Discard", Unsaved::discard}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         ASSERT_TRUE(connect(kNewK88, {"--modbus-nodes", "2"}));
@@ -374,20 +374,20 @@ TEST_F(LinkTestModemTest, FirstStartAsksBeforeTheReadReplacesEditsAndEndsOnTheLi
         const std::size_t writesBefore = line_->writes.size();
 
         wxTEST_DIALOG(click(window->linkTest_startTestButton),
-                      wxExpectModal<wxMessageDialog>(c.button).Describe("Discard unsaved changes?"));
+                      AnswerDiscard(c.button));
 
         const int page = window->settingsBook->GetSelection();
         ASSERT_GE(page, 0);
         EXPECT_EQ(window->settingsBook->GetPageText(static_cast<size_t>(page)), "Link Test");
-        if (c.button == wxID_NO) {
+        if (c.button == Unsaved::keep) {
             EXPECT_EQ(line_->writes.size(), writesBefore) << "nothing was sent";
             EXPECT_EQ(window->radioAddress->GetValue(), "77");
-            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
             EXPECT_TRUE(window->linkTest_firsRunning);
         } else {
             EXPECT_EQ(window->modeSelection->GetSelection(), 2) << "the modem's ModBus mode was read";
             EXPECT_NE(window->radioAddress->GetValue(), "77");
-            EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+            EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
             click(window->linkTest_startTestButton);
         }
         click(window->connectButton);  // disconnects
@@ -425,11 +425,11 @@ TEST_F(LinkTestModemTest, APortLostAtTheStartOrDuringATickEndsTheConnection) {
 
         c.run("The connection to " + modem_->link() + " was lost.");
 
-        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
         EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
         EXPECT_FALSE(window->readConfButton->IsEnabled());
         EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
-        EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Start Test");
+        EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Start Test");
         EXPECT_FALSE(window->linkTest_timerRunning);
         EXPECT_FALSE(window->linkTest_timer.IsRunning());
         EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
@@ -473,7 +473,7 @@ TEST_F(LinkTestModemTest, CommandsGivenDuringATickAreDroppedNotRunAfterIt) {
     EXPECT_EQ(window->linkTestSession().ticks().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_EQ(line_->writes.size(), writesAfterTheTick);
-    EXPECT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+    EXPECT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
     EXPECT_TRUE(window->linkTest_timer.IsRunning());
     std::filesystem::remove(saved);
 

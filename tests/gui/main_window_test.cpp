@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/anybutton.h>
+#include <wx/bookctrl.h>
 #include <wx/grid.h>
 #include <wx/testing.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +21,12 @@
 #include "app_base/app_const.h"
 #include "comunication/protocol.h"
 #include "listaModelli/listaModelli.h"
+#include "ondaris/MyDialog.h"
 #include "ondaris/confirmation_dialog.h"
+#include "ondaris/keyboard_access.h"
+#include "ondaris/network_view_dialog.h"
+#include "ondaris/project_check_dialog.h"
+#include "ondaris/write_compare_dialog.h"
 #include "tests/gui/editor_test_support.h"
 #include "gui/accessible_names.h"
 #include "res/resources.h"
@@ -44,6 +54,227 @@ wxString field(mainFrameGui* window, int index) { return window->statusBar->GetS
 #define SKIP_WITHOUT_SIMULATOR() \
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built"
 
+// ---------------------------------------------------------------- keyboard
+
+/// The letter after a label's mnemonic mark, lower-case; 0 without one.
+wxUniChar markedLetter(const wxString& label) {
+    for (size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&') continue;
+        if (label[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return wxString(label[i + 1]).Lower()[0];
+    }
+    return 0;
+}
+
+bool hasPlainLetter(const wxString& label) {
+    for (const wxUniChar c : label)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return false;
+}
+
+/// Every label with a letter has a mnemonic, and no two share one.
+void expectDistinctMnemonics(const std::vector<wxString>& labels, const std::string& where) {
+    SCOPED_TRACE(where);
+    std::map<wxUniChar, wxString> seen;
+    for (const wxString& label : labels) {
+        const wxUniChar letter = markedLetter(label);
+        if (!hasPlainLetter(label)) continue;
+        EXPECT_NE(letter, wxUniChar(0)) << "no mnemonic: " << label << " among " << [&] { wxString all; for (const auto& l : labels) all += l + "; "; return all; }();
+        if (letter == wxUniChar(0)) continue;
+        const auto [at, added] = seen.emplace(letter, label);
+        EXPECT_TRUE(added) << "'" << label << "' and '" << at->second << "' share a letter";
+    }
+}
+
+void expectMenuMnemonics(wxMenu* menu, const std::string& where) {
+    std::vector<wxString> labels;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        labels.push_back(item->GetItemLabel().BeforeFirst('\t'));
+        if (item->GetSubMenu()) expectMenuMnemonics(item->GetSubMenu(), where + " > " + item->GetItemLabelText().utf8_string());
+    }
+    expectDistinctMnemonics(labels, where);
+}
+
+void collectButtons(wxWindow* window, std::vector<wxAnyButton*>& buttons) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (auto* button = dynamic_cast<wxAnyButton*>(child)) buttons.push_back(button);
+        collectButtons(child, buttons);
+    }
+}
+
+/// The outermost notebook page holding `window` (null for the frame's own controls).
+wxWindow* outermostPage(wxWindow* window) {
+    wxWindow* page = nullptr;
+    for (wxWindow* w = window; w && !w->IsTopLevel(); w = w->GetParent())
+        if (w->GetParent() && dynamic_cast<wxBookCtrlBase*>(w->GetParent())) page = w;
+    return page;
+}
+
+class KeyboardTest : public EditorTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        if (std::string(GetParam()) == "it") {
+            if (!italianLocaleAvailable()) GTEST_SKIP() << "no it_IT.UTF-8 locale";
+            window = switchToItalian(window);
+            ASSERT_NE(window, nullptr);
+        }
+    }
+};
+
+// Alt and a letter reach every menu, every menu item and every button: the
+// menu bar's titles, each menu's items, and the buttons that show together
+// (the frame's with each page's) each have a letter of their own.
+TEST_P(KeyboardTest, EveryMenuAndButtonHasAMnemonicOfItsOwn) {
+    chooseMenu(window, K85_T);
+    pretendNewFirmware();
+    chooseMenu(window, window->linkTest->GetId());
+    chooseMenu(window, ID_FIRMWARE_UPDATE);
+    std::vector<wxString> titles;
+    for (size_t i = 0; i < window->menuBar->GetMenuCount(); ++i) {
+        titles.push_back(window->menuBar->GetMenuLabel(i));
+        expectMenuMnemonics(window->menuBar->GetMenu(i), window->menuBar->GetMenuLabelText(i).utf8_string());
+    }
+    expectDistinctMnemonics(titles, "menu bar");
+
+    std::vector<wxAnyButton*> buttons;
+    collectButtons(window, buttons);
+    std::map<wxWindow*, std::vector<wxString>> pages;
+    std::vector<wxString> frame = titles;
+    for (wxAnyButton* button : buttons) {
+        if (wxWindow* page = outermostPage(button))
+            pages[page].push_back(button->GetLabel());
+        else
+            frame.push_back(button->GetLabel());
+    }
+    ASSERT_GE(pages.size(), 3u);
+    expectDistinctMnemonics(frame, "frame");
+    for (auto& [page, labels] : pages) {
+        labels.insert(labels.end(), frame.begin(), frame.end());
+        expectDistinctMnemonics(labels, "page " + page->GetName().utf8_string());
+    }
+
+    // A button whose label changes keeps a letter of its own.
+    for (const bool connected : {true, false}) {
+        relabelButton(*window->connectButton, connected ? _("Disconnect") : _("Connect"));
+        EXPECT_EQ(window->connectButton->GetLabelText(), connected ? _("Disconnect") : _("Connect"));
+        std::vector<wxString> now = titles;
+        for (wxAnyButton* button : buttons)
+            if (!outermostPage(button)) now.push_back(button->GetLabel());
+        expectDistinctMnemonics(now, connected ? "connected" : "disconnected");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardTest, ::testing::Values("en", "it"),
+                         [](const auto& info) { return std::string(info.param); });
+
+/// Escape sent to a dialog as the toolkit sends a key press.
+void pressEscape(wxWindow* dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(key);
+    pump();
+}
+
+// Escape closes every dialog, and as Cancel: nothing it asked is taken. Each
+// opens wide enough for its title.
+TEST_F(MainWindowTest, EscapeClosesEveryDialogAsCancel) {
+    const struct {
+        const char* name;
+        std::function<wxDialog*()> make;
+    } cases[] = {
+        {"name prompt", [&] { return new MyDialog(window, "Project name", "Project Name"); }},
+        {"compare before writing",
+         [&] { return new writeCompareDialog(window, {{"Radio Address", "Advanced", "1", "2", false}}, {}); }},
+        {"check project", [&] { return new projectCheckDialog(window, "Plant", {}, {}); }},
+        {"network view", [&] { return new networkViewDialog(window, "Plant", wxBitmap(), {}, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxWeakRef<wxDialog> dialog = c.make();
+        dialog->SetReturnCode(0);
+        dialog->Show();
+        pump();
+        ASSERT_TRUE(dialog->IsShown());
+        // Wide enough for the whole title, too.
+        wxFont bold = dialog->GetFont();
+        bold.MakeBold();
+        int title = 0;
+        dialog->GetTextExtent(dialog->GetTitle(), &title, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog->GetSize().x, title + 100);
+        pressEscape(dialog);
+        EXPECT_TRUE(!dialog || !dialog->IsShown()) << "still open";
+        if (dialog) {
+            EXPECT_NE(dialog->GetReturnCode(), wxID_OK) << "Escape answered OK";
+            dialog->Destroy();
+        }
+        pump();
+    }
+}
+
+// ---------------------------------------------------------------- status bar
+
+// The bar's colour follows the operation: yellow while the modem works, green
+// or red for the result and back to the system's colour when its words go;
+// its text is readable on each colour, and its whole text is its tool tip.
+TEST_F(MainWindowTest, StatusBarColoursFollowTheOperationAndItsTextIsReadable) {
+    const wxColour normal = mainFrameGui::normalStatusColour();
+    const struct {
+        const char* suffix;
+        wxColour colour;
+        bool timerRuns;
+    } steps[] = {
+        {" - Reading configuration", mainFrameGui::busyStatusColour(), false},
+        {" - Reading Done", mainFrameGui::successStatusColour(), true},
+        {" - ERROR", mainFrameGui::failureStatusColour(), true},
+    };
+    window->statusBar->SetStatusText("Connected", 0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.suffix);
+        window->setStatusSuffix(step.suffix, step.colour);
+        EXPECT_EQ(field(window, 0), wxString("Connected") + step.suffix);
+        EXPECT_EQ(window->statusBar->GetBackgroundColour(), step.colour);
+        EXPECT_EQ(window->timerVisualizzazioneOperazione.IsRunning(), step.timerRuns);
+        // Contrast of at least 4.5 : 1 between text and background.
+        const auto luminance = [](const wxColour& c) {
+            const auto channel = [](unsigned char v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+        };
+        const double a = luminance(window->statusBar->GetForegroundColour()), b = luminance(step.colour);
+        EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5);
+        EXPECT_EQ(window->statusBar->GetToolTipText(), wxString("Connected") + step.suffix);
+    }
+    wxTimerEvent done(window->timerVisualizzazioneOperazione);
+    window->ProcessWindowEvent(done);
+    EXPECT_EQ(field(window, 0), "Connected");
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), normal) << "no green or red without a result";
+}
+
+// Fields 1 to 3 are as wide as their texts, so field 0 has the rest of the bar
+// and shows an operation's whole text.
+TEST_F(MainWindowTest, StatusFieldsFitTheirTexts) {
+    const wxString texts[] = {"Connected - Reading configuration", "Bootloader Ver: 1.2.3", "Firmware Ver: 4.5.6",
+                              "Radio: RM/RD-UHF"};
+    for (int i = 0; i < 4; ++i) window->statusBar->SetStatusText(texts[i], i);
+    pump();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i].utf8_string());
+        wxRect rect;
+        ASSERT_TRUE(window->statusBar->GetFieldRect(i, rect));
+        EXPECT_GE(rect.width, window->statusBar->GetTextExtent(texts[i]).x) << "cut";
+    }
+    EXPECT_EQ(window->statusBar->GetToolTipText(), wxString::Format("%s | %s | %s | %s", texts[0], texts[1], texts[2], texts[3]));
+}
+
 // ------------------------------------------------------------------ start
 
 TEST_F(MainWindowTest, StartState) {
@@ -58,7 +289,7 @@ TEST_F(MainWindowTest, StartState) {
     EXPECT_FALSE(window->advancedCommonPanel->IsShown());
     EXPECT_EQ(window->modelChoice->GetSelection(), wxNOT_FOUND);
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_TRUE(window->connectButton->IsEnabled());
     EXPECT_FALSE(window->readConfButton->IsEnabled());
     EXPECT_FALSE(window->writeConfButton->IsEnabled());
@@ -137,7 +368,7 @@ TEST_P(ModelChoiceTest, PanelsTitleAndButtonsFollowTheModel) {
     EXPECT_TRUE(window->setDefaults->IsEnabled());
     EXPECT_TRUE(window->linkTest->IsEnabled());
     EXPECT_FALSE(window->readConfButton->IsEnabled());
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelChoiceTest,
@@ -187,7 +418,7 @@ TEST_F(MainWindowTest, ModelFromTheMenuLeavesTheDropDownAlone) {
 
 TEST_F(MainWindowTest, ConnectWithoutAModelOnlyAsksForOne) {
     wxTEST_DIALOG(click(window->connectButton), ExpectMessage("An error occurred", "Select a radio modem."));
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_EQ(field(window, 0), "");
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0");
 }
@@ -199,7 +430,7 @@ TEST_F(MainWindowTest, ConnectWithoutSerialSettingsDoesNotSearch) {
     wxTEST_DIALOG(click(window->connectButton),
                   ExpectMessage("An error occurred", "Choose a serial port in Option > Serial Configuration."));
     EXPECT_EQ(field(window, 0), "Not Connected");
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_FALSE(window->comunicationModule->GetSerialName());
     EXPECT_TRUE(log->writes.empty());
     EXPECT_FALSE(window->readConfButton->IsEnabled());
@@ -216,7 +447,7 @@ TEST_F(MainWindowTest, PortThatCannotBeOpenedShowsThePlatformText) {
     EXPECT_EQ(field(window, 0), "Not Connected");
     EXPECT_EQ(field(window, 2), "");
     EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_A));
     EXPECT_FALSE(window->readConfButton->IsEnabled());
     EXPECT_FALSE(window->firmwareUpdate->IsEnabled());
@@ -255,7 +486,7 @@ TEST_F(MainWindowTest, ARefusedPortIsOneSentenceInTheUsersLanguage) {
         wxString shown;
         wxTEST_DIALOG(click(window->connectButton), CaptureMessage(_("An error occurred"), &shown));
         EXPECT_EQ(shown.utf8_string(), c.shown);
-        EXPECT_EQ(window->connectButton->GetLabel(), _("Connect"));
+        EXPECT_EQ(window->connectButton->GetLabelText(), _("Connect"));
     }
     EXPECT_TRUE(other.GetConfiguration().has_value()) << "the other program lost its modem";
     std::remove(notATerminal.c_str());
@@ -271,7 +502,7 @@ TEST_F(MainWindowTest, NewFirmwareModemFillsTheStatusBarAndDisconnects) {
 
     click(window->connectButton);
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     EXPECT_EQ(field(window, 0), "Connected");
     EXPECT_EQ(field(window, 1), "Bootloader Ver: 1.3");
     EXPECT_EQ(field(window, 2), "Firmware Ver: 2.5.7");
@@ -291,7 +522,7 @@ TEST_F(MainWindowTest, NewFirmwareModemFillsTheStatusBarAndDisconnects) {
 
     click(window->connectButton);
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_EQ(field(window, 0), "Not Connected");
     for (int i = 1; i < 4; ++i) EXPECT_EQ(field(window, i), "") << "status field " << i;
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K88_A));
@@ -314,7 +545,7 @@ TEST_F(MainWindowTest, OldFirmwareModemShowsNotAvailable) {
 
     click(window->connectButton);
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     EXPECT_EQ(field(window, 0), "Connected");
     EXPECT_EQ(field(window, 1), "Bootloader Ver: Not available");
     EXPECT_EQ(field(window, 2), "Firmware Ver: Not available");
@@ -339,7 +570,7 @@ TEST_F(MainWindowTest, RtuModelIsRemindedGetsNoBreakAndIsResetOnDisconnect) {
                   ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
 
     EXPECT_TRUE(log->breaks.empty());
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     EXPECT_EQ(field(window, 3), "Radio: RTU-VHF");
     EXPECT_TRUE(window->safetyOptionsRTUPanel->IsShown());
     EXPECT_FALSE(window->safetyOptionsPanel->IsShown());
@@ -348,7 +579,7 @@ TEST_F(MainWindowTest, RtuModelIsRemindedGetsNoBreakAndIsResetOnDisconnect) {
     click(window->connectButton);
 
     EXPECT_TRUE(log->sentCommand(wire::RESET_DEVICE));
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_TRUE(window->safetyOptionsRTUPanel->IsShown());
 }
 
@@ -427,7 +658,7 @@ TEST_F(MainWindowTest, ModemOfTheOtherFamilyIsReportedAndStaysConnected) {
     wxTEST_DIALOG(click(window->connectButton),
                   ExpectMessage("An error occurred", "The selected model does not match with the connected one"));
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     EXPECT_EQ(field(window, 0), "Connected");
     EXPECT_EQ(field(window, 3), "Radio: RM/RD-UHF");
     EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
@@ -446,7 +677,7 @@ TEST_F(MainWindowTest, NoModemOnThePortIsReported) {
     wxTEST_DIALOG(click(window->connectButton),
                   ExpectMessage("An error occurred", "Radiomodem not connected or wrong model selected!"));
 
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_EQ(field(window, 0), "Not Connected");
     EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
     EXPECT_FALSE(window->readConfButton->IsEnabled());
@@ -506,7 +737,7 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
         ASSERT_TRUE(modem.running());
         storeSerialSettings(modem.link());
         click(window->connectButton);
-        ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+        ASSERT_EQ(window->connectButton->GetLabelText(), "Disconnect");
         if (c.pulled == Pulled::whileIdle) modem.kill();
 
         const wxString lost = "The connection to " + modem.link() + " was lost.";
@@ -517,7 +748,7 @@ TEST_F(MainWindowTest, APortLostDuringAnOperationDisconnectsTheWindow) {
             wxTEST_DIALOG(c.run(window), ExpectMessage("An error occurred", lost));
         }
 
-        EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+        EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
         EXPECT_EQ(field(window, 0), "Not Connected");
         for (int i = 1; i < 4; ++i) EXPECT_EQ(field(window, i), "") << "status field " << i;
         EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
@@ -539,13 +770,13 @@ TEST_F(MainWindowTest, ModelChangeFromTheMenuWhileConnectedDisconnectsFirst) {
     chooseModelInDropDown(window, display(K85_T));
     wxTEST_DIALOG(click(window->connectButton),
                   ExpectMessage("Remember", "Did you entered the configuration mode on modem?"));
-    ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    ASSERT_EQ(window->connectButton->GetLabelText(), "Disconnect");
 
     chooseMenu(window, K85_A);
 
     // The record already named the K85-A when the disconnect ran: no reset.
     EXPECT_FALSE(log->sentCommand(wire::RESET_DEVICE));
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
     EXPECT_EQ(field(window, 0), "Not Connected");
     EXPECT_EQ(window->GetTitle(), "Ondaris 2.0 - " + display(K85_A));
@@ -572,7 +803,7 @@ TEST_F(MainWindowTest, InputDuringTheSearchStartsNothing) {
     click(window->connectButton);
 
     EXPECT_EQ(log->breaks.size(), 1u);  // one search
-    EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
     EXPECT_EQ(window->radioModel.internalModelNumber, K88_A);
     EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
     EXPECT_EQ(window->modemActivity(), ModemActivity::idle) << "the search is over";
@@ -634,7 +865,7 @@ TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
              chooseMenu(window, window->linkTest->GetId());
              window->linkTest_timerValueText->SetValue("60000");  // the test gives the tick itself
              click(window->linkTest_startTestButton);
-             ASSERT_EQ(window->linkTest_startTestButton->GetLabel(), "Stop Test");
+             ASSERT_EQ(window->linkTest_startTestButton->GetLabelText(), "Stop Test");
          },
          [&] {
              wxTimerEvent tick(window->linkTest_timer);
@@ -666,7 +897,7 @@ TEST_F(MainWindowTest, InputGivenDuringAnExchangeIsDroppedNotRunAfterIt) {
 
         EXPECT_EQ(window->modemActivity(), ModemActivity::idle);
         EXPECT_TRUE(window->IsEnabled());
-        EXPECT_EQ(window->connectButton->GetLabel(), "Disconnect");
+        EXPECT_EQ(window->connectButton->GetLabelText(), "Disconnect");
         EXPECT_TRUE(window->comunicationModule->ConnectionIsOpen());
         EXPECT_EQ(line->writes.size(), writesOfTheExchange) << "nothing was sent after the exchange";
         EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing was saved";
@@ -686,7 +917,7 @@ TEST_F(MainWindowTest, StatusTimerStripsTheSuffixAfterFiveSeconds) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, 4900ms);
     EXPECT_FALSE(window->timerVisualizzazioneOperazione.IsRunning());
-    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::successStatusColour());
+    EXPECT_EQ(window->statusBar->GetBackgroundColour(), mainFrameGui::normalStatusColour());
 }
 
 TEST_F(MainWindowTest, LinkTestTicksNeverReachTheStatusHandler) {
@@ -790,7 +1021,7 @@ TEST_F(MainWindowTest, CtrlXCutsInTextFieldsAndGridCellsAndExitsElsewhere) {
             ASSERT_TRUE(realKeyDelivered('X', wxMOD_CONTROL));
             pump();
         },
-        wxExpectModal<wxMessageDialog>(wxID_YES).Describe("Discard unsaved changes?"));
+        AnswerDiscard(Unsaved::discard));
     window = nullptr;
     pump();
     EXPECT_TRUE(liveMainWindows().empty());
@@ -844,7 +1075,7 @@ TEST_P(ScreenSizeTest, WindowFitsALaptopScreenAndEveryPageFitsOrScrolls) {
         if (!italianLocaleAvailable()) GTEST_SKIP() << "no it_IT.UTF-8 locale";
         window = switchToItalian(window);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window->connectButton->GetLabel(), "Connetti");
+        ASSERT_EQ(window->connectButton->GetLabelText(), "Connetti");
     }
     const auto checkEveryPage = [this](const std::string& where) {
         SCOPED_TRACE(where);

@@ -5,6 +5,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -99,6 +100,50 @@ TEST_F(ProjectTest, FirstAddAsksBothNamesAndWidensTheWindow) {
     EXPECT_EQ(second->configurazione, collect());
 }
 
+// Cancel on a name prompt leaves everything as it was; File > "New Project"
+// starts an empty project, "Close Project" takes it away, asking first about
+// radios not saved.
+TEST_F(ProjectTest, NewAndCloseProjectAndCancelledNames) {
+    chooseModel(K85_A);
+    choosePage(window, 1);
+    const struct {
+        const char* name;
+        std::function<void()> cancel;
+    } cancelled[] = {
+        {"project name", [&] { wxTEST_DIALOG(click(window->addToProjectButton),
+                                             AnswerName("Project name", "RadioProject", {}, wxID_CANCEL)); }},
+        {"radio name", [&] { wxTEST_DIALOG(click(window->addToProjectButton),
+                                           AnswerName("Project name", "RadioProject", "Site"),
+                                           AnswerName("Radio name", "radio 1 -" + kK85A, {}, wxID_CANCEL)); }},
+        {"new project", [&] { wxTEST_DIALOG(chooseMenu(window, window->newProject->GetId()),
+                                            AnswerName("Project name", "RadioProject", {}, wxID_CANCEL)); }},
+    };
+    for (const auto& c : cancelled) {
+        SCOPED_TRACE(c.name);
+        c.cancel();
+        EXPECT_FALSE(window->projectIsOpen());
+        EXPECT_FALSE(window->projectManager->IsShown());
+        EXPECT_FALSE(window->closeProject->IsEnabled());
+    }
+
+    wxTEST_DIALOG(chooseMenu(window, window->newProject->GetId()), AnswerName("Project name", "RadioProject", "Plant"));
+    ASSERT_TRUE(window->projectIsOpen());
+    EXPECT_TRUE(window->projectManager->IsShown());
+    EXPECT_EQ(window->projectManager->GetItemText(window->projectRoot), "Plant");
+    EXPECT_TRUE(radios().empty());
+    EXPECT_TRUE(window->closeProject->IsEnabled());
+    EXPECT_FALSE(window->projectHasUnsavedChanges()) << "an empty new project holds nothing to lose";
+
+    addRadio("radio 1 -" + kK85A, "north");
+    wxTEST_DIALOG(chooseMenu(window, window->closeProject->GetId()), AnswerDiscard(Unsaved::keep));
+    EXPECT_TRUE(window->projectIsOpen()) << "Cancel keeps the project";
+    wxTEST_DIALOG(chooseMenu(window, window->closeProject->GetId()), AnswerDiscard(Unsaved::discard));
+    EXPECT_FALSE(window->projectIsOpen());
+    EXPECT_FALSE(window->projectManager->IsShown());
+    EXPECT_FALSE(window->closeProject->IsEnabled());
+    EXPECT_FALSE(window->checkProject->IsEnabled());
+}
+
 TEST_F(ProjectTest, ChoosingARadioBringsItBackAndUpdateReplacesIt) {
     chooseModel(K85_A);
     type(window->systemCode, "11");
@@ -119,7 +164,7 @@ TEST_F(ProjectTest, ChoosingARadioBringsItBackAndUpdateReplacesIt) {
     // Edits reach the radio only through "Update Radio Value"; choosing another
     // radio over them asks first.
     type(window->systemCode, "33");
-    wxTEST_DIALOG(select(radios()[1]), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(select(radios()[1]), AnswerDiscard(Unsaved::discard));
     EXPECT_EQ(window->systemCode->GetValue(), "22");
     select(radios()[0]);
     EXPECT_EQ(window->systemCode->GetValue(), "11");
@@ -248,7 +293,7 @@ TEST_F(ProjectTest, SaveOpenAndSingleRadioFile) {
     set.set("systemCode", 5);
     writeBytes(singleFile, *encodeSingleRadioFile(set, {modelDisplayText(K85_T), K85_T}, {}));
     // The form's "77" was never added: the question comes first.
-    wxTEST_DIALOG(open(singleFile), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(open(singleFile), AnswerDiscard(Unsaved::discard));
     EXPECT_TRUE(takeErrors().empty());
     EXPECT_FALSE(window->projectIsOpen());
     EXPECT_FALSE(window->projectManager->IsShown());
@@ -396,12 +441,40 @@ TEST_F(ProjectTest, ChoosingARadioWhileConnectedDisconnectsFirst) {
     ASSERT_TRUE(window->comunicationModule->ConnectionIsOpen());
 
     // The editor holds another model than the radio it gave the project.
-    wxTEST_DIALOG(select(radios()[0]), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(select(radios()[0]), AnswerDiscard(Unsaved::discard));
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
+    // The bar says why the modem is no longer connected, until the status timer takes the note away.
+    EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected - disconnected to show 'radio 1 -" + kK85A + "'");
+    EXPECT_TRUE(window->timerVisualizzazioneOperazione.IsRunning());
+    wxTimerEvent done(window->timerVisualizzazioneOperazione);
+    window->ProcessWindowEvent(done);
     EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
     EXPECT_TRUE(window->VHF_panel->IsShown());
     EXPECT_EQ(window->systemCode->GetValue(), "11");
+}
+
+// The tree marks (in bold) the radio whose values the editor shows.
+TEST_F(ProjectTest, TheRadioInTheEditorIsMarkedInTheTree) {
+    chooseModel(K85_A);
+    addRadio("radio 1 -" + kK85A, "north");
+    addRadio("radio 2 -" + kK85A, "south");
+    EXPECT_FALSE(window->projectManager->IsBold(radios()[0]));
+    EXPECT_TRUE(window->projectManager->IsBold(radios()[1])) << "the radio just added holds the editor's values";
+    const struct {
+        std::size_t chosen;
+    } steps[] = {{0}, {1}, {0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        select(radios()[step.chosen]);
+        for (std::size_t i = 0; i < radios().size(); ++i)
+            EXPECT_EQ(window->projectManager->IsBold(radios()[i]), i == step.chosen) << "radio " << i;
+    }
+    // An opened project shows its first radio.
+    wxTEST_DIALOG(openProject({"Plant", {plantRadio("a", 1, 2), plantRadio("b", 2, 1)}}),
+                  AnswerDiscard(Unsaved::discard));
+    EXPECT_TRUE(window->projectManager->IsBold(radios()[0]));
+    EXPECT_FALSE(window->projectManager->IsBold(radios()[1]));
 }
 
 TEST_F(ProjectTest, CheckProjectListsTheFindingsAndActivatingOneShowsItsRadioAndPage) {
@@ -451,6 +524,71 @@ TEST_F(ProjectTest, CheckProjectListsTheFindingsAndActivatingOneShowsItsRadioAnd
     EXPECT_FALSE(window->projectCheckWindow);
 }
 
+// Findings name fields by the labels the window shows and routing rows as the
+// grid numbers them (from 1); every word can be read: the message column is as
+// wide as its longest message and grows with the dialog, a line's message is
+// its tool tip, and the chosen line is shown wrapped under the list.
+TEST_F(ProjectTest, CheckProjectShowsWholeMessagesInTheWindowsWords) {
+    chooseModel(K88_A);
+    ProjectRadio gateway = plantRadio("gateway", 1, 9, 2);
+    RoutingTable table;
+    NodeRecord node;
+    node.idNodo = 5;
+    node.systemId = 7;
+    node.idTarget = 2;
+    table.rows = {{0, node}, {1, node}};
+    table.rows[1].second.idTarget = 44;
+    gateway.configurazione.set("modBus_routingTable", table);
+    openProject({"Plant", {gateway, plantRadio("pump", 2, 1, 2)}});
+
+    click(window->checkProjectButton);
+    ASSERT_TRUE(window->projectCheckWindow);
+    projectCheckDialog* dialog = window->projectCheckWindow.get();
+    const struct {
+        project::FindingRule rule;
+        const char* message;
+    } cases[] = {
+        {project::FindingRule::addressOutsideProject,
+         "Radio Target of radio 'gateway' is 9, but no radio of system code 7 in the project has that address; it may "
+         "be outside the project"},
+        {project::FindingRule::duplicateRoutingNode, "the routing table of radio 'gateway' has rows 1, 2 with the same idNodo 5"},
+        {project::FindingRule::routingOutsideProject,
+         "row 2 of the routing table of radio 'gateway' names address 44, but no radio of system code 7 in the project "
+         "has it; it may be outside the project"},
+    };
+    const auto& findings = dialog->findings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto found = std::find_if(findings.begin(), findings.end(),
+                                        [&](const project::ProjectFinding& f) { return f.rule == c.rule; });
+        ASSERT_NE(found, findings.end());
+        const long line = found - findings.begin();
+        EXPECT_EQ(dialog->findingList->GetItemText(line, 1), c.message);
+        EXPECT_EQ(dialog->lineMessage(line), c.message);
+        EXPECT_GE(dialog->findingList->GetColumnWidth(1), dialog->findingList->GetTextExtent(c.message).x)
+            << "the message is cut";
+    }
+
+    // The dialog opens wide enough for its longest line and its title.
+    dialog->Show();
+    pump();
+    int longest = 0;
+    for (long line = 0; line < dialog->findingList->GetItemCount(); ++line)
+        longest = std::max(longest, dialog->findingList->GetTextExtent(dialog->lineMessage(line)).x);
+    EXPECT_GE(dialog->findingList->GetClientSize().x,
+              dialog->findingList->GetColumnWidth(0) + std::min(longest, 1000)) << "opens with lines cut";
+    EXPECT_GE(dialog->GetSize().x, dialog->GetTextExtent(dialog->GetTitle()).x);
+    wxString detail = dialog->detail->GetLabel();
+    detail.Replace("\n", " ");
+    EXPECT_EQ(detail, dialog->lineMessage(0)) << "the first line shown in full";
+
+    // Made wider, the message column takes the room.
+    const int before = dialog->findingList->GetColumnWidth(1);
+    dialog->SetSize(dialog->GetSize().x + 300, dialog->GetSize().y);
+    pump();
+    EXPECT_GE(dialog->findingList->GetColumnWidth(1), before + 250);
+}
+
 TEST_F(ProjectTest, CheckOfAProjectWithoutProblemsSaysSo) {
     chooseModel(K88_B);
     const std::string file = path("empty.cfg");
@@ -481,9 +619,9 @@ TEST_F(ProjectTest, CheckProjectInItalianNamesTheOperatingModesInItalian) {
     // The dialog's button closes ("Chiudi"); the relays' "Close" is a state ("Chiuso").
     const auto* close = dynamic_cast<const wxButton*>(dialog->FindWindow(wxID_CLOSE));
     ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->GetLabel().utf8_string(), "Chiudi");
+    EXPECT_EQ(close->GetLabelText().utf8_string(), "Chiudi");
     EXPECT_EQ(window->safetyReleStatus1->GetString(1).utf8_string(), "Chiuso");
-    EXPECT_EQ(window->writeToModemButton->GetLabel().utf8_string(), "Scrivi nel modem");
+    EXPECT_EQ(window->writeToModemButton->GetLabelText().utf8_string(), "Scrivi nel modem");
 
     // The network picture's words are Italian too; the names stay as they are.
     click(window->networkViewButton);
@@ -494,6 +632,26 @@ TEST_F(ProjectTest, CheckProjectInItalianNamesTheOperatingModesInItalian) {
     EXPECT_NE(dot.find("label=\"codice di sistema 7\""), std::string::npos) << dot;
     EXPECT_NE(dot.find("label=\"pompa\\nindirizzo 1\\nBasso consumo\""), std::string::npos) << dot;
     EXPECT_EQ(dot.find("address"), std::string::npos) << dot;
+}
+
+// Both tool dialogs open wide enough for their whole title.
+TEST_F(ProjectTest, ToolDialogsOpenWideEnoughForTheirTitles) {
+    chooseModel(K88_A);
+    openProject({"Compressor station north, plant A", {plantRadio("radio 1", 1, 2), plantRadio("radio 2", 2, 1)}});
+    click(window->networkViewButton);
+    click(window->checkProjectButton);
+    ASSERT_TRUE(window->networkViewWindow);
+    ASSERT_TRUE(window->projectCheckWindow);
+    const std::vector<wxDialog*> dialogs = {window->networkViewWindow.get(), window->projectCheckWindow.get()};
+    for (wxDialog* dialog : dialogs) {
+        SCOPED_TRACE(dialog->GetTitle().utf8_string());
+        pump();
+        wxFont bold = dialog->GetFont();
+        bold.MakeBold();
+        int title = 0;
+        dialog->GetTextExtent(dialog->GetTitle(), &title, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog->GetSize().x, title + 100) << "room for the title and the title bar's buttons";
+    }
 }
 
 TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFileName) {

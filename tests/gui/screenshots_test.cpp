@@ -8,11 +8,15 @@
 #include <wx/testing.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "app_base/BaseApp.h"
 #include "comunication/serial_ports.h"
 #include "listaModelli/listaModelli.h"
+#include "files/config_file_io.h"
+#include "ondaris/MyDialog.h"
 #include "ondaris/confirmation_dialog.h"
+#include "ondaris/write_compare_dialog.h"
 #include "ondaris/serialFrameMain.h"
 #include "tests/gui/drawn_image.h"
 #include "tests/gui/gui_test_support.h"
@@ -200,6 +204,96 @@ TEST(Screenshots, DISABLED_LinkTestPage) {
     }
     writeSettings({{"Language", "en"}});
     theBaseApp()->updateLanguage("en");
+}
+
+/// The whole screen as the window manager shows it (title bars included), saved as <name>.png.
+void captureScreen(const std::string& name) {
+    pumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    const std::string path = std::string(std::getenv("ONDARIS_SCREENSHOT_DIR")) + "/" + name + ".png";
+    const std::string command = "import -window root '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+/// A K88-A radio of system code 7 for a project file.
+ProjectRadio plantRadio(const std::string& name, int address, int target, int mode) {
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("systemCode", 7);
+    parameters.set("deviceAddress", address);
+    parameters.set("targetAddress", target);
+    parameters.set("deviceMode", mode);
+    return {name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
+}
+
+// The window's dialogs, title and status bar on a whole screen with a window
+// manager, for looking at them as a user would:
+//   Xvfb :5 -screen 0 1366x768x24 & DISPLAY=:5 openbox &
+//   DISPLAY=:5 ONDARIS_SCREENSHOT_DIR=/tmp/shots gui_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='*DialogsOnScreen*'      (from <build>/ondaris)
+TEST(Screenshots, DISABLED_DialogsOnScreen) {
+    if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
+    for (const std::string language : {"en", "it"}) {
+        writeSettings({{"Language", language}});
+        theBaseApp()->updateLanguage(language);
+        auto* window = new mainFrameGui(nullptr);
+        window->Show();
+        pump();
+        chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
+
+        ProjectRadio gateway = plantRadio("gateway", 1, 9, 2);
+        RoutingTable table;
+        NodeRecord node;
+        node.idNodo = 5;
+        node.systemId = 7;
+        node.idTarget = 44;
+        table.rows = {{0, node}, {1, node}};
+        gateway.configurazione.set("modBus_routingTable", table);
+        const std::string file = std::string(std::getenv("ONDARIS_SCREENSHOT_DIR")) + "/compressor station north.cfg";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << *encodeProjectFile({"Compressor station north, plant A",
+                                       {gateway, plantRadio("pump", 2, 1, 2), plantRadio("valve", 3, 1, 1)}});
+        }
+        window->OpenConfigurationFile(wxString::FromUTF8(file));
+        pump();
+        window->radioAddress->SetValue("12");
+        window->statusBar->SetStatusText(_("Not Connected"), 0);
+        window->setStatusSuffix(_(" - Reading Done"), mainFrameGui::successStatusColour());
+        pump();
+        captureScreen(language + "_title_status");
+
+        wxCommandEvent none;
+        window->Project_OnCheck(none);
+        if (window->projectCheckWindow) window->projectCheckWindow->findingList->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        captureScreen(language + "_check_project");
+        if (window->projectCheckWindow) window->projectCheckWindow->Destroy();
+
+        window->Project_OnNetworkView(none);
+        pumpUntil([&] { return window->networkViewWindow && window->networkViewWindow->saveButton->IsEnabled(); },
+                  std::chrono::seconds(20));
+        captureScreen(language + "_network_view");
+        if (window->networkViewWindow) window->networkViewWindow->Destroy();
+
+        auto* compare = new writeCompareDialog(
+            window,
+            {{_("Radio Address"), _("Advanced"), "1", "12", false},
+             {_("Analog supply"), _("Advanced"), "1", "0", true},
+             {_("Led logic"), _("Advanced"), "1", "0", true}},
+            {{wxString::Format(_("Routing table, node %lld"), 5LL), _("ModBus"),
+              "Target 2, System Code 7, Repeaters 0 0 0 0 0 0 0 0", "Target 44, System Code 7, Repeaters 3 0 0 0 0 0 0 0"}});
+        compare->Show();
+        captureScreen(language + "_compare");
+        compare->Destroy();
+
+        auto* prompt = new MyDialog(window, _("Project name"), _("Project Name"));
+        prompt->Show();
+        captureScreen(language + "_name_prompt");
+        prompt->Destroy();
+
+        window->statusBar->SetStatusText(_("Not Connected"), 0);
+        window->setStatusSuffix(_(" - ERROR"), mainFrameGui::failureStatusColour());
+        captureScreen(language + "_status_error");
+        closeAllWindows();
+    }
 }
 
 }  // namespace

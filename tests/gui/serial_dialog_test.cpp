@@ -73,6 +73,21 @@ TEST_F(SerialDialogTest, FreshInstallationShowsTheStateAsBuilt) {
     EXPECT_TRUE(window->IsEnabled());
 }
 
+// The dialog opens centred on the main window, wherever that is.
+TEST_F(SerialDialogTest, OpensCentredOnTheMainWindow) {
+    window->Move(20, 30);
+    pump();
+    serialFrameMain* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    pump();
+    const wxRect frame = window->GetScreenRect();
+    const wxRect shown = dialog->GetScreenRect();
+    const wxPoint frameCentre(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    const wxPoint dialogCentre(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    EXPECT_NEAR(dialogCentre.x, frameCentre.x, 40);
+    EXPECT_NEAR(dialogCentre.y, frameCentre.y, 40);
+}
+
 TEST_F(SerialDialogTest, OkStoresTheChoiceAndTheNextDialogShowsIt) {
     serialFrameMain* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
@@ -200,10 +215,10 @@ TEST_F(SerialDialogTest, OpeningWhileConnectedDisconnectsFirst) {
     storeSerialSettings(modem.link());
     chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
     click(window->connectButton);
-    ASSERT_EQ(window->connectButton->GetLabel(), "Disconnect");
+    ASSERT_EQ(window->connectButton->GetLabelText(), "Disconnect");
 
     ASSERT_NE(openDialog(), nullptr);
-    EXPECT_EQ(window->connectButton->GetLabel(), "Connect");
+    EXPECT_EQ(window->connectButton->GetLabelText(), "Connect");
     EXPECT_FALSE(window->comunicationModule->ConnectionIsOpen());
     EXPECT_EQ(window->statusBar->GetStatusText(0), "Not Connected");
 }

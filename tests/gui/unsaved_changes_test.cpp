@@ -1,36 +1,18 @@
-// "Discard unsaved changes?": closing (close box, Exit and its Ctrl+X), Set Defaults, a
+// The unsaved-changes question: closing (close box, Exit and its Ctrl+X), Set Defaults, a
 // language change, opening a file and choosing another project radio ask
-// first when the editor or the project holds work that was not kept; No keeps
-// everything, Yes goes on. Work is measured by comparing what the editor would
+// first when the editor or the project holds work that was not kept; Cancel keeps
+// everything, Discard goes on, Save saves and then goes on. Work is measured by comparing what the editor would
 // collect with what it last saved, opened or defaulted, not by flags.
 #include <wx/treectrl.h>
 
 #include <algorithm>
 #include <functional>
 
+#include "files/config_file_io.h"
 #include "tests/gui/files_test_support.h"
 
 namespace ondaris::testing {
 namespace {
-
-/// Answers "Discard unsaved changes?" and checks that No is its default.
-class AnswerDiscard : public wxExpectModalBase<wxMessageDialog, AnswerDiscard> {
-public:
-    explicit AnswerDiscard(int answer) : answer_(answer) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetCaption(), "Unsaved changes");
-        EXPECT_EQ(dialog->GetMessage(), "Discard unsaved changes?");
-        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxYES_NO);
-        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT) << "No must be the default";
-        return answer_;
-    }
-    wxString GetDefaultDescription() const override { return "\"Discard unsaved changes?\""; }
-
-private:
-    int answer_;
-};
 
 class UnsavedWorkTest : public FilesTest {
 protected:
@@ -94,10 +76,10 @@ TEST_F(UnsavedWorkTest, ClosingAsksOnlyOverWorkNotKept) {
         freshWindow();
         chooseModel(K85_A);
         type(window->systemCode, "11");
-        wxTEST_DIALOG(c.close(window), AnswerDiscard(wxID_NO));
+        wxTEST_DIALOG(c.close(window), AnswerDiscard(Unsaved::keep));
         ASSERT_TRUE(alive(window));
         EXPECT_EQ(systemCode(), "11");
-        wxTEST_DIALOG(c.close(window), AnswerDiscard(wxID_YES));
+        wxTEST_DIALOG(c.close(window), AnswerDiscard(Unsaved::discard));
         EXPECT_FALSE(alive(window));
     }
 
@@ -112,12 +94,37 @@ TEST_F(UnsavedWorkTest, ClosingAsksOnlyOverWorkNotKept) {
     EXPECT_FALSE(window->editorHasUnsavedChanges());
     type(window->radioTarget, "7");
     EXPECT_TRUE(window->editorHasUnsavedChanges());
-    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_YES));
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::discard));
     EXPECT_FALSE(window->editorHasUnsavedChanges()) << "defaults are what the editor holds now";
     chooseMenu(window, K88_B);
     EXPECT_TRUE(window->editorHasUnsavedChanges()) << "another model is a change";
-    wxTEST_DIALOG(window->Close(), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(window->Close(), AnswerDiscard(Unsaved::keep));
     EXPECT_TRUE(alive(window));
+}
+
+// Save in the question keeps the work in its file and then goes on; a save
+// that is given up (its file dialog cancelled) goes on with nothing.
+TEST_F(UnsavedWorkTest, SaveInTheQuestionSavesAndGoesOn) {
+    chooseModel(K85_A);
+    // Without a file Save asks for one; given up, nothing goes on.
+    type(window->systemCode, "31");
+    questions.clear();
+    answerPath("");
+    wxTEST_DIALOG(window->Close(), AnswerDiscard(Unsaved::save));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(alive(window)) << "the save was given up, so the window stays";
+    EXPECT_EQ(systemCode(), "31");
+
+    save(path("site.cfg"));
+    type(window->systemCode, "23");
+    // The file exists: Save writes it again without asking for a name.
+    questions.clear();
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::save));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(systemCode(), "1") << "the defaults came after the save";
+    const auto saved = configfile::decodeConfiguration(readBytes(path("site.cfg")));
+    ASSERT_TRUE(saved) << saved.detail;
+    EXPECT_EQ(std::get<SingleRadioDocument>(saved.document).configurazione.intOr("systemCode", 0), 23);
 }
 
 TEST_F(UnsavedWorkTest, SetDefaultsAsksOverEditsNotKept) {
@@ -129,12 +136,12 @@ TEST_F(UnsavedWorkTest, SetDefaultsAsksOverEditsNotKept) {
     type(window->systemCode, "11");
     type(window->radioTarget, "7");
     choosePage(window, 1);
-    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::keep));
     EXPECT_EQ(systemCode(), "11");
     EXPECT_EQ(window->radioTarget->GetValue(), "7");
     EXPECT_EQ(window->settingsBook->GetSelection(), 1) << "No changes nothing, not even the page";
 
-    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(wxID_YES));
+    wxTEST_DIALOG(click(window->setDefaults), AnswerDiscard(Unsaved::discard));
     EXPECT_EQ(systemCode(), "1");
     EXPECT_EQ(window->settingsBook->GetSelection(), 0);
     EXPECT_FALSE(window->editorHasUnsavedChanges());
@@ -150,7 +157,7 @@ TEST_F(UnsavedWorkTest, LanguageChangeAsksFirst) {
     chooseModel(K85_A);
     type(window->systemCode, "11");
     mainFrameGui* old = window;
-    wxTEST_DIALOG(chooseMenu(window, ID_ITALIANO), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(chooseMenu(window, ID_ITALIANO), AnswerDiscard(Unsaved::keep));
     ASSERT_TRUE(alive(old));
     EXPECT_EQ(readSettings()["Language"], "en");
     EXPECT_TRUE(old->english->IsChecked());
@@ -158,7 +165,7 @@ TEST_F(UnsavedWorkTest, LanguageChangeAsksFirst) {
     EXPECT_EQ(systemCode(), "11");
 
     // The same language again rebuilds the window as well: it asks too.
-    wxTEST_DIALOG(chooseMenu(window, ID_ENGLISH), AnswerDiscard(wxID_YES));
+    wxTEST_DIALOG(chooseMenu(window, ID_ENGLISH), AnswerDiscard(Unsaved::discard));
     window = nullptr;
     pump();
     EXPECT_FALSE(alive(old));
@@ -173,12 +180,12 @@ TEST_F(UnsavedWorkTest, OpeningAFileAsksOverEditorOrProjectWork) {
 
     // Editor work: the question comes once the file has been read; No changes nothing.
     type(window->systemCode, "22");
-    wxTEST_DIALOG(open(single), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(open(single), AnswerDiscard(Unsaved::keep));
     EXPECT_EQ(systemCode(), "22");
     // A file that cannot be opened asks nothing: it would change nothing.
     open(path("missing.cfg"));
     EXPECT_EQ(takeErrors().size(), 1u);
-    wxTEST_DIALOG(open(single), AnswerDiscard(wxID_YES));
+    wxTEST_DIALOG(open(single), AnswerDiscard(Unsaved::discard));
     EXPECT_EQ(systemCode(), "11");
     EXPECT_FALSE(window->editorHasUnsavedChanges()) << "what was opened is kept";
 
@@ -187,7 +194,7 @@ TEST_F(UnsavedWorkTest, OpeningAFileAsksOverEditorOrProjectWork) {
     addRadio("north", "Site");
     EXPECT_FALSE(window->editorHasUnsavedChanges());
     EXPECT_TRUE(window->projectHasUnsavedChanges());
-    wxTEST_DIALOG(open(single), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(open(single), AnswerDiscard(Unsaved::keep));
     EXPECT_TRUE(window->projectIsOpen());
 
     // Saved, the project is kept: opening asks nothing and closes the pane.
@@ -204,7 +211,7 @@ TEST_F(UnsavedWorkTest, OpeningAFileAsksOverEditorOrProjectWork) {
     EXPECT_FALSE(window->editorHasUnsavedChanges());
     window->projectManager->SetItemText(radio(0), "south");
     EXPECT_TRUE(window->projectHasUnsavedChanges());
-    wxTEST_DIALOG(window->Close(), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(window->Close(), AnswerDiscard(Unsaved::keep));
     EXPECT_TRUE(alive(window));
 }
 
@@ -221,12 +228,12 @@ TEST_F(UnsavedWorkTest, AnotherProjectRadioAsksOverEditorChanges) {
     EXPECT_EQ(systemCode(), "11");
 
     type(window->systemCode, "33");
-    wxTEST_DIALOG(window->projectManager->SelectItem(radio(1)), AnswerDiscard(wxID_NO));
+    wxTEST_DIALOG(window->projectManager->SelectItem(radio(1)), AnswerDiscard(Unsaved::keep));
     pump();
     EXPECT_EQ(systemCode(), "33");
     EXPECT_EQ(window->projectManager->GetSelection(), radio(0)) << "the choice is refused";
 
-    wxTEST_DIALOG(window->projectManager->SelectItem(radio(1)), AnswerDiscard(wxID_YES));
+    wxTEST_DIALOG(window->projectManager->SelectItem(radio(1)), AnswerDiscard(Unsaved::discard));
     pump();
     EXPECT_EQ(systemCode(), "22");
     EXPECT_EQ(window->projectManager->GetSelection(), radio(1));
