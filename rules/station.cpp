@@ -6,6 +6,8 @@
 #include "comunication/connected_modem.h"
 #include "comunication/protocol.h"
 #include "comunication/write_proof.h"
+#include "files/config_checks.h"
+#include "files/config_format.h"
 #include "files/csv_field.h"
 #include "listaModelli/listaModelli.h"
 
@@ -117,11 +119,16 @@ public:
         }
         log_ = std::move(*log);
         while (!stopped()) {
+            if (queue_.allDone()) {
+                tell(PortState::finished, "every radio of the project is done");
+                return;
+            }
             tell(PortState::waiting, "waiting for a modem");
-            if (!waitForModem()) break;
+            if (!waitForModem()) continue;
             const auto ended = commissionUnit();
             if (ended == UnitEnd::broken || ended == UnitEnd::allDone) return;
             if (ended == UnitEnd::stopped) break;
+            if (ended == UnitEnd::retry) continue;
             if (settings_.once) {
                 tell(PortState::finished, "one unit done");
                 return;
@@ -134,7 +141,7 @@ public:
     }
 
 private:
-    enum class UnitEnd { next, allDone, stopped, broken };
+    enum class UnitEnd { next, retry, allDone, stopped, broken };
 
     bool stopped() const { return stop_ && stop_(); }
 
@@ -157,6 +164,7 @@ private:
     /// cannot be opened (an adapter not plugged in yet) is searched again.
     bool waitForModem() {
         while (!stopped()) {
+            if (queue_.allDone()) return false;
             const SearchOutcome found = search();
             if (found.connected()) return true;
             link_->CloseConnection();
@@ -212,7 +220,7 @@ private:
             // Every radio left is being written elsewhere; one may come back.
             tell(PortState::waiting, "no radio free: the others are being written");
             pause();
-            return UnitEnd::next;
+            return UnitEnd::retry;
         }
         const RadioQueue::Taken taken = *take.taken;
         radio_ = taken.radio->name;
@@ -273,7 +281,7 @@ private:
     UnitEnd logUnit(commissioning::Entry& entry, std::size_t slot, const std::string& reason) {
         if (!reason.empty() && entry.outcome == Outcome::verified) entry.outcome = Outcome::failed;
         const auto written = commissioning::stampAndAppend(*log_, entry);
-        queue_.release(slot);
+        queue_.release(slot, written && entry.outcome == Outcome::verified);
         disconnectModem(*link_, settings_.model);
         if (!written) {
             tell(PortState::broken, "cannot add to the commissioning log: " + written.error);
@@ -336,6 +344,27 @@ std::vector<std::size_t> radiosOfModel(const ProjectDocument& project, int model
     return slots;
 }
 
+std::optional<int> projectModel(const ProjectDocument& project) {
+    std::optional<int> model;
+    for (const auto& radio : project.radios) {
+        if (model && *model != radio.model) return std::nullopt;
+        model = radio.model;
+    }
+    return model;
+}
+
+std::vector<std::string> radioProblems(const ProjectDocument& project, int model, std::string_view path) {
+    std::vector<std::string> problems;
+    for (const auto slot : radiosOfModel(project, model)) {
+        const ProjectRadio& radio = project.radios[slot];
+        if (auto refusal = configfile::redactedKeyRefusal(path, radio.configurazione))
+            problems.push_back("radio '" + radio.name + "': " + *refusal);
+        for (const auto& problem : checkConfigurationValues(radio.configurazione, radio.model))
+            problems.push_back("radio '" + radio.name + "': " + describeProblem(problem));
+    }
+    return problems;
+}
+
 std::set<std::size_t> verifiedRadios(std::string_view logText, const ProjectDocument& project) {
     const std::string projectField = asLogField(project.projectName);
     std::vector<std::string> radioFields;
@@ -368,12 +397,27 @@ Result<std::unique_ptr<RadioQueue>> RadioQueue::open(const ProjectDocument& proj
                                                      const std::filesystem::path& log) {
     auto claims = ClaimFile::open(claimsPath(log));
     if (!claims) return Result<std::unique_ptr<RadioQueue>>::failure(claims.error);
-    return Result<std::unique_ptr<RadioQueue>>::success(
-        std::unique_ptr<RadioQueue>(new RadioQueue(project, model, log, std::move(*claims))));
+    std::unique_ptr<RadioQueue> queue(new RadioQueue(project, model, log, std::move(*claims)));
+    // The counts are right from the start: a project already done is seen as done.
+    {
+        const std::lock_guard lock(queue->mutex_);
+        if (const auto read = queue->readLog({}); !read) return Result<std::unique_ptr<RadioQueue>>::failure(read.error);
+    }
+    return Result<std::unique_ptr<RadioQueue>>::success(std::move(queue));
 }
 
 RadioQueue::RadioQueue(const ProjectDocument& project, int model, std::filesystem::path log, ClaimFile claims)
     : project_(project), slots_(radiosOfModel(project, model)), log_(std::move(log)), claims_(std::move(claims)) {}
+
+ondaris::Outcome RadioQueue::readLog(
+    const std::function<void(const std::set<std::size_t>& verified)>& thenWhileLocked) {
+    return readLocked(log_, commissioning::kMaxLogBytes, [&](std::string_view text) {
+        const auto verified = verifiedRadios(text, project_);
+        done_ = 0;
+        for (const auto slot : slots_) done_ += verified.count(slot) ? 1 : 0;
+        if (thenWhileLocked) thenWhileLocked(verified);
+    });
+}
 
 RadioQueue::Take RadioQueue::take() {
     const std::lock_guard lock(mutex_);
@@ -381,10 +425,7 @@ RadioQueue::Take RadioQueue::take() {
     // The log is read and the claim made under the log's lock: a radio whose
     // verified line another station is adding is either seen as done here, or
     // still claimed by that station.
-    const ondaris::Outcome read = readLocked(log_, commissioning::kMaxLogBytes, [&](std::string_view text) {
-        const auto verified = verifiedRadios(text, project_);
-        done_ = 0;
-        for (const auto slot : slots_) done_ += verified.count(slot) ? 1 : 0;
+    const ondaris::Outcome read = readLog([&](const std::set<std::size_t>& verified) {
         bool anyLeft = false;
         for (const auto slot : slots_) {
             if (verified.count(slot)) continue;
@@ -400,10 +441,11 @@ RadioQueue::Take RadioQueue::take() {
     return take;
 }
 
-void RadioQueue::release(std::size_t slot) {
+void RadioQueue::release(std::size_t slot, bool verified) {
     const std::lock_guard lock(mutex_);
     claims_.release(static_cast<std::uint32_t>(slot));
     held_.erase(slot);
+    if (verified) ++done_;
 }
 
 int RadioQueue::doneCount() const {

@@ -54,6 +54,17 @@ struct StationSettings {
 /// project (their claim slot): every radio of that model, in project order.
 std::vector<std::size_t> radiosOfModel(const ProjectDocument& project, int model);
 
+/// The one model of the project's radios; nothing when they are of several
+/// models (the station must be told which) or there are none.
+std::optional<int> projectModel(const ProjectDocument& project);
+
+/// Why the radios a station of `model` would take cannot be written, one
+/// English sentence each (a radio whose AES key the file does not hold, a
+/// value out of range); empty when every one can. Checked before the first
+/// unit, so that no unit is spent on a radio that can never be written.
+/// `path` is the project file, as the messages name it.
+std::vector<std::string> radioProblems(const ProjectDocument& project, int model, std::string_view path);
+
 /// The radios of `project` that `logText` (the commissioning log's bytes)
 /// records as verified for this project: their places in the project. A line
 /// of another project, or one whose result is not verified, does not count.
@@ -87,9 +98,12 @@ public:
     /// does not record as verified and nobody holds; it is held until
     /// release(). With none free but some held elsewhere, neither taken nor allDone.
     Take take();
-    /// Gives a radio back, after its line has been logged: verified, it is
+    /// Gives a radio back, after its line has been logged: `verified`, it is
     /// done; failed, it goes back to the queue.
-    void release(std::size_t slot);
+    void release(std::size_t slot, bool verified);
+    /// Every radio of the model is verified, as far as this station knows
+    /// (its own units since the log was last read, the log's before).
+    bool allDone() const { return leftCount() == 0; }
 
     /// Radios of the model verified in the log as last read, and those still to do.
     int doneCount() const;
@@ -97,6 +111,8 @@ public:
 
 private:
     RadioQueue(const ProjectDocument& project, int model, std::filesystem::path log, ClaimFile claims);
+    /// Reads the log: the radios verified in it. Called with mutex_ held.
+    ondaris::Outcome readLog(const std::function<void(const std::set<std::size_t>& verified)>& thenWhileLocked);
 
     const ProjectDocument& project_;
     std::vector<std::size_t> slots_;

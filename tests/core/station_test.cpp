@@ -112,14 +112,14 @@ TEST_F(StationQueue, RadiosAreTakenInProjectOrderOnceEachAcrossStations) {
     // The second station's unit failed: its radio goes back to the queue, to
     // whichever station asks next.
     logLine("=Tank", commissioning::Outcome::failed);
-    second->release(b.taken->slot);
+    second->release(b.taken->slot, false);
     EXPECT_EQ(nameOf(first->take()), "=Tank");
 
     // The first station's units are verified: then nothing is left.
     logLine("Pump, 2", commissioning::Outcome::verified);
     logLine("=Tank", commissioning::Outcome::verified);
-    first->release(a.taken->slot);
-    first->release(b.taken->slot);
+    first->release(a.taken->slot, true);
+    first->release(b.taken->slot, true);
     const auto end = second->take();
     EXPECT_EQ(nameOf(end), "(none)");
     EXPECT_TRUE(end.allDone);
