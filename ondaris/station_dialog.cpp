@@ -42,6 +42,11 @@ stationDialog::stationDialog(wxWindow* parent, const std::vector<std::string>& p
     firmwarePicker = new wxFilePickerCtrl(this, wxID_ANY, wxString(), _("Choose the firmware file"),
                                           _("Firmware files (*.hex)|*.hex"), wxDefaultPosition, wxSize(420, -1),
                                           wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
+    // GTK's picker leaves its text field empty for a path given to the constructor.
+    if (!projectPath.empty()) {
+        projectPicker->SetPath(projectPath);
+        if (wxTextCtrl* text = projectPicker->GetTextCtrl()) text->ChangeValue(projectPath);
+    }
     wxArrayString portNames;
     for (const auto& port : ports_) portNames.Add(wxString::FromUTF8(port));
     portList = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, wxSize(420, 90), portNames);
@@ -53,8 +58,8 @@ stationDialog::stationDialog(wxWindow* parent, const std::vector<std::string>& p
     fields->Add(firmwarePicker, 1, wxEXPAND);
     sizer->Add(fields, 0, wxEXPAND | wxALL, 8);
 
-    portRows = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(560, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
-    portRows->AppendColumn(_("Port"), wxLIST_FORMAT_LEFT, 170);
+    portRows = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(640, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+    portRows->AppendColumn(_("Port"), wxLIST_FORMAT_LEFT, 250);
     portRows->AppendColumn(_("State"), wxLIST_FORMAT_LEFT, 160);
     portRows->AppendColumn(_("Last radio"), wxLIST_FORMAT_LEFT, 130);
     portRows->AppendColumn(_("Result"), wxLIST_FORMAT_LEFT, 100);
