@@ -178,8 +178,9 @@ int runStation(const Options& options) {
                                     " failed; logged in '" + settings.log.string() + "'")
                   << std::endl;
     }
-    if (!summary.ok()) return kFailure;
-    return summary.stopped ? kInterrupted : kSuccess;
+    // Stopped by Ctrl-C is told as such, whatever its units came to (each has its line).
+    if (summary.stopped) return kInterrupted;
+    return summary.ok() ? kSuccess : kFailure;
 }
 
 void addStationOptions(OptionSetup& setup) {
@@ -239,7 +240,7 @@ Example: ondaris-cli station plant.cfg --port /dev/ttyUSB0 --port /dev/ttyUSB1 -
     .run = runStation,
     .exitHelp = R"(Exit status: 0 every unit the station took was verified, 1 a unit failed
 or the project, firmware file or log cannot be used, 2 a wrong command line,
-130 stopped by Ctrl-C (after verified units only).
+130 stopped by Ctrl-C (every unit it took has its line in the log).
 )",
 };
 

@@ -3,6 +3,7 @@
 // loop over three ports and nine units, then ondaris-cli station.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -328,6 +329,134 @@ TEST(StationCommand, OnceOnThreePortsGivesJsonLinesAndTheStatusOfItsUnits) {
         for (auto& place : places) EXPECT_TRUE(place.stop());
         std::filesystem::remove_all(folder);
     }
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
+
+namespace ondaris::e2e {
+namespace {
+
+/// ondaris-cli station started in the background, its stdout read line by line.
+class StationProcess {
+public:
+    explicit StationProcess(const std::vector<std::string>& arguments) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            std::vector<std::string> args = {ONDARIS_CLI_PATH};
+            args.insert(args.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = ::fdopen(out[0], "r");
+    }
+    ~StationProcess() {
+        if (out_) std::fclose(out_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    /// The next JSON line; discarded at the end of the output.
+    Json next() {
+        char line[4096];
+        if (!out_ || !std::fgets(line, sizeof line, out_)) return Json(Json::value_t::discarded);
+        return Json::parse(line, nullptr, false);
+    }
+    void interrupt() { ::kill(pid_, SIGINT); }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* out_ = nullptr;
+};
+
+class StationRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ondaris-station-run-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        project_ = folder_ + "/plant.cfg";
+        std::filesystem::copy_file(std::string(ONDARIS_SOURCE_DIR) + "/examples/plant.cfg", project_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::vector<std::vector<std::string>> logLines() { return test::readCsvLines(folder_ + "/plant.commissioning.csv"); }
+
+    std::string folder_, project_;
+};
+
+TEST_F(StationRun, CtrlCDuringAWriteEndsAtASafePointWithTheUnitLogged) {
+    LinePlace place;
+    ASSERT_FALSE(place.start().has_value());
+    // Every configuration write answered late: the write lasts long enough to be interrupted.
+    place.plug("unit.bin", "--fault delay:WRITE_INT_EEPROM:800");
+    StationProcess station({"station", project_, "--port", place.link(), "--json"});
+    bool writing = false;
+    for (Json event = station.next(); !event.is_discarded(); event = station.next()) {
+        if (event.value("state", "") == "writing") {
+            writing = true;
+            station.interrupt();
+            break;
+        }
+    }
+    ASSERT_TRUE(writing) << "the station never began to write";
+    for (Json event = station.next(); !event.is_discarded(); event = station.next()) {}
+    EXPECT_EQ(station.wait(), 130);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u) << "the unit stopped part way has its line";
+    EXPECT_EQ(lines[1][2], "control-room");
+    EXPECT_EQ(lines[1][7], "failed");
+    EXPECT_TRUE(place.stop());
+}
+
+TEST_F(StationRun, FirmwareIsProgrammedAndCheckedBeforeTheRadio) {
+    // An application image with its version bytes, written as Intel HEX by srec_cat.
+    std::vector<std::uint8_t> application(2048);
+    for (std::size_t i = 0; i < application.size(); ++i) application[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::ofstream(folder_ + "/app.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(application.data()), static_cast<std::streamsize>(application.size()));
+    std::ofstream(folder_ + "/version.bin", std::ios::binary).write("\x06\x03\x02", 3);
+    const std::string hex = folder_ + "/image.hex";
+    const std::string command = "srec_cat " + folder_ + "/app.bin -binary -offset 0x2000 " + folder_ +
+                                "/version.bin -binary -offset 0x200000 -o " + hex + " -intel";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    LinePlace good, spoilt;
+    ASSERT_FALSE(good.start().has_value());
+    ASSERT_FALSE(spoilt.start().has_value());
+    const std::string goodState = good.plug("unit.bin");
+    // This unit stores one flipped bit of its firmware: the sums differ.
+    spoilt.plug("unit.bin", "--fault corrupt-flash:3");
+    const CliRun run = runCli("station " + project_ + " --port " + good.link() + " --port " + spoilt.link() +
+                              " --once --json --firmware " + hex);
+    EXPECT_EQ(run.status, 1);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    std::map<std::string, std::vector<std::string>> byPort;
+    for (std::size_t i = 1; i < lines.size(); ++i) byPort[lines[i][4]] = lines[i];
+    EXPECT_EQ(byPort[good.link()][7], "verified");
+    EXPECT_EQ(byPort[good.link()][6], "3.6.2") << "the line names the firmware the unit holds now";
+    EXPECT_EQ(byPort[spoilt.link()][7], "failed");
+    const auto memory = sim::loadState(goodState);
+    ASSERT_TRUE(memory.has_value());
+    EXPECT_TRUE(std::equal(application.begin(), application.end(), memory->flash.begin() + 8192));
+    EXPECT_TRUE(good.stop());
+    EXPECT_TRUE(spoilt.stop());
 }
 
 }  // namespace
