@@ -3,10 +3,17 @@
 // taking one radio, and a failed radio coming back to the queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "comunication/codec.h"
+#include "comunication/protocol.h"
+#include "files/config_document.h"
 #include "rules/station.h"
+#include "support/fake_modem.h"
+#include "support/fake_serial_port.h"
 #include "support/scratch_folder.h"
 
 namespace ondaris::station {
@@ -152,6 +159,80 @@ TEST_F(StationQueue, ClaimsOfOneFileExcludeEachOtherAndComeBackOnRelease) {
     first->release(3);
     EXPECT_TRUE(second->tryClaim(3));
     EXPECT_FALSE(first->tryClaim(4));
+}
+
+// The ports' loops over fake lines: nothing sleeps, each port is a scripted
+// modem of its own. One unit per port (once): the good ones get a radio each,
+// proved by what their memory holds; the VHF unit is refused before anything
+// is written to it, and its radio goes back to the queue.
+TEST_F(StationQueue, EachPortCommissionsItsUnitAndTheWrongModelIsRefused) {
+    std::ifstream in(std::string(ONDARIS_SOURCE_DIR) + "/examples/plant.cfg", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto loaded = decodeConfigurationFile(bytes);
+    ASSERT_TRUE(loaded.value.has_value());
+    station::StationSettings settings;
+    settings.project = std::get<ProjectDocument>(*loaded.value);
+    settings.model = 13;
+    settings.log = log();
+    settings.once = true;
+    settings.ports = {"/dev/ttyA", "/dev/ttyB", "/dev/ttyC"};
+
+    struct Place {
+        std::shared_ptr<fakes::FakeLine> line = fakes::FakeLine::create();
+        fakes::FramedModem modem;
+    };
+    std::map<std::string, Place> places;
+    for (const auto& port : settings.ports) {
+        Place& place = places[port];
+        place.modem.versionData = {3, 1, 0, 0, 1, 0};  // bootloader 1.3, an RM/RD board
+        place.modem.internal[wire::ADDRESS_RADIO_TYPE] = port == "/dev/ttyB" ? 0 : 1;  // B is a VHF modem
+        place.modem.attach(*place.line);
+    }
+    std::vector<station::PortEvent> events;
+    const Clock noWait{[] { return std::chrono::steady_clock::now(); }, [](std::chrono::milliseconds) {}};
+    const station::StationSummary summary = station::runStation(
+        settings,
+        [&](const std::string& port) {
+            return std::make_unique<commands>(places.at(port).line->factory(), places.at(port).line->clock());
+        },
+        [&](const station::PortEvent& event) { events.push_back(event); }, {}, noWait);
+    EXPECT_EQ(summary.verified, 2);
+    EXPECT_EQ(summary.failed, 1);
+
+    const std::string text = read(log());
+    const auto verified = verifiedRadios(text, settings.project);
+    EXPECT_EQ(verified.size(), 2u);
+    std::set<std::string> held;
+    for (const auto& [port, place] : places) {
+        const auto& received = place.modem.received;
+        const bool wroteBlock = std::any_of(received.begin(), received.end(), [](const fakes::ReceivedCommand& c) {
+            return c.command == wire::WRITE_INT_EEPROM;
+        });
+        if (port == "/dev/ttyB") {
+            EXPECT_FALSE(wroteBlock) << "the VHF modem was written to";
+            continue;
+        }
+        // The modem holds the block of exactly one verified radio.
+        int matches = 0;
+        for (const auto slot : verified) {
+            const ProjectRadio& radio = settings.project.radios[slot];
+            const auto block = encodeConfigurationBlock(radio.configurazione, CodecContext{13, false}, 1);
+            if (std::equal(block.block.begin(), block.block.end(), place.modem.internal.begin())) {
+                ++matches;
+                held.insert(radio.name);
+            }
+        }
+        EXPECT_EQ(matches, 1) << port;
+    }
+    EXPECT_EQ(held.size(), 2u) << "two modems hold one radio";
+    // The refused unit's event tells why, and names the radio it had taken.
+    const auto refused = std::find_if(events.begin(), events.end(), [](const station::PortEvent& event) {
+        return event.port == "/dev/ttyB" && event.result;
+    });
+    ASSERT_NE(refused, events.end());
+    EXPECT_EQ(*refused->result, commissioning::Outcome::failed);
+    EXPECT_NE(refused->message.find("another model"), std::string::npos) << refused->message;
+    EXPECT_FALSE(refused->radio.empty());
 }
 
 }  // namespace
