@@ -74,7 +74,12 @@ public:
             std::cout << escapeControls(line) << std::endl;
             return;
         }
+        // A row keeps its last unit's result until the next unit ends.
+        const auto previous = rows_.find(event.port);
+        const std::optional<commissioning::Outcome> lastResult =
+            event.result ? event.result : previous != rows_.end() ? previous->second.result : std::nullopt;
         rows_[event.port] = event;
+        rows_[event.port].result = lastResult;
         if (event.port.empty()) {
             std::cout << escapeControls(event.message) << std::endl;
             return;
