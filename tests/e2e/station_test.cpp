@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "comunication/codec.h"
 #include "comunication/connected_modem.h"
@@ -457,6 +458,37 @@ TEST_F(StationRun, FirmwareIsProgrammedAndCheckedBeforeTheRadio) {
     EXPECT_TRUE(std::equal(application.begin(), application.end(), memory->flash.begin() + 8192));
     EXPECT_TRUE(good.stop());
     EXPECT_TRUE(spoilt.stop());
+}
+
+}  // namespace
+}  // namespace ondaris::e2e
+
+namespace ondaris::e2e {
+namespace {
+
+// Two stations on one project at once, as two programs: every radio they take is another.
+TEST_F(StationRun, TwoStationsOnOneProjectNeverTakeTheSameRadio) {
+    LinePlace places[4];
+    for (auto& place : places) {
+        ASSERT_FALSE(place.start().has_value());
+        place.plug("unit.bin");
+    }
+    StationProcess first({"station", project_, "--port", places[0].link(), "--port", places[1].link(), "--once", "--json"});
+    StationProcess second({"station", project_, "--port", places[2].link(), "--port", places[3].link(), "--once", "--json"});
+    for (Json event = first.next(); !event.is_discarded(); event = first.next()) {}
+    for (Json event = second.next(); !event.is_discarded(); event = second.next()) {}
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 5u);
+    std::set<std::string> radios;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i][7], "verified");
+        radios.insert(lines[i][2]);
+    }
+    // The first four of the project, each once.
+    EXPECT_EQ(radios, (std::set<std::string>{"control-room", "pump-1", "pump-2", "relay"}));
+    for (auto& place : places) EXPECT_TRUE(place.stop());
 }
 
 }  // namespace
