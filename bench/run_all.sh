@@ -14,6 +14,8 @@
 #   6. discovery over one and over four silent simulated modems (goal: four at most 1.2 x one).
 #   7. the network picture (ondaris-cli graph -o x.svg) of 100, 1,000 and 3,000 radios against Graphviz's
 #      dot -Tsvg on the same DOT text (goal: 1,000 radios <= 2 s and <= 0.05 x dot; 3,000 radios <= 10 s).
+#   8. a production line: ondaris-cli station, three ports of three units each against one port of three
+#      (bench/station_line.py; goal: three at most 1.2 x one).
 #
 #   bench/run_all.sh [BUILD_DIR]          default BUILD_DIR: build-bench beside the sources
 #
@@ -107,3 +109,5 @@ echo "== 7. the network picture: ondaris-cli graph -o x.svg against Graphviz's d
 echo "      (dot stopped after 300 s; it is not run on 3,000 radios)"
 python3 "$SRC/bench/graph_layout.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg" \
     --json "$BUILD/graph.json"
+echo "== 8. a production line: ondaris-cli station on three ports of three units each against one port (goal <= 1.2 x)"
+python3 "$SRC/bench/station_line.py" --cli "$BUILD/cli/ondaris-cli" --sim "$BUILD/tools/modem-sim/ondaris-modem-sim"

@@ -66,6 +66,9 @@ struct Options {
     std::optional<std::string> templateFile;  ///< --template RADIO.cfg
     std::optional<std::string> planFile;      ///< --plan PLAN.csv
     std::optional<std::string> projectName;   ///< --name PROJECT
+    // station
+    std::optional<std::string> firmwareFile;  ///< --firmware FW.hex: every unit programmed first
+    bool once = false;                        ///< --once: one unit per port
 };
 
 class OptionTable;
@@ -193,6 +196,6 @@ private:
 // The subcommands, defined beside their run functions.
 extern const Subcommand kPortsCommand, kInfoCommand, kReadCommand, kWriteCommand, kDiffCommand, kCounterCommand,
     kFlashCommand, kLinkTestCommand, kShowCommand, kCheckCommand, kDiscoverCommand, kProjectCommand, kGraphCommand,
-    kApplyCommand, kConvertCommand, kBackupsCommand, kRestoreCommand;
+    kApplyCommand, kConvertCommand, kBackupsCommand, kRestoreCommand, kStationCommand;
 
 }  // namespace ondaris::cli

@@ -22,10 +22,11 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 17> kSubcommands = {
+constexpr std::array<const Subcommand*, 18> kSubcommands = {
     &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
     &kGraphCommand,    &kConvertCommand, &kBackupsCommand, &kRestoreCommand,
+    &kStationCommand,
 };
 
 std::string modelCodes() {

@@ -16,6 +16,7 @@ _ondaris_cli_words() {
         diff) echo "$device --radio --radio-b" ;;
         apply) echo "$device --radio --log --no-backup" ;;
         restore) echo "$device --no-backup" ;;
+        station) echo "--port --model --baud --rs485 --old-first --firmware --log --once --json -h --help" ;;
         backups) echo "--json -h --help" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
@@ -25,8 +26,8 @@ _ondaris_cli_words() {
         project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
         graph) echo "-o --output --json -h --help" ;;
         convert) echo "--redact-key --json -h --help" ;;
-        help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore" ;;
-        *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore help -h --help --version" ;;
+        help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore station" ;;
+        *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore station help -h --help --version" ;;
     esac
 }
 
@@ -96,6 +97,9 @@ _ondaris_cli() {
         --csv | --plan | --log)
             _ondaris_cli_files csv "$cur"
             return ;;
+        --firmware)
+            _ondaris_cli_files hex "$cur"
+            return ;;
         --text)
             # linktest's --text takes a text; show's is a switch.
             [[ " ${COMP_WORDS[*]} " == *" show "* ]] || return ;;
@@ -111,7 +115,7 @@ _ondaris_cli() {
         case $word in
             --text) [[ " ${COMP_WORDS[*]} " == *" show "* ]] || ((i++)) ;;
             --port | --model | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
-                --system-code | --target | --digipeaters | --csv | --template | --plan | --name | --log)
+                --system-code | --target | --digipeaters | --csv | --template | --plan | --name | --log | --firmware)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;
             -* | "=") ;;
@@ -127,7 +131,7 @@ _ondaris_cli() {
     case $subcommand in
         "") COMPREPLY=($(compgen -W "$(_ondaris_cli_words "")" -- "$cur")) ;;
         help) ((positional == 0)) && COMPREPLY=($(compgen -W "$(_ondaris_cli_words help)" -- "$cur")) ;;
-        write | apply | show | check | graph | restore) ((positional == 0)) && _ondaris_cli_configs "$cur" ;;
+        write | apply | show | check | graph | restore | station) ((positional == 0)) && _ondaris_cli_configs "$cur" ;;
         diff | convert) ((positional <= 1)) && _ondaris_cli_configs "$cur" ;;
         flash) ((positional == 0)) && _ondaris_cli_files hex "$cur" ;;
         project)

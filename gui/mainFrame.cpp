@@ -174,6 +174,7 @@ void mainFrame::buildMenus() {
     optionMenu = new wxMenu();
     serialConfiguration = optionMenu->Append(ID_SERIAL_CONFIGURATION, _("Serial Configuration"));
     findModem = optionMenu->Append(wxID_ANY, _("Find Modem..."));
+    productionStation = optionMenu->Append(wxID_ANY, _("Production Station..."));
     modelSelection = new wxMenu();
     optionMenu->AppendSubMenu(modelSelection, _("Model Selection"));
     language = new wxMenu();
@@ -312,6 +313,7 @@ void mainFrame::bindFrameEvents() {
     Bind(wxEVT_MENU, &mainFrame::Menu_OnExit, this, ID_EXIT);
     Bind(wxEVT_MENU, &mainFrame::ShowSerialMain, this, ID_SERIAL_CONFIGURATION);
     Bind(wxEVT_MENU, &mainFrame::Menu_OnFindModem, this, findModem->GetId());
+    Bind(wxEVT_MENU, &mainFrame::Menu_OnProductionStation, this, productionStation->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnCompareBeforeWrite, this, compareBeforeWrite->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnBackupBeforeWrite, this, backupBeforeWrite->GetId());
     Bind(wxEVT_MENU, &mainFrame::Menu_OnRestoreBackup, this, restoreBackup->GetId());

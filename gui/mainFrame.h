@@ -155,6 +155,7 @@ public:
     wxMenuItem* exit = nullptr;
     wxMenuItem* serialConfiguration = nullptr;
     wxMenuItem* findModem = nullptr;  ///< "Find Modem..."
+    wxMenuItem* productionStation = nullptr;  ///< "Production Station..."
     wxMenu* modelSelection = nullptr;  ///< filled by mainFrameGui (radio items, id = model number)
     wxMenu* language = nullptr;
     wxMenuItem* english = nullptr;   ///< radio item, marked as built
@@ -414,6 +415,7 @@ protected:
     virtual void Menu_OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void ShowSerialMain(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnFindModem(wxCommandEvent& event) { event.Skip(); }
+    virtual void Menu_OnProductionStation(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnCompareBeforeWrite(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnBackupBeforeWrite(wxCommandEvent& event) { event.Skip(); }
     virtual void Menu_OnRestoreBackup(wxCommandEvent& event) { event.Skip(); }

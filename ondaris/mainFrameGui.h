@@ -170,6 +170,9 @@ public:
     void Menu_OnFindModem(wxCommandEvent& event) override;
     /// What Menu_OnFindModem does with the modem chosen in the dialog.
     void useFoundModem(const PortDiscovery& found);
+    /// Option > "Production Station...": the station dialog, with this
+    /// window's connection closed while it is open (station_dialog.cpp).
+    void Menu_OnProductionStation(wxCommandEvent& event) override;
     /// Option > "Compare before writing": the mark is stored at once (settings
     /// key `CompareBeforeWrite`, "1" or "0").
     void Menu_OnCompareBeforeWrite(wxCommandEvent& event) override;

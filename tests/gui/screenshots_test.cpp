@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app_base/BaseApp.h"
@@ -18,6 +19,7 @@
 #include "ondaris/confirmation_dialog.h"
 #include "ondaris/write_compare_dialog.h"
 #include "ondaris/serialFrameMain.h"
+#include "ondaris/station_dialog.h"
 #include "tests/gui/drawn_image.h"
 #include "tests/gui/gui_test_support.h"
 
@@ -294,6 +296,47 @@ TEST(Screenshots, DISABLED_DialogsOnScreen) {
         captureScreen(language + "_status_error");
         closeAllWindows();
     }
+}
+
+// The station dialog running on three simulated ports, in both languages.
+//   ONDARIS_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1366x768x24"
+//       gui_tests --gtest_also_run_disabled_tests --gtest_filter='*StationDialog*'
+TEST(Screenshots, DISABLED_StationDialog) {
+    if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
+    if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
+    for (const std::string language : {"en", "it"}) {
+        writeSettings({{"Language", language}});
+        theBaseApp()->updateLanguage(language);
+        auto* window = new mainFrameGui(nullptr);
+        window->Show();
+        pump();
+        ModemSimulator first("K88-A", "new"), second("K88-A", "new"), third("K88-A", "new");
+        const auto folder = std::filesystem::temp_directory_path() / ("ondaris-station-shot-" + language);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::string(ONDARIS_SOURCE_DIR) + "/examples/plant.cfg", folder / "plant.cfg");
+        auto* dialog = new stationDialog(window, {first.link(), second.link(), third.link()}, StationLine{},
+                                         (folder / "plant.cfg").string());
+        dialog->Show();
+        for (unsigned i = 0; i < 3; ++i) dialog->portList->Check(i);
+        capture(dialog, language + "_station_dialog_ready");
+        wxCommandEvent start;
+        dialog->OnStart(start);
+        pumpUntil([&] { return dialog->countText->GetLabel().Contains("3"); }, std::chrono::seconds(60));
+        capture(dialog, language + "_station_dialog");
+        if (const char* root = std::getenv("ONDARIS_SCREENSHOT_ROOT")) {
+            // The whole screen, as the window manager shows it.
+            const std::string command = "import -window root " + std::string(root) + "/" + language + "_station_screen.png";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
+        wxCommandEvent stop;
+        dialog->OnStop(stop);
+        pumpUntil([&] { return !dialog->running(); }, std::chrono::seconds(30));
+        dialog->Destroy();
+        closeAllWindows();
+        std::filesystem::remove_all(folder);
+    }
+    theBaseApp()->updateLanguage("en");
 }
 
 }  // namespace

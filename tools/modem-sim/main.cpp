@@ -28,6 +28,15 @@
 // configuration of the model. With --state FILE the memory is loaded from FILE
 // when it exists and written back after every change, before the answer to the
 // command that changed it goes out (layout in sim_state.h).
+//
+// With --control FIFO the simulator is one place of a production line: a line
+// "unplug" written to the FIFO takes the modem away (the port stays, but
+// nothing answers), "plug [OPTIONS]" puts a fresh unit there, with factory
+// memory unless its own --state FILE holds one, and the unit options given
+// (--model, --firmware, --baud, --state, --modbus-nodes, --fault,
+// --silent-after, --hang-up-after, --no-wire-time); what the line does not
+// name is as the command line gave it, faults excepted. --unplugged starts
+// with the place empty.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +56,7 @@
 #include "listaModelli/listaModelli.h"
 #include "ondaris_version.h"
 #include "tools/modem-sim/modem.h"
+#include "tools/modem-sim/unit_control.h"
 
 namespace {
 
@@ -96,6 +106,9 @@ constexpr const char* kUsageRest =
     "  --noise SEED          no modem: the line carries random bytes without a pause, nothing answers\n"
     "  --no-wire-time        answer at once instead of at the pace of the line\n"
     "  --verbose             trace every exchange on standard error\n"
+    "  --control FIFO        a production line: \"unplug\" takes the modem away, \"plug [OPTIONS]\"\n"
+    "                        puts a fresh unit in its place (unit options as above)\n"
+    "  --unplugged           start with no modem on the port (with --control)\n"
     "  --version             print the version and end\n";
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -184,11 +197,16 @@ struct Options {
     std::string link;
     std::string stateFile;
     std::string countsFile;
-    bool version = false;  ///< --version: print it and end
+    std::string controlFifo;  ///< --control: unplug and plug units
+    bool unplugged = false;   ///< --unplugged: no unit until the first plug
+    bool version = false;     ///< --version: print it and end
 };
 
-bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
-    bool haveModel = false, haveFirmware = false;
+/// The options of the command line, or with `unit` those of a "plug" line of
+/// the control FIFO, which only name the new unit (model and firmware need not
+/// be given again, and the options of the place itself are refused).
+bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool unit = false) {
+    bool haveModel = unit, haveFirmware = unit;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](std::string& out) {
@@ -220,8 +238,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             options.settings.oldFirmware = text == "old";
             haveFirmware = true;
+        } else if (unit && (arg == "--link" || arg == "--control" || arg == "--unplugged" || arg == "--counts" ||
+                            arg == "--version" || arg == "--verbose")) {
+            error = arg + " belongs to the simulator, not to a unit";
+            return false;
         } else if (arg == "--link") {
             if (!value(options.link)) return false;
+        } else if (arg == "--control") {
+            if (!value(options.controlFifo)) return false;
+        } else if (arg == "--unplugged") {
+            options.unplugged = true;
         } else if (arg == "--baud") {
             if (!value(text)) return false;
             if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0) {
@@ -327,6 +353,11 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
     }
+    if (unit) return true;
+    if (options.unplugged && options.controlFifo.empty()) {
+        error = "--unplugged needs --control";
+        return false;
+    }
     if (!haveModel || !haveFirmware || options.link.empty()) {
         error = "--model, --firmware and --link are required";
         return false;
@@ -366,6 +397,7 @@ void writeAll(int fd, const ondaris::Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    char* const argv0 = argv[0];
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
@@ -382,11 +414,18 @@ int main(int argc, char** argv) {
     }
     Settings& settings = options.settings;
 
-    ondaris::sim::MemoryImage memory;
-    if (auto loaded = options.stateFile.empty() ? std::nullopt : ondaris::sim::loadState(options.stateFile))
-        memory = std::move(*loaded);
-    else
-        memory = ondaris::sim::factoryMemory(settings);
+    // A control FIFO is opened for reading and writing, so that it never reads
+    // as ended when a writer closes it: the line waits for the next writer.
+    int control = -1;
+    if (!options.controlFifo.empty()) {
+        control = ::open(options.controlFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        struct stat fifo {};
+        if (control < 0 || ::fstat(control, &fifo) != 0 || !S_ISFIFO(fifo.st_mode)) {
+            std::fprintf(stderr, "ondaris-modem-sim: %s is not a FIFO that can be opened\n",
+                         options.controlFifo.c_str());
+            return 1;
+        }
+    }
 
     int master = -1, slave = -1;
     char ptyName[256] = {};
@@ -431,32 +470,86 @@ int main(int argc, char** argv) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    ondaris::sim::SimulatedModem modem(settings, std::move(memory));
+    // The unit on the port, with the state file it keeps; none while unplugged.
+    std::optional<ondaris::sim::SimulatedModem> modem;
+    std::string stateFile;
     const auto saveIfChanged = [&](bool force) {
-        if ((modem.takeMemoryChanged() || force) && !options.stateFile.empty() &&
-            !ondaris::sim::saveState(options.stateFile, modem.memory()))
-            std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.stateFile.c_str());
+        if (modem && (modem->takeMemoryChanged() || force) && !stateFile.empty() &&
+            !ondaris::sim::saveState(stateFile, modem->memory()))
+            std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", stateFile.c_str());
     };
-    saveIfChanged(true);
+    const auto plugIn = [&](const Options& unit) {
+        stateFile = unit.stateFile;
+        ondaris::sim::MemoryImage memory;
+        if (auto loaded = stateFile.empty() ? std::nullopt : ondaris::sim::loadState(stateFile))
+            memory = std::move(*loaded);
+        else
+            memory = ondaris::sim::factoryMemory(unit.settings);
+        modem.emplace(unit.settings, std::move(memory));
+        saveIfChanged(true);
+        std::fprintf(stderr, "ondaris-modem-sim: %s, %s firmware, %d baud, on %s\n",
+                     ondaris::modelDisplayText(unit.settings.model).c_str(),
+                     unit.settings.oldFirmware ? "old" : "new", unit.settings.baud, ptyName);
+    };
+    if (!options.unplugged) plugIn(options);
     ondaris::sim::LinkTestCounts countsWritten{-1, -1};
     const auto writeCountsIfChanged = [&] {
-        if (options.countsFile.empty() || modem.linkTestCounts() == countsWritten) return;
-        countsWritten = modem.linkTestCounts();
+        if (!modem || options.countsFile.empty() || modem->linkTestCounts() == countsWritten) return;
+        countsWritten = modem->linkTestCounts();
         if (!ondaris::writeFileAtomically(options.countsFile, ondaris::sim::linkTestCountsText(countsWritten)))
             std::fprintf(stderr, "ondaris-modem-sim: cannot write %s\n", options.countsFile.c_str());
     };
     writeCountsIfChanged();
+    // A unit named on a control line starts from the command line's modem,
+    // without its faults: a fault belongs to the unit it was given to.
+    Options baseUnit = options;
+    baseUnit.stateFile.clear();
+    baseUnit.settings.faults.clear();
+    baseUnit.settings.corruptFlashWrite = 0;
+    baseUnit.settings.silentAfter.reset();
+    baseUnit.settings.hangUpAfter.reset();
+    std::string controlText;
+    const auto readControl = [&] {
+        char chunk[512];
+        ssize_t n = 0;
+        while ((n = ::read(control, chunk, sizeof chunk)) > 0) controlText.append(chunk, static_cast<std::size_t>(n));
+        for (auto end = controlText.find('\n'); end != std::string::npos; end = controlText.find('\n')) {
+            const std::string line = controlText.substr(0, end);
+            controlText.erase(0, end + 1);
+            auto command = ondaris::sim::parseControlLine(line);
+            if (!command) {
+                if (line.find_first_not_of(" \t\r") != std::string::npos)
+                    std::fprintf(stderr, "ondaris-modem-sim: unknown control line '%s'\n", line.c_str());
+                continue;
+            }
+            // Whatever the old unit was still to say goes with it.
+            saveIfChanged(false);
+            modem.reset();
+            stateFile.clear();
+            if (command->kind == ondaris::sim::ControlLine::Kind::unplug) {
+                std::fprintf(stderr, "ondaris-modem-sim: unplugged\n");
+                continue;
+            }
+            Options unit = baseUnit;
+            std::vector<char*> argv{argv0};
+            for (auto& word : command->arguments) argv.push_back(word.data());
+            std::string unitError;
+            if (!parseOptions(static_cast<int>(argv.size()), argv.data(), unit, unitError, true)) {
+                std::fprintf(stderr, "ondaris-modem-sim: bad plug line '%s': %s; the place stays empty\n",
+                             line.c_str(), unitError.c_str());
+                continue;
+            }
+            plugIn(unit);
+        }
+    };
 
-    std::fprintf(stderr, "ondaris-modem-sim: %s, %s firmware, %d baud, on %s\n",
-                 ondaris::modelDisplayText(settings.model).c_str(), settings.oldFirmware ? "old" : "new",
-                 settings.baud, ptyName);
     std::printf("%s\n", options.link.c_str());
     std::fflush(stdout);
 
     std::uint8_t buffer[4096];
     bool lineOpen = true;
     while (!g_stop) {
-        if (lineOpen && modem.hungUp()) {
+        if (lineOpen && modem && modem->hungUp()) {
             // Both sides go, and the port's name with them: the program's next
             // read finds the line hung up, as when an adapter is pulled.
             ::unlink(options.link.c_str());
@@ -471,37 +564,42 @@ int main(int argc, char** argv) {
             continue;
         }
         auto now = ondaris::sim::SimClock::now();
-        modem.tick(now);
-        saveIfChanged(false);
-        for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
-        writeNoise(master, modem.takeNoise(now));
+        if (modem) {
+            modem->tick(now);
+            saveIfChanged(false);
+            for (const auto& bytes : modem->takeDue(now)) writeAll(master, bytes);
+            writeNoise(master, modem->takeNoise(now));
+        }
 
         timespec timeout{1, 0};
-        if (const auto next = modem.nextEvent()) {
+        if (const auto next = modem ? modem->nextEvent() : std::nullopt) {
             const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count();
             if (wait < 1'000'000'000) {
                 timeout.tv_sec = 0;
                 timeout.tv_nsec = wait > 0 ? static_cast<long>(wait) : 0;
             }
         }
-        pollfd pfd{master, POLLIN, 0};
-        const int ready = ::ppoll(&pfd, 1, &timeout, &waiting);
+        pollfd pfds[2] = {{master, POLLIN, 0}, {control, POLLIN, 0}};
+        const int ready = ::ppoll(pfds, control >= 0 ? 2 : 1, &timeout, &waiting);
         if (ready < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "ondaris-modem-sim: poll: %s\n", std::strerror(errno));
             break;
         }
         if (ready == 0) continue;
+        if (control >= 0 && (pfds[1].revents & POLLIN)) readControl();
+        const pollfd& pfd = pfds[0];
         if (pfd.revents & POLLIN) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0) {
+            // An empty place hears the bytes and says nothing.
+            if (n > 0 && modem) {
                 // The rate is read when the bytes arrive: the program sets it before it writes.
                 const int baud = lineBaud(slave);
                 now = ondaris::sim::SimClock::now();
-                modem.receive(std::span(buffer, static_cast<std::size_t>(n)), baud, now);
+                modem->receive(std::span(buffer, static_cast<std::size_t>(n)), baud, now);
                 saveIfChanged(false);
                 writeCountsIfChanged();
-                for (const auto& bytes : modem.takeDue(now)) writeAll(master, bytes);
+                for (const auto& bytes : modem->takeDue(now)) writeAll(master, bytes);
             }
         } else if (pfd.revents & (POLLHUP | POLLERR)) {
             // Cannot happen while the simulator holds the terminal side; do not spin if it does.
@@ -514,9 +612,10 @@ int main(int argc, char** argv) {
     if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == ptyName) ::unlink(options.link.c_str());
     saveIfChanged(false);
     writeCountsIfChanged();
-    if (modem.linkTestCounts().framesHeard > 0)
+    if (modem && modem->linkTestCounts().framesHeard > 0)
         std::fprintf(stderr, "ondaris-modem-sim: link test: %ld frames heard, %ld replies dropped\n",
-                     modem.linkTestCounts().framesHeard, modem.linkTestCounts().repliesDropped);
+                     modem->linkTestCounts().framesHeard, modem->linkTestCounts().repliesDropped);
+    if (control >= 0) ::close(control);
     if (lineOpen) {
         ::close(slave);
         ::close(master);
