@@ -9,6 +9,10 @@
            python3: every address repeated, half the radios with AES on, a
            quarter on another channel.
 
+  one system code   10,000 radios in one system code, as `project` makes them and
+           once more with an AES key of its own for every radio (every radio a
+           profile of its own for the network rules); goal: each checked in under 1 s.
+
   sound    a sound plant of 3,000 radios (200 system codes of 15, each with a
            5-row ModBus routing table naming radios of its own system), whose
            check must stay as fast as it was.
@@ -33,7 +37,7 @@ def write_plan(path, lines):
             f.write("radio-%d,7,%d,%d\n" % (i + 1, i % 250 + 1, (i + 1) % 250 + 1))
 
 
-def write_project(path, radios):
+def write_project(path, radios, own_keys=False):
     """Radios that hold only what the modem needs and their addresses, as a
     script writes them; K85-A, so that 40,000 of them stay a file of a few MB."""
     model = {"modelName": "K85-A [ RM - 169 MHz ]", "internalModelNumber": 10}
@@ -45,7 +49,8 @@ def write_project(path, radios):
             # a quarter of the radios on channels the others do not use
             "activeChannels": 2 if i % 4 == 3 else 1,
             "systemCode": 7, "deviceAddress": i % 250 + 1, "targetAddress": (i + 1) % 250 + 1,
-            "AES": i % 2 == 0, "AES_KEY": key if i % 2 == 0 else "",
+            "AES": own_keys or i % 2 == 0,
+            "AES_KEY": "k%015d" % i if own_keys else key if i % 2 == 0 else "",
         }
         entries["r%d" % (i + 1)] = {"configurazione": configuration, "modello": model}
     with open(path, "wb") as f:
@@ -112,6 +117,12 @@ def main():
         seconds, status, lines = timed([args.cli, "check", sound])
         print("check, sound plant of 3000 radios: best of 5 %.3f s, exit %d, %d lines of output" % (best, status,
                                                                                                    lines))
+        for own_keys in (False, True):
+            project = os.path.join(directory, "one.cfg")
+            write_project(project, 10000, own_keys)
+            best = min(timed([args.cli, "check", project])[0] for _ in range(3))
+            print("check, 10000 radios in one system code%s: best of 3 %.3f s, goal < 1 s: %s" % (
+                ", each with its own AES key" if own_keys else "", best, "met" if best < 1.0 else "NOT met"))
         project = os.path.join(directory, "project.cfg")
         write_project(project, args.radios)
         seconds, status, lines = timed([args.cli, "check", project])
