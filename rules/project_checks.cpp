@@ -412,6 +412,89 @@ private:
         }
     }
 
+    using PairCounts = std::array<std::size_t, std::size(kFindingTexts)>;
+
+    /// The radios of one channel set within one family and spacing, by their AES settings.
+    struct ChannelClass {
+        const Hearing* sample = nullptr;
+        std::size_t radios = 0, on = 0, off = 0, keyed = 0;
+        std::map<std::string, std::size_t> keys;  ///< radios with AES on, by key
+    };
+
+    /// Whether radios of two profiles of one family and spacing share a channel,
+    /// whatever their AES settings.
+    static Fault channelFault(const Hearing& a, const Hearing& b) {
+        Hearing x = a, y = b;
+        x.aes.reset();
+        y.aes.reset();
+        return fault(x, y);
+    }
+
+    /// Adds the pairs of one system code's radios that each rule finds, counted
+    /// stage by stage as the rules are applied (family, then spacing, then channels,
+    /// then AES) rather than pair by pair: only the channel sets of one family and
+    /// spacing are compared with one another.
+    static void countPairs(const std::vector<std::size_t>& groups, const std::vector<const Hearing*>& profileOf,
+                           const std::vector<std::vector<std::size_t>>& members, PairCounts& pairs) {
+        const auto count = [&](FindingRule rule, std::size_t n) { pairs[static_cast<std::size_t>(rule)] += n; };
+        const auto within = [](std::size_t n) { return n * (n - 1) / 2; };
+        std::array<std::size_t, 3> ofFamily{};
+        std::map<std::pair<int, std::int64_t>, std::size_t> ofSpacing;
+        // Channel sets under (family, spacing), each keyed by its profile with the AES settings cleared.
+        std::map<std::pair<int, std::int64_t>, std::map<Hearing, ChannelClass>> classes;
+        for (const std::size_t g : groups) {
+            const Hearing& h = *profileOf[g];
+            const std::size_t n = members[g].size();
+            ofFamily[static_cast<std::size_t>(h.family)] += n;
+            if (!h.spacing) continue;
+            ofSpacing[{h.family, *h.spacing}] += n;
+            if (!h.channelsKnown) continue;
+            Hearing channels = h;
+            channels.aes.reset();
+            channels.key.reset();
+            ChannelClass& c = classes[{h.family, *h.spacing}][channels];
+            if (!c.sample) c.sample = &h;
+            c.radios += n;
+            if (!h.aes) continue;
+            (*h.aes ? c.on : c.off) += n;
+            if (*h.aes && h.key) {
+                c.keyed += n;
+                c.keys[*h.key] += n;
+            }
+        }
+        count(FindingRule::differentFamily, ofFamily[1] * ofFamily[2]);
+        for (const int family : {1, 2}) {
+            std::size_t known = 0, same = 0;
+            for (const auto& [at, n] : ofSpacing)
+                if (at.first == family) {
+                    known += n;
+                    same += within(n);
+                }
+            count(FindingRule::differentCanalization, within(known) - same);
+        }
+        for (const auto& [at, sets] : classes)
+            for (auto x = sets.begin(); x != sets.end(); ++x)
+                for (auto y = x; y != sets.end(); ++y) {
+                    const ChannelClass& a = x->second;
+                    const ChannelClass& b = y->second;
+                    const bool one = x == y;
+                    if (channelFault(*a.sample, *b.sample) != Fault::none) {
+                        count(FindingRule::noCommonChannel, one ? within(a.radios) : a.radios * b.radios);
+                        continue;
+                    }
+                    const auto& fewer = a.keys.size() <= b.keys.size() ? a.keys : b.keys;
+                    const auto& more = a.keys.size() <= b.keys.size() ? b.keys : a.keys;
+                    std::size_t sameKey = 0;
+                    for (const auto& [key, n] : fewer)
+                        if (one)
+                            sameKey += within(n);
+                        else if (const auto other = more.find(key); other != more.end())
+                            sameKey += n * other->second;
+                    count(FindingRule::aesOnOff, one ? a.on * a.off : a.on * b.off + a.off * b.on);
+                    count(FindingRule::differentAesKeys, (one ? within(a.keyed) : a.keyed * b.keyed) - sameKey);
+                }
+    }
+
     /// Every pair of radios of one system code, in project order (each radio
     /// with the later radios of its system code). The radios are grouped by
     /// system code and profile, and each pair of groups is compared once: a
@@ -443,17 +526,8 @@ private:
             groupsOfSystem[key.first].push_back(group);
             profileOf[group] = &key.second;
         }
-        std::array<std::size_t, std::size(kFindingTexts)> pairs{};  ///< pairs found, by rule
-        for (const auto& [system, groups] : groupsOfSystem)
-            for (std::size_t x = 0; x < groups.size(); ++x)
-                for (std::size_t y = x; y < groups.size(); ++y) {
-                    const std::size_t p = groups[x], q = groups[y];
-                    const Fault pq = fault(*profileOf[p], *profileOf[q]);
-                    if (pq == Fault::none) continue;
-                    // The rules are symmetric: a pair fails by one rule whichever radio comes first.
-                    const std::size_t np = members[p].size(), nq = members[q].size();
-                    pairs[static_cast<std::size_t>(ruleOf(pq))] += p == q ? np * (np - 1) / 2 : np * nq;
-                }
+        PairCounts pairs{};  ///< pairs found, by rule
+        for (const auto& [system, groups] : groupsOfSystem) countPairs(groups, profileOf, members, pairs);
 
         // The pairs listed, in project order, until each rule has listed what it
         // lists. The groups a radio's group cannot hear are found when a radio of
