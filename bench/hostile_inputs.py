@@ -11,7 +11,9 @@
 
   one system code   10,000 radios in one system code, as `project` makes them and
            once more with an AES key of its own for every radio (every radio a
-           profile of its own for the network rules); goal: each checked in under 1 s.
+           profile of its own for the network rules), and 10,000 868 MHz radios with
+           keys of their own of which only the last two share no channel; goal:
+           each checked in under 1 s.
 
   sound    a sound plant of 3,000 radios (200 system codes of 15, each with a
            5-row ModBus routing table naming radios of its own system), whose
@@ -81,6 +83,24 @@ def write_sound(path, template, radios=3000, per_system=15):
         pickle.dump({"projectName": "sound plant", "radios": entries}, f, protocol=4)
 
 
+def write_late(path, template, radios=10000):
+    """868 MHz radios on two channels, each with an AES key of its own; the last
+    two radios keep one channel each, a different one, so theirs is the only pair
+    that shares no channel."""
+    with open(template, "rb") as f:
+        single = pickle.load(f)
+    entries = {}
+    for i in range(radios):
+        configuration = dict(single["configurazione"])
+        configuration.update({"systemCode": 7, "deviceAddress": i % 250 + 1, "targetAddress": (i + 1) % 250 + 1,
+                              "activeChannels": 1 if i == radios - 2 else 2 if i == radios - 1 else 3,
+                              "freq_A_rx": 868.1, "freq_A_tx": 868.1, "freq_B_rx": 868.3, "freq_B_tx": 868.3,
+                              "AES": True, "AES_KEY": "k%015d" % i})
+        entries["r%d" % i] = {"configurazione": configuration, "modello": dict(single["modello"])}
+    with open(path, "wb") as f:
+        pickle.dump({"projectName": "late pair", "radios": entries}, f, protocol=4)
+
+
 TIMEOUT = 60.0
 
 
@@ -117,12 +137,15 @@ def main():
         seconds, status, lines = timed([args.cli, "check", sound])
         print("check, sound plant of 3000 radios: best of 5 %.3f s, exit %d, %d lines of output" % (best, status,
                                                                                                    lines))
-        for own_keys in (False, True):
+        for what in ("", ", each with its own AES key", ", own keys, the only pair sharing no channel the last"):
             project = os.path.join(directory, "one.cfg")
-            write_project(project, 10000, own_keys)
+            if what.startswith(", own keys"):
+                write_late(project, args.template)
+            else:
+                write_project(project, 10000, bool(what))
             best = min(timed([args.cli, "check", project])[0] for _ in range(3))
             print("check, 10000 radios in one system code%s: best of 3 %.3f s, goal < 1 s: %s" % (
-                ", each with its own AES key" if own_keys else "", best, "met" if best < 1.0 else "NOT met"))
+                what, best, "met" if best < 1.0 else "NOT met"))
         project = os.path.join(directory, "project.cfg")
         write_project(project, args.radios)
         seconds, status, lines = timed([args.cli, "check", project])
