@@ -635,7 +635,7 @@ public:
         budget_ = scaled > most - limits.extraMemoryBudget ? most : scaled + limits.extraMemoryBudget;
     }
 
-    ~Reader() { countKeyCopies(); }
+    ~Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -961,7 +961,6 @@ private:
                 if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + text.size()))
                     return false;
                 keys_.emplace_back(text);
-                keyCopies_.push_back(0);
             }
             t.keyId = it->second;
         }
@@ -1004,21 +1003,19 @@ private:
             const std::size_t mask = node.indexSize() - 1;
             for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
                 const Slot& s = node.index[slot];
-                if (s.check == check && sameKey(node.map.at(s.position - 1).first, id, key)) return s.position - 1;
+                if (s.check == check && sameKey(node.map.at(s.position - 1).first, key)) return s.position - 1;
             }
             return n;
         }
         for (std::size_t i = 0; i < n; ++i)
-            if (sameKey(node.map.at(i).first, id, key)) return i;
+            if (sameKey(node.map.at(i).first, key)) return i;
         return n;
     }
 
     // Whether a stored key is the key looked for. Every text key of the map is a
-    // copy of its interned key, so for a text the cells' words decide; only an
-    // integer too wide to be held in place needs its value compared.
-    static bool sameKey(const DocKey& stored, const KeyId& id, const DocKey& key) {
-        return stored.identical(key) || (!id.isText && stored.isInt() && stored.integer() == id.value);
-    }
+    // copy of its interned key and every integer is held in place, so the
+    // cells' bytes decide.
+    static bool sameKey(const DocKey& stored, const DocKey& key) { return stored.identical(key); }
 
     // The document value of a stack item; a map becomes a placeholder, linked by the caller.
     DocValue documentValue(const Item& item) const {
@@ -1032,35 +1029,18 @@ private:
         }
         return DocValue();
     }
-    // Charges what a value holds beyond its cell: a text's bytes, or the box of
-    // an integer or real that does not fit in the cell.
-    bool chargeValue(const Item& item) {
-        switch (item.kind) {
-            case Kind::Text: return charge(texts_[item.index].length);
-            case Kind::Int: return detail::Cell::fitsInPlace(item.integer) || charge(detail::Cell::kBoxBytes);
-            case Kind::Real: return detail::Cell::fitsInPlace(item.real) || charge(detail::Cell::kBoxBytes);
-            default: return true;
-        }
-    }
+    // Charges what a value holds beyond its cell: a text's bytes.
+    bool chargeValue(const Item& item) { return item.kind != Kind::Text || charge(texts_[item.index].length); }
     bool valueOf(const Item& item, DocValue& out) {
         if (!chargeValue(item)) return false;
         out = documentValue(item);
         return true;
     }
 
-    // A new entry. A text key (keyNumber >= 0) becomes an uncounted copy of its
-    // interned key, counted in keyCopies_ as it is made; the value is built
-    // first, so that nothing can throw between the two and leave an uncounted
-    // copy to be destroyed on its own.
-    bool appendValue(MapNode& node, const DocKey& key, std::int64_t keyNumber, const Item& value) {
+    // A new entry; a text key is a copy of its interned key.
+    bool appendValue(MapNode& node, const DocKey& key, const Item& value) {
         if (!chargeValue(value)) return false;
-        DocValue built = documentValue(value);
-        if (keyNumber < 0) {
-            node.map.emplace(key, std::move(built));
-            return true;
-        }
-        ++keyCopies_[static_cast<std::size_t>(keyNumber)];
-        node.map.emplace(DocKey::uncountedCopy(key), std::move(built));
+        node.map.emplace(key, documentValue(value));
         return true;
     }
 
@@ -1084,7 +1064,6 @@ private:
             DocKey intKey;
             if (key.kind == Kind::Int) {
                 id.value = key.integer;
-                if (!detail::Cell::fitsInPlace(key.integer) && !charge(detail::Cell::kBoxBytes)) return false;
                 intKey = DocKey(key.integer);
             } else if (key.kind == Kind::Text) {
                 if (!internKey(texts_[key.index], id)) return false;
@@ -1104,7 +1083,7 @@ private:
                 }
                 if (!valueOf(value, node.map.valueAt(at))) return false;
             } else {
-                if (!appendValue(node, docKey, id.isText ? id.value : -1, value)) return false;
+                if (!appendValue(node, docKey, value)) return false;
                 if (node.index) indexInsert(node, id, at);
             }
             if (value.kind == Kind::Map) {
@@ -1124,16 +1103,6 @@ private:
         }
         stackSize_ = from;
         return true;
-    }
-
-    // Entries take their text keys as uncounted copies of keys_ (an atomic
-    // addition for each of 400,000 entries costs more than the rest of storing
-    // them); the counts are added here, before any entry can be destroyed.
-    void countKeyCopies() {
-        for (std::size_t k = 0; k < keyCopies_.size(); ++k) {
-            keys_[k].addUsers(keyCopies_[k]);
-            keyCopies_[k] = 0;
-        }
     }
 
     static std::size_t addSaturated(std::size_t a, std::size_t b) {
@@ -1198,9 +1167,7 @@ private:
         std::vector<Item>().swap(memoOther_);
         std::vector<TextRef>().swap(texts_);
         decltype(keyIds_)().swap(keyIds_);
-        countKeyCopies();
         std::vector<DocKey>().swap(keys_);
-        std::vector<std::size_t>().swap(keyCopies_);
         for (MapNode& node : maps_) node.index.reset();
         if (!assemble(top.index, 1)) return failed();
         return PickleReadResult::success(std::move(maps_[top.index].map));
@@ -1220,9 +1187,8 @@ private:
     std::vector<MapNode> maps_;
     std::vector<TextRef> texts_;
     std::vector<ChildLink> links_;
-    std::unordered_map<std::string_view, std::int32_t, ShortTextHash> keyIds_;
+    std::unordered_map<std::string_view, std::int32_t> keyIds_;
     std::vector<DocKey> keys_;  ///< the key of each key number
-    std::vector<std::size_t> keyCopies_;  ///< copies of each in entries, not yet counted as its users
     bool shared_ = false;  ///< some map is held by two entries
 };
 }  // namespace
