@@ -25,6 +25,7 @@ Prints the wall time and exit status of each run; the findings' lines are
 counted, not printed.
 """
 import argparse
+import json
 import os
 import pickle
 import subprocess
@@ -123,7 +124,9 @@ def main():
     parser.add_argument("--template", required=True)
     parser.add_argument("--plan-lines", type=int, default=20000)
     parser.add_argument("--radios", type=int, default=40000)
+    parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
+    figures = {}
     with tempfile.TemporaryDirectory(prefix="ondaris-hostile-") as directory:
         plan = os.path.join(directory, "plan.csv")
         write_plan(plan, args.plan_lines)
@@ -146,11 +149,15 @@ def main():
             best = min(timed([args.cli, "check", project])[0] for _ in range(3))
             print("check, 10000 radios in one system code%s: best of 3 %.3f s, goal < 1 s: %s" % (
                 what, best, "met" if best < 1.0 else "NOT met"))
+            figures["one system code" + what] = best
         project = os.path.join(directory, "project.cfg")
         write_project(project, args.radios)
         seconds, status, lines = timed([args.cli, "check", project])
         print("check, %d radios (%d bytes): %.2f s, exit %d, %d lines of output" % (
             args.radios, os.path.getsize(project), seconds, status, lines))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=2)
 
 
 if __name__ == "__main__":

@@ -406,14 +406,14 @@ def main():
         rows.append({"name": "window_idle_memory", "operation": "peak resident memory of the idle window",
                      "ours_mib": start["peak_mib"], "goal": "< 80 MiB"})
     if floor:
-        ours, bare = statistics.median(floor["starts_ms"]), statistics.median(floor["floor_starts_ms"])
+        program_ms, bare_ms = statistics.median(floor["starts_ms"]), statistics.median(floor["floor_starts_ms"])
         print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %7s   %-8s %s" % (
-            "start: program / bare wxFrame, alternately, 9", ours, bare, ours / bare,
+            "start: program / bare wxFrame, alternately, 9", program_ms, bare_ms, program_ms / bare_ms,
             statistics.median(floor["cpus_ms"]), statistics.median(floor["floor_cpus_ms"]), "", "<= 2x",
-            verdict(ours, 2.0 * bare, at_least=False)))
+            verdict(program_ms, 2.0 * bare_ms, at_least=False)))
         print("  (the ratio here is ours / the frame's: at most 2 meets the goal; GDK_GL=disable for both)")
         rows.append({"name": "window_start_vs_bare", "operation": "start to window viewable against a bare wxFrame",
-                     "ours_ms": ours, "bare_ms": bare, "ratio": ours / bare, "goal": "<= 2 x"})
+                     "ours_ms": program_ms, "bare_ms": bare_ms, "ratio": program_ms / bare_ms, "goal": "<= 2 x"})
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,

@@ -106,7 +106,8 @@ echo "== 4. giving up on a modem that went silent: the fault matrix's worst case
 echo
 echo "== 5. large and hostile projects: project new of a 20,000-line plan whose addresses repeat, check of"
 echo "      40,000 radios in one system code, and the 3,000-radio sound plant (each run stopped after 60 s)"
-"$PYTHON" "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg"
+"$PYTHON" "$SRC/bench/hostile_inputs.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg" \
+    --json "$BUILD/hostile.json"
 
 echo
 echo "== 6. discovery over silent ports: four ports against one, each port its own link (goal <= 1.2 x)"
@@ -115,3 +116,42 @@ echo "== 7. the network picture: ondaris-cli graph -o x.svg against Graphviz's d
 echo "      (dot stopped after 300 s; it is not run on 3,000 radios)"
 "$PYTHON" "$SRC/bench/graph_layout.py" --cli "$BUILD/cli/ondaris-cli" --template "$SRC/examples/k88a.cfg" \
     --json "$BUILD/graph.json"
+
+echo
+echo "== the goals of files, checks and start-up, each with both sides (from the runs above)"
+"$PYTHON" - "$BUILD/files.json" "$BUILD/hostile.json" <<'EOF'
+import json, sys
+files = json.load(open(sys.argv[1]))
+hostile = json.load(open(sys.argv[2]))
+rows = {row["name"]: row for row in files["rows"]}
+print("python: %s %s" % (files.get("python_path", "?"), files.get("python", "")))
+
+
+def line(goal, ours, theirs, verdict):
+    print("%-62s %-40s %-26s %s" % (goal, ours, theirs, "met" if verdict else "NOT met"))
+
+
+for name, label in (("BM_FileDecode/py1000", "read py1000 >= 2 x python's pickle.loads (CPU)"),
+                    ("BM_FileDecode/py3000", "read py3000 >= 2 x python's pickle.loads (CPU)")):
+    r = rows[name]
+    line(label, "ours %.2f ms (%.2f x)" % (r["ours_cpu_ms"], r["cpu_ratio"]), "python %.2f ms" % r["python_cpu_ms"],
+         r["cpu_ratio"] >= 2.0)
+r = rows.get("process_check_sound")
+if r:
+    line("check sound3000 <= 0.5 x python3 loading it (wall and CPU)",
+         "ours %.1f ms wall, %.1f ms CPU" % (r["ours_ms"], r["ours_cpu_ms"]),
+         "python %.1f ms wall, %.1f CPU" % (r["python_ms"], r["python_cpu_ms"]),
+         r["ratio"] >= 2.0 and r["cpu_ratio"] >= 2.0)
+for what, seconds in hostile.items():
+    line("check 10,000 radios in one system code < 1 s", "%.3f s%s" % (seconds, what[len("one system code"):]), "",
+         seconds < 1.0)
+r = rows.get("window_open_10000")
+if r:
+    line("window opens 10,000 radios < 1 s", "%.0f ms (%d bytes)" % (r["ours_ms"], r["bytes"]), "", r["ours_ms"] < 1000)
+r = rows.get("window_start_vs_bare")
+if r:
+    line("start to window <= 2 x a bare wxFrame (median of 9 each)", "ours %.0f ms (%.2f x)" % (r["ours_ms"], r["ratio"]),
+         "bare wxFrame %.0f ms" % r["bare_ms"], r["ratio"] <= 2.0)
+print("reader's peak memory above its baseline: py1000 %.1f MiB, py3000 %.1f MiB" % (
+    files["reader_memory"]["py1000"] / 2**20, files["reader_memory"]["py3000"] / 2**20))
+EOF
