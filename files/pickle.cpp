@@ -958,9 +958,11 @@ private:
             const std::string_view text = textOf(t);
             const auto [it, added] = keyIds_.try_emplace(text, static_cast<std::int32_t>(keyIds_.size()));
             if (added) {
-                if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + text.size()))
+                if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + sizeof(KeySeen) +
+                            text.size()))
                     return false;
                 keys_.emplace_back(text);
+                keySeen_.emplace_back();
             }
             t.keyId = it->second;
         }
@@ -974,6 +976,12 @@ private:
         std::size_t slot = hashKey(id) & mask;
         while (node.index[slot].position != 0) slot = (slot + 1) & mask;
         node.index[slot] = Slot{static_cast<std::uint32_t>(position + 1), checkOf(id)};
+    }
+
+    bool textKeysOnly(std::size_t from) const {
+        for (std::size_t i = from; i < stackSize_; i += 2)
+            if (stack_[i].kind != Kind::Text) return false;
+        return true;
     }
 
     // The key of an entry already stored (its text was interned when it was stored).
@@ -1056,7 +1064,12 @@ private:
             if (!charge((room - node.map.capacity()) * kEntryCost)) return false;
             node.map.reserve(room);
         }
-        if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
+        // The first store into a map, of text keys only (every map of parameters
+        // as Python writes it), finds a repeated key by the batch its key number
+        // was last seen in; the index is built only if the map is stored into again.
+        const bool firstOfTexts = node.map.empty() && !node.index && adding > kIndexFrom && textKeysOnly(from);
+        if (firstOfTexts) ++batch_;
+        else if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
         for (std::size_t i = from; i < stackSize_; i += 2) {
             const Item& key = stack_[i];
             const Item& value = stack_[i + 1];
@@ -1071,7 +1084,14 @@ private:
                 return setError("a map key that is neither a text nor an integer");
             }
             const DocKey& docKey = id.isText ? keys_[static_cast<std::size_t>(id.value)] : intKey;
-            const std::size_t at = findKey(node, id, docKey);
+            std::size_t at;
+            if (firstOfTexts) {
+                KeySeen& seen = keySeen_[static_cast<std::size_t>(id.value)];
+                at = seen.batch == batch_ ? seen.position : node.map.size();
+                if (seen.batch != batch_) seen = KeySeen{batch_, static_cast<std::uint32_t>(at)};
+            } else {
+                at = findKey(node, id, docKey);
+            }
             if (at < node.map.size()) {
                 // A key stored again keeps its place and takes the new value.
                 for (std::uint32_t c = node.firstChild; c != kNoChild; c = links_[c].next) {
@@ -1168,6 +1188,7 @@ private:
         std::vector<TextRef>().swap(texts_);
         decltype(keyIds_)().swap(keyIds_);
         std::vector<DocKey>().swap(keys_);
+        std::vector<KeySeen>().swap(keySeen_);
         for (MapNode& node : maps_) node.index.reset();
         if (!assemble(top.index, 1)) return failed();
         return PickleReadResult::success(std::move(maps_[top.index].map));
@@ -1189,6 +1210,13 @@ private:
     std::vector<ChildLink> links_;
     std::unordered_map<std::string_view, std::int32_t> keyIds_;
     std::vector<DocKey> keys_;  ///< the key of each key number
+    // The batch of a map's first store that a key number was last stored in, and where.
+    struct KeySeen {
+        std::uint32_t batch = 0;
+        std::uint32_t position = 0;
+    };
+    std::vector<KeySeen> keySeen_;  ///< by key number
+    std::uint32_t batch_ = 0;
     bool shared_ = false;  ///< some map is held by two entries
 };
 }  // namespace
