@@ -128,7 +128,7 @@ print("python: %s %s" % (files.get("python_path", "?"), files.get("python", ""))
 
 
 def line(goal, ours, theirs, verdict):
-    print("%-62s %-40s %-26s %s" % (goal, ours, theirs, "met" if verdict else "NOT met"))
+    print("%-62s %-40s %-32s %s" % (goal, ours, theirs, "met" if verdict else "NOT met"))
 
 
 for name, label in (("BM_FileDecode/py1000", "read py1000 >= 2 x python's pickle.loads (CPU)"),
@@ -140,7 +140,7 @@ r = rows.get("process_check_sound")
 if r:
     line("check sound3000 <= 0.5 x python3 loading it (wall and CPU)",
          "ours %.1f ms wall, %.1f ms CPU" % (r["ours_ms"], r["ours_cpu_ms"]),
-         "python %.1f ms wall, %.1f CPU" % (r["python_ms"], r["python_cpu_ms"]),
+         "python %.1f ms wall, %.1f ms CPU" % (r["python_ms"], r["python_cpu_ms"]),
          r["ratio"] >= 2.0 and r["cpu_ratio"] >= 2.0)
 for what, seconds in hostile.items():
     line("check 10,000 radios in one system code < 1 s", "%.3f s%s" % (seconds, what[len("one system code"):]), "",
