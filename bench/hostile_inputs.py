@@ -9,6 +9,12 @@
            python3: every address repeated, half the radios with AES on, a
            quarter on another channel.
 
+  one system code   10,000 radios in one system code, as `project` makes them and
+           once more with an AES key of its own for every radio (every radio a
+           profile of its own for the network rules), and 10,000 868 MHz radios with
+           keys of their own of which only the last two share no channel; goal:
+           each checked in under 1 s.
+
   sound    a sound plant of 3,000 radios (200 system codes of 15, each with a
            5-row ModBus routing table naming radios of its own system), whose
            check must stay as fast as it was.
@@ -19,6 +25,7 @@ Prints the wall time and exit status of each run; the findings' lines are
 counted, not printed.
 """
 import argparse
+import json
 import os
 import pickle
 import subprocess
@@ -33,7 +40,7 @@ def write_plan(path, lines):
             f.write("radio-%d,7,%d,%d\n" % (i + 1, i % 250 + 1, (i + 1) % 250 + 1))
 
 
-def write_project(path, radios):
+def write_project(path, radios, own_keys=False):
     """Radios that hold only what the modem needs and their addresses, as a
     script writes them; K85-A, so that 40,000 of them stay a file of a few MB."""
     model = {"modelName": "K85-A [ RM - 169 MHz ]", "internalModelNumber": 10}
@@ -45,7 +52,8 @@ def write_project(path, radios):
             # a quarter of the radios on channels the others do not use
             "activeChannels": 2 if i % 4 == 3 else 1,
             "systemCode": 7, "deviceAddress": i % 250 + 1, "targetAddress": (i + 1) % 250 + 1,
-            "AES": i % 2 == 0, "AES_KEY": key if i % 2 == 0 else "",
+            "AES": own_keys or i % 2 == 0,
+            "AES_KEY": "k%015d" % i if own_keys else key if i % 2 == 0 else "",
         }
         entries["r%d" % (i + 1)] = {"configurazione": configuration, "modello": model}
     with open(path, "wb") as f:
@@ -76,6 +84,24 @@ def write_sound(path, template, radios=3000, per_system=15):
         pickle.dump({"projectName": "sound plant", "radios": entries}, f, protocol=4)
 
 
+def write_late(path, template, radios=10000):
+    """868 MHz radios on two channels, each with an AES key of its own; the last
+    two radios keep one channel each, a different one, so theirs is the only pair
+    that shares no channel."""
+    with open(template, "rb") as f:
+        single = pickle.load(f)
+    entries = {}
+    for i in range(radios):
+        configuration = dict(single["configurazione"])
+        configuration.update({"systemCode": 7, "deviceAddress": i % 250 + 1, "targetAddress": (i + 1) % 250 + 1,
+                              "activeChannels": 1 if i == radios - 2 else 2 if i == radios - 1 else 3,
+                              "freq_A_rx": 868.1, "freq_A_tx": 868.1, "freq_B_rx": 868.3, "freq_B_tx": 868.3,
+                              "AES": True, "AES_KEY": "k%015d" % i})
+        entries["r%d" % i] = {"configurazione": configuration, "modello": dict(single["modello"])}
+    with open(path, "wb") as f:
+        pickle.dump({"projectName": "late pair", "radios": entries}, f, protocol=4)
+
+
 TIMEOUT = 60.0
 
 
@@ -98,7 +124,9 @@ def main():
     parser.add_argument("--template", required=True)
     parser.add_argument("--plan-lines", type=int, default=20000)
     parser.add_argument("--radios", type=int, default=40000)
+    parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
+    figures = {}
     with tempfile.TemporaryDirectory(prefix="ondaris-hostile-") as directory:
         plan = os.path.join(directory, "plan.csv")
         write_plan(plan, args.plan_lines)
@@ -112,11 +140,24 @@ def main():
         seconds, status, lines = timed([args.cli, "check", sound])
         print("check, sound plant of 3000 radios: best of 5 %.3f s, exit %d, %d lines of output" % (best, status,
                                                                                                    lines))
+        for what in ("", ", each with its own AES key", ", own keys, the only pair sharing no channel the last"):
+            project = os.path.join(directory, "one.cfg")
+            if what.startswith(", own keys"):
+                write_late(project, args.template)
+            else:
+                write_project(project, 10000, bool(what))
+            best = min(timed([args.cli, "check", project])[0] for _ in range(3))
+            print("check, 10000 radios in one system code%s: best of 3 %.3f s, goal < 1 s: %s" % (
+                what, best, "met" if best < 1.0 else "NOT met"))
+            figures["one system code" + what] = best
         project = os.path.join(directory, "project.cfg")
         write_project(project, args.radios)
         seconds, status, lines = timed([args.cli, "check", project])
         print("check, %d radios (%d bytes): %.2f s, exit %d, %d lines of output" % (
             args.radios, os.path.getsize(project), seconds, status, lines))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=2)
 
 
 if __name__ == "__main__":

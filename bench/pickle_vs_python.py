@@ -12,11 +12,17 @@ the window against python3 doing the same with a file (dump + fsync + replace,
 open + load); and, with --cli, whole processes run alternately:
 `ondaris-cli check FILE` against `python3 -c "import pickle,sys;
 pickle.load(open(sys.argv[1],'rb'))" FILE`, with the peak resident memory of
-each above that of the same program reading a one-radio project.
+each above that of the same program reading a one-radio project: on py3000
+and on sound3000, a sound plant of 3,000 radios (12 system codes of 250, each
+with a 5-row routing table, no findings; goal: ours at most 0.5 x python's time).
+
+Run it with Debian's own python3 (/usr/bin/python3, as bench/run_all.sh does):
+the script compares against the interpreter that runs it, and says which.
 
     bench/pickle_vs_python.py --bench build-bench/bench/ondaris-bench-files \\
         [--cli build-bench/cli/ondaris-cli] [--window-usage build-bench/bench/ondaris-window-usage] \\
-        [--window-start build-bench/ondaris/ondaris] [--json OUT]
+        [--window-start build-bench/ondaris/ondaris [--bare-frame build-bench/bench/ondaris-bare-frame]] \\
+        [--template examples/k88a.cfg] [--json OUT]
 
 With --window-usage (needs a display: run under xvfb-run), the window itself
 opens py1000 through File > Open (read, decode, fill the project pane, show the
@@ -26,7 +32,9 @@ first radio; goal under 150 ms) and saves it from the pane through File > Save
 With --window-start (needs a display too), the program itself is started
 several times, as bench/window_start.py does: start to window viewable (median;
 goal under 500 ms) and the peak resident memory of the idle window (goal under
-80 MiB) join the same table.
+80 MiB) join the same table; with --bare-frame, the program and an empty wxFrame
+are started alternately, 9 times each (goal: the program's median at most 2 x the
+frame's).
 
 A ratio above 1 means we are faster. Wall times depend on the machine's load;
 CPU times much less.
@@ -46,6 +54,7 @@ import _pickle
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_start  # noqa: E402  (beside this script)
+import hostile_inputs  # noqa: E402
 
 REPETITIONS = 7
 PROCESS_RUNS = 11
@@ -168,6 +177,11 @@ def main():
     parser.add_argument("--window-start", metavar="EXE",
                         help="path of ondaris: also time its start to a viewable window and its idle memory")
     parser.add_argument("--start-runs", type=int, default=5, help="starts of the program timed (default 5)")
+    parser.add_argument("--bare-frame", metavar="EXE",
+                        help="path of ondaris-bare-frame: start it and the program alternately, 9 times each")
+    parser.add_argument("--template", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                           "examples", "k88a.cfg"),
+                        help="single-radio file the sound plant is made of (default examples/k88a.cfg)")
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
 
@@ -240,7 +254,23 @@ def main():
         python["BM_ProjectDecode"] = python["BM_PickleDecode"]
 
         whole = processes(args.cli, files["py3000"], small) if args.cli else None
+        sound = None
+        if args.cli:
+            files["sound3000"] = os.path.join(directory, "sound3000.cfg")
+            hostile_inputs.write_sound(files["sound3000"], args.template, radios=3000, per_system=250)
+            sizes["sound3000"] = os.path.getsize(files["sound3000"])
+            status = subprocess.run([args.cli, "check", files["sound3000"]], capture_output=True)
+            if status.returncode != 0:
+                sys.exit("the sound plant has findings:\n" + status.stderr.decode(errors="replace")[:2000])
+            sound = processes(args.cli, files["sound3000"], small)
         window = window_files(args.window_usage, files["py1000"]) if args.window_usage else None
+        large = None
+        if args.window_usage:
+            # 10,000 radios of their own (no shared objects in the file): some 10 MB.
+            files["sound10000"] = os.path.join(directory, "sound10000.cfg")
+            hostile_inputs.write_sound(files["sound10000"], args.template, radios=10000, per_system=250)
+            sizes["sound10000"] = os.path.getsize(files["sound10000"])
+            large = window_files(args.window_usage, files["sound10000"])
         # The reader alone, each file in a process of its own: the peak resident
         # memory that decoding added, against the file's size.
         reader_memory = {}
@@ -250,6 +280,7 @@ def main():
             reader_memory[name] = int(out[0])
     # Last, with the files' work done: the program started again and again.
     start = window_start.measure(args.window_start, args.start_runs) if args.window_start else None
+    floor = window_start.compare(args.window_start, args.bare_frame, 9) if args.window_start and args.bare_frame else None
 
     labels = {
         "BM_FileDecode/py1000": "read py1000, pickle layer (loads)",
@@ -267,7 +298,9 @@ def main():
     print("files: ours1000 %d radios %d bytes (python's dumps of it: %d bytes, %s); py1000 %d bytes; "
           "py3000 %d bytes" % (radios, len(data), len(python_bytes), "identical" if identical else "differs",
                                sizes["py1000"], sizes["py3000"]))
-    print("python %s; load average %s" % (sys.version.split()[0], " ".join("%.2f" % x for x in os.getloadavg())))
+    print("python %s (%s%s); load average %s" % (
+        sys.version.split()[0], sys.executable, "" if os.path.realpath(sys.executable).startswith("/usr/bin/") else
+        ", NOT Debian's own python3", " ".join("%.2f" % x for x in os.getloadavg())))
     print("ratio = python / ours: above 1 we are faster; x file = memory above the baseline / the file's size")
     goals = {"BM_FileDecode/py1000": 2.0, "BM_FileDecode/py3000": 2.0, "BM_FileEncode/py1000": 2.0,
              "BM_FileEncode/py3000": 2.0}
@@ -301,6 +334,17 @@ def main():
         print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %6.2fx   %-8s %s" % (
             label, row["ours_ms"], row["python_ms"], row["ratio"], row["ours_cpu_ms"], row["python_cpu_ms"],
             row["cpu_ratio"], ">= 2x", verdict(row["ratio"], 2.0)))
+    if sound:
+        # The goal holds for both clocks: ours at most half of python's time.
+        label = "ondaris-cli check sound3000 vs pickle.load, %d" % PROCESS_RUNS
+        row = {"name": "process_check_sound", "operation": label, "ours_ms": sound["ours_ms"],
+               "python_ms": sound["python_ms"], "ratio": sound["python_ms"] / sound["ours_ms"],
+               "ours_cpu_ms": sound["ours_cpu_ms"], "python_cpu_ms": sound["python_cpu_ms"],
+               "cpu_ratio": sound["python_cpu_ms"] / sound["ours_cpu_ms"], "goal": 2.0}
+        rows.append(row)
+        print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %6.2fx   %-8s %s" % (
+            label, row["ours_ms"], row["python_ms"], row["ratio"], row["ours_cpu_ms"], row["python_cpu_ms"],
+            row["cpu_ratio"], ">= 2x", verdict(min(row["ratio"], row["cpu_ratio"]), 2.0)))
     if window:
         # Python has no window: its side of the save is the same document dumped,
         # flushed and renamed (durable, as ours), the open has a goal of its own.
@@ -319,6 +363,13 @@ def main():
             print("%-48s %9.2f %9.2f %6.2fx   %9s %9s %7s   %-8s %s" % (
                 label, mine, theirs, theirs / mine if mine else float("nan"), "", "", "", goal_text,
                 "met" if met else "NOT met"))
+    if large:
+        mine = large.get("window_open_project_first", float("nan"))
+        rows.append({"name": "window_open_10000", "operation": "window: open 10,000 radios, first", "ours_ms": mine,
+                     "bytes": sizes["sound10000"], "goal": "< 1000 ms"})
+        print("%-48s %9.2f %9s %7s   %9s %9s %7s   %-8s %s" % (
+            "window: open 10,000 radios (%.1f MB), first" % (sizes["sound10000"] / 1e6), mine, "", "", "", "", "",
+            "< 1000 ms", "met" if mine < 1000.0 else "NOT met"))
     print("%-48s %9s %9s %7s   %9s %9s %7s   %-8s %s" % (
         "peak memory above baseline", "ours MiB", "py MiB", "", "ours", "py", "", "goal", ""))
     for name in ("py1000", "py3000"):
@@ -354,10 +405,19 @@ def main():
                      "ours_cpu_ms": statistics.median(start["cpus_ms"]), "goal": "< 500 ms"})
         rows.append({"name": "window_idle_memory", "operation": "peak resident memory of the idle window",
                      "ours_mib": start["peak_mib"], "goal": "< 80 MiB"})
+    if floor:
+        program_ms, bare_ms = statistics.median(floor["starts_ms"]), statistics.median(floor["floor_starts_ms"])
+        print("%-48s %9.1f %9.1f %6.2fx   %9.1f %9.1f %7s   %-8s %s" % (
+            "start: program / bare wxFrame, alternately, 9", program_ms, bare_ms, program_ms / bare_ms,
+            statistics.median(floor["cpus_ms"]), statistics.median(floor["floor_cpus_ms"]), "", "<= 2x",
+            verdict(program_ms, 2.0 * bare_ms, at_least=False)))
+        print("  (the ratio here is ours / the frame's: at most 2 meets the goal; GDK_GL=disable for both)")
+        rows.append({"name": "window_start_vs_bare", "operation": "start to window viewable against a bare wxFrame",
+                     "ours_ms": program_ms, "bare_ms": bare_ms, "ratio": program_ms / bare_ms, "goal": "<= 2 x"})
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"radios": radios, "bytes": len(data), "sizes": sizes, "identical": identical, "rows": rows,
-                       "processes": whole, "window": window, "reader_memory": reader_memory, "start": start, "context": context, "python": sys.version.split()[0],
+                       "processes": whole, "sound_processes": sound, "window_large": large, "start_floor": floor, "python_path": sys.executable, "window": window, "reader_memory": reader_memory, "start": start, "context": context, "python": sys.version.split()[0],
                        "load": os.getloadavg()}, f, indent=2)
     return 0
 

@@ -9,7 +9,15 @@ memory (VmHWM). The program is then ended with SIGTERM. The CPU time the
 program used until its window was viewable is printed too: on a busy machine
 the wall time mostly measures the wait for a core.
 
-    xvfb-run -a bench/window_start.py --exe build-bench/ondaris/ondaris [--runs 5] [--idle 10]
+With --floor, an empty wxFrame program (ondaris-bare-frame) is started the same
+way, alternately with the program, for the floor of a wxWidgets start on this
+machine (goal: the program's median at most 2 x the floor's).
+
+Both run with GDK_GL=disable, as GTK is told on machines without working GL:
+the figures then do not depend on the GL stack of the display.
+
+    xvfb-run -a bench/window_start.py --exe build-bench/ondaris/ondaris [--runs 9] [--idle 10] \
+        [--floor build-bench/bench/ondaris-bare-frame]
 """
 import argparse
 import os
@@ -54,7 +62,7 @@ def one_run(exe, idle_seconds, timeout=30.0):
     settings = tempfile.mkdtemp(prefix="ondaris-start-")
     with open(os.path.join(settings, "AppConfig"), "w") as f:
         f.write("Language=en\n")
-    env = dict(os.environ, ONDARIS_CONFIG_DIR=settings)
+    env = dict(os.environ, ONDARIS_CONFIG_DIR=settings, GDK_GL="disable")
     start = time.perf_counter()
     # The program's messages are kept, to say why a start failed.
     messages = tempfile.TemporaryFile(mode="w+")
@@ -118,10 +126,25 @@ def measure(exe, runs=5, idle_seconds=10.0):
     return {"starts_ms": starts, "cpus_ms": cpus, "idle_cpu_percent": idle, "peak_mib": peak}
 
 
+def compare(exe, floor, runs=9):
+    """The program and the bare frame started alternately, `runs` times each (no idle stretch).
+
+    Returns {"starts_ms": [...], "cpus_ms": [...], "floor_starts_ms": [...], "floor_cpus_ms": [...]}."""
+    exe, floor = os.path.abspath(exe), os.path.abspath(floor)
+    figures = {"starts_ms": [], "cpus_ms": [], "floor_starts_ms": [], "floor_cpus_ms": []}
+    for _ in range(runs):
+        for program, prefix in ((exe, ""), (floor, "floor_")):
+            shown, shown_cpu, _, _ = one_run(program, 0)
+            figures[prefix + "starts_ms"].append(shown * 1000.0)
+            figures[prefix + "cpus_ms"].append(shown_cpu * 1000.0)
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--floor", help="path of ondaris-bare-frame: also start it, alternately with the program")
     parser.add_argument("--idle", type=float, default=10.0, help="seconds of idle CPU measurement (first run)")
     args = parser.parse_args()
     require_display()
@@ -136,6 +159,13 @@ def main():
     if figures["idle_cpu_percent"] is not None:
         print("cpu_idle_program %.2f %%" % figures["idle_cpu_percent"])
     print("peak_resident_program %.1f MiB" % figures["peak_mib"])
+    if args.floor:
+        pair = compare(args.exe, args.floor, args.runs)
+        ours, bare = statistics.median(pair["starts_ms"]), statistics.median(pair["floor_starts_ms"])
+        print("alternately, median of %d: program %.1f ms (CPU %.0f ms), bare wxFrame %.1f ms (CPU %.0f ms): "
+              "%.2f x, goal <= 2 x: %s" % (args.runs, ours, statistics.median(pair["cpus_ms"]), bare,
+                                           statistics.median(pair["floor_cpus_ms"]), ours / bare,
+                                           "met" if ours <= 2.0 * bare else "NOT met"))
     print("load_average %s" % " ".join("%.2f" % x for x in os.getloadavg()))
     return 0
 

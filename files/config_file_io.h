@@ -33,10 +33,11 @@ struct OpenedConfiguration {
     explicit operator bool() const { return refusal == Refusal::none; }
 };
 
-/// Largest configuration file opened. A radio with a full routing table takes
-/// about 15 KB, so this leaves room for projects of a few hundred radios while
-/// keeping what a hostile file can make the reader hold in memory bounded.
-inline constexpr std::uintmax_t kMaxConfigurationFileBytes = std::uintmax_t{4} << 20;
+/// Largest configuration file opened: room for a plant of about 20,000 radios
+/// (a radio takes 0.5-3 KB, with a full routing table about 15 KB). The reader's
+/// memory is bounded in proportion to the file (PickleReadLimits), so a hostile
+/// file of this size still cannot make it hold more than that bound.
+inline constexpr std::uintmax_t kMaxConfigurationFileBytes = std::uintmax_t{64} << 20;
 /// Largest routing-table file imported (a modem holds 255 rows of about 40 bytes).
 inline constexpr std::uintmax_t kMaxRoutingFileBytes = std::uintmax_t{1} << 20;
 

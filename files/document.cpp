@@ -70,104 +70,25 @@ void Cell::setLongText(std::string_view s) {
     void* memory = ::operator new(sizeof(TextBlock) + s.size());
     auto* block = new (memory) TextBlock{{1}, s.size()};
     std::memcpy(reinterpret_cast<char*>(block + 1), s.data(), s.size());
-    setPointer(LongText, block);
+    set(LongText, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)));
 }
 
-// Dropping a read document gives up one user of a key text per entry, and
-// the keys of a file are a few hundred blocks shared by all its maps. The
-// drops are gathered here, so that each block's count changes once instead of
-// once an entry (an atomic change each: a fifth of reading and dropping a
-// project of 1,000 radios).
-struct TextDrops {
-    static constexpr std::size_t kSlots = 256;
-    Cell::TextBlock* blocks[kSlots];
-    std::size_t counts[kSlots];
-    std::uint64_t used[kSlots / 64] = {};
+void Cell::copyMap(const Cell& other) { setMap(new DocMap(*other.pointer<DocMap>())); }
 
-    TextDrops() = default;
-    TextDrops(const TextDrops&) = delete;
-    TextDrops& operator=(const TextDrops&) = delete;
-    ~TextDrops() {
-        for (std::size_t w = 0; w < kSlots / 64; ++w)
-            for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
-                const std::size_t s = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                release(blocks[s], counts[s]);
-            }
-    }
-    void drop(Cell::TextBlock* block) {
-        const std::size_t s = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block)) * 0x9E3779B97F4A7C15ull) >> 56;
-        std::uint64_t& word = used[s / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (s % 64);
-        if (word & bit) {
-            if (blocks[s] == block) {
-                ++counts[s];
-                return;
-            }
-            release(blocks[s], counts[s]);
-        }
-        word |= bit;
-        blocks[s] = block;
-        counts[s] = 1;
-    }
-    static void release(Cell::TextBlock* block, std::size_t users) {
-        if (block->users.fetch_sub(users, std::memory_order_acq_rel) == users) {
+void Cell::releaseOwned() {
+    if (tag() == Map) {
+        delete pointer<DocMap>();
+    } else {
+        TextBlock* block = pointer<TextBlock>();
+        if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             block->~TextBlock();
             ::operator delete(block);
         }
     }
-};
-
-void Cell::dropText(TextDrops& drops) {
-    if (tag() != LongText) return;
-    drops.drop(pointer<TextBlock>());
-    word_ = kNull;
-}
-
-void Cell::releaseOwned() {
-    switch (tag()) {
-        case Map: delete pointer<DocMap>(); break;
-        case LongText: TextDrops::release(pointer<TextBlock>(), 1); break;
-        case LongInt: delete pointer<std::int64_t>(); break;
-        case LongReal: delete pointer<double>(); break;
-        default: break;
-    }
-    word_ = kNull;
-}
-
-// Called by the copy constructor, with word_ already the other cell's word.
-void Cell::copyOwned(const Cell& other) {
-    switch (other.tag()) {
-        case Map: setMap(new DocMap(*other.pointer<DocMap>())); break;
-        case LongText: other.pointer<TextBlock>()->users.fetch_add(1, std::memory_order_relaxed); break;
-        case LongInt: setPointer(LongInt, new std::int64_t(*other.pointer<std::int64_t>())); break;
-        case LongReal: setPointer(LongReal, new double(*other.pointer<double>())); break;
-        default: break;
-    }
+    set(Special, kNull);
 }
 
 }  // namespace detail
-
-// The whole tree's long texts go to one TextDrops; a nested map is emptied
-// here, so that its own destructor, run when its cell is, has nothing to do.
-DocMap::~DocMap() {
-    if (entries_.empty()) return;
-    detail::TextDrops drops;
-    dropTexts(drops);
-}
-
-void DocMap::dropTexts(detail::TextDrops& drops) {
-    for (Entry& entry : entries_) {
-        entry.first.cell_.dropText(drops);
-        detail::Cell& value = entry.second.cell_;
-        if (value.tag() == detail::Cell::Map) {
-            DocMap& child = *value.pointer<DocMap>();
-            child.dropTexts(drops);
-            child.entries_.clear();
-        } else {
-            value.dropText(drops);
-        }
-    }
-}
 
 DocMap::DocMap(std::initializer_list<Entry> entries) {
     for (const auto& [key, value] : entries) set(key, value);

@@ -20,126 +20,83 @@ class DocMap;
 
 namespace detail {
 
-struct TextDrops;
-
-// Eight bytes that hold a key or a value, so that a map entry is 16 bytes. The
-// low three bits of the word say what the rest is:
+// Sixteen bytes that hold a key or a value, so that a map entry is 32 bytes.
+// The last byte says what the cell holds (its low three bits) and, for a text
+// held in place, its length (the bits above):
 //
-//   0  a map: the word is a DocMap* (owned; copied with the cell)
-//   1  a text of up to 7 bytes in place: bits 3..5 its length, bytes 1..7 the
-//      text, the unused bytes zero (so equal short texts have equal words)
-//   2  an integer of 61 bits, in the word's upper bits
-//   3  null (rest 0), false (rest 1) or true (rest 2)
-//   4  a real whose lowest three bits are zero (1.0, 0.5, 433.0 ...): its bits
-//   5  a longer text: a pointer to a shared block (see TextBlock)
-//   6  an integer that needs all 64 bits, behind a pointer (owned)
-//   7  any other real, behind a pointer (owned)
+//   Map        a DocMap* in the first word (owned; copied with the cell)
+//   ShortText  a text of up to 15 bytes in bytes 0..14, the unused bytes zero
+//   Int        an integer in the first word
+//   Special    null (0), false (1) or true (2) in the first word
+//   Real       a real's bits in the first word
+//   LongText   a pointer to a shared block (see TextBlock) in the first word
 //
-// Every pointer here comes from operator new, so its three low bits are free.
-// A longer text is immutable and reference-counted: copying it (a document copy,
-// or the reader giving every map of a file the same key text) only counts one
-// more user. The count is atomic, so documents that share texts may be copied
-// and dropped on different threads.
+// Every byte of a cell is set, so two cells that hold a number or a short text
+// the same way have the same bytes. A longer text is immutable and counted:
+// copying it (a document copy, or every entry of a read file under one key
+// text) adds a user. The count is atomic, so documents that share texts may be
+// copied and dropped on different threads.
 class Cell {
 public:
-    enum Tag : std::uint8_t { Map = 0, ShortText, SmallInt, Special, ShortReal, LongText, LongInt, LongReal };
-    static constexpr std::size_t kInline = 7;
+    enum Tag : std::uint8_t { Map = 0, ShortText, Int, Special, Real, LongText };
+    static constexpr std::size_t kInline = 15;
 
-    Cell() { word_ = kNull; }
+    Cell() noexcept { set(Special, kNull); }
     ~Cell() { release(); }
-    Cell(const Cell& other) {
-        word_ = other.word_;
-        if (other.tag() != Map && other.tag() < LongText) return;  // nothing behind the word
-        copyOwned(other);
+    Cell(const Cell& other) : first_(other.first_), last_(other.last_) {
+        if (other.tag() == LongText) other.pointer<TextBlock>()->users.fetch_add(1, std::memory_order_relaxed);
+        else if (other.tag() == Map) copyMap(other);
     }
-    Cell(Cell&& other) noexcept {
-        word_ = other.word_;
-        other.word_ = kNull;
-    }
+    Cell(Cell&& other) noexcept : first_(other.first_), last_(other.last_) { other.set(Special, kNull); }
     Cell& operator=(const Cell& other) {
-        if (this != &other) {
-            Cell copy(other);
-            *this = std::move(copy);
-        }
+        if (this != &other) *this = Cell(other);
         return *this;
     }
     Cell& operator=(Cell&& other) noexcept {
         if (this != &other) {
             release();
-            word_ = other.word_;
-            other.word_ = kNull;
+            first_ = other.first_;
+            last_ = other.last_;
+            other.set(Special, kNull);
         }
         return *this;
     }
 
-    Tag tag() const { return static_cast<Tag>(word_ & 7); }
-    /// The cell's word: equal words hold equal keys and values (the converse
-    /// does not hold for what lies behind a pointer).
-    std::uint64_t word() const { return word_; }
+    Tag tag() const { return static_cast<Tag>((last_ >> 56) & 7); }
+    /// Held the same way: the same bytes (for a long text or a map, the same block).
+    bool identical(const Cell& other) const { return first_ == other.first_ && last_ == other.last_; }
 
     bool holdsText() const { return tag() == ShortText || tag() == LongText; }
-    bool holdsInt() const { return tag() == SmallInt || tag() == LongInt; }
-    bool holdsReal() const { return tag() == ShortReal || tag() == LongReal; }
-    bool holdsNull() const { return word_ == kNull; }
-    bool holdsBool() const { return tag() == Special && word_ != kNull; }
+    bool holdsInt() const { return tag() == Int; }
+    bool holdsReal() const { return tag() == Real; }
+    bool holdsNull() const { return tag() == Special && first_ == kNull; }
+    bool holdsBool() const { return tag() == Special && first_ != kNull; }
 
     std::string_view text() const {
-        if (tag() == ShortText) return {reinterpret_cast<const char*>(&word_) + 1, (word_ >> 3) & 7};
+        if (tag() == ShortText) return {reinterpret_cast<const char*>(this), static_cast<std::size_t>(last_ >> 59)};
         const TextBlock* block = pointer<TextBlock>();
         return {block->chars(), block->length};
     }
-    std::int64_t integer() const {
-        if (tag() == SmallInt) return static_cast<std::int64_t>(word_) >> 3;
-        return *pointer<std::int64_t>();
-    }
-    double real() const {
-        if (tag() == ShortReal) return std::bit_cast<double>(word_ & ~std::uint64_t{7});
-        return *pointer<double>();
-    }
-    bool boolean() const { return word_ == kTrue; }
+    std::int64_t integer() const { return static_cast<std::int64_t>(first_); }
+    double real() const { return std::bit_cast<double>(first_); }
+    bool boolean() const { return first_ == kTrue; }
 
     // Each setter is for a cell that holds nothing of its own (just built, or null).
     void setText(std::string_view s) {
         if (s.size() > kInline) return setLongText(s);
-        std::uint64_t w = 0;
-        std::memcpy(reinterpret_cast<char*>(&w) + 1, s.data(), s.size());
-        word_ = w | (s.size() << 3) | ShortText;
+        char bytes[16] = {};
+        std::memcpy(bytes, s.data(), s.size());
+        bytes[15] = static_cast<char>((s.size() << 3) | ShortText);
+        std::memcpy(&first_, bytes, 8);
+        std::memcpy(&last_, bytes + 8, 8);
     }
-    static bool fitsInPlace(std::int64_t v) { return v >= kSmallMin && v <= kSmallMax; }
-    static bool fitsInPlace(double d) { return (std::bit_cast<std::uint64_t>(d) & 7) == 0; }
-    /// What a box behind a pointer costs in memory, allocator's share included.
-    static constexpr std::size_t kBoxBytes = 16;
-
-    void setInt(std::int64_t v) {
-        if (fitsInPlace(v)) {
-            word_ = (static_cast<std::uint64_t>(v) << 3) | SmallInt;
-            return;
-        }
-        setPointer(LongInt, new std::int64_t(v));
-    }
-    void setReal(double d) {
-        if (fitsInPlace(d)) {
-            word_ = std::bit_cast<std::uint64_t>(d) | ShortReal;
-            return;
-        }
-        setPointer(LongReal, new double(d));
-    }
-    void setBool(bool b) { word_ = b ? kTrue : kFalse; }
-    void setMap(DocMap* m) { setPointer(Map, m); }
-    // For a reader that gives one long text to many keys: a copy not yet counted
-    // as a user of the text, and the count added for all such copies at once.
-    [[gnu::always_inline]] static Cell uncountedCopy(const Cell& other) {
-        if (other.tag() == Map || other.tag() == LongInt || other.tag() == LongReal) return Cell(other);
-        Cell copy;
-        copy.word_ = other.word_;
-        return copy;
-    }
-    void addUsers(std::size_t n) const {
-        if (tag() == LongText && n != 0) pointer<TextBlock>()->users.fetch_add(n, std::memory_order_relaxed);
-    }
+    void setInt(std::int64_t v) { set(Int, static_cast<std::uint64_t>(v)); }
+    void setReal(double d) { set(Real, std::bit_cast<std::uint64_t>(d)); }
+    void setBool(bool b) { set(Special, b ? kTrue : kFalse); }
+    void setMap(DocMap* m) { set(Map, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m))); }
     template <class T>
     T* pointer() const {
-        return reinterpret_cast<T*>(static_cast<std::uintptr_t>(word_ & ~std::uint64_t{7}));
+        return reinterpret_cast<T*>(static_cast<std::uintptr_t>(first_));
     }
 
 private:
@@ -149,30 +106,27 @@ private:
         std::size_t length;
         const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
     };
-    static constexpr std::uint64_t kNull = Special;
-    static constexpr std::uint64_t kFalse = (1 << 3) | Special;
-    static constexpr std::uint64_t kTrue = (2 << 3) | Special;
-    static constexpr std::int64_t kSmallMin = -(std::int64_t{1} << 60);
-    static constexpr std::int64_t kSmallMax = (std::int64_t{1} << 60) - 1;
+    static constexpr std::uint64_t kNull = 0;
+    static constexpr std::uint64_t kFalse = 1;
+    static constexpr std::uint64_t kTrue = 2;
 
-    void setPointer(Tag t, void* p) { word_ = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) | t; }
+    void set(Tag t, std::uint64_t first) {
+        first_ = first;
+        last_ = static_cast<std::uint64_t>(t) << 56;
+    }
     void release() {
-        if (tag() == Map || tag() >= LongText) releaseOwned();
+        if (tag() == Map || tag() == LongText) releaseOwned();
     }
     void setLongText(std::string_view s);
+    void copyMap(const Cell& other);
     void releaseOwned();
-    friend struct TextDrops;
 
-public:
-    // Gives a long text's user to `drops` and leaves the cell null (see DocMap::~DocMap).
-    void dropText(TextDrops& drops);
-    void copyOwned(const Cell& other);
-
-    std::uint64_t word_;
+    std::uint64_t first_;
+    std::uint64_t last_;
 };
 
-static_assert(sizeof(Cell) == 8);
-static_assert(std::endian::native == std::endian::little, "a short text lies in the bytes above the tag byte");
+static_assert(sizeof(Cell) == 16);
+static_assert(std::endian::native == std::endian::little, "the tag byte is the last word's top byte");
 
 }  // namespace detail
 
@@ -194,17 +148,8 @@ public:
     std::string_view text() const { return cell_.text(); }
     std::int64_t integer() const { return cell_.integer(); }
     /// Held the same way: true means equal keys. Two equal long texts held in
-    /// separate blocks (or two equal 64-bit integers) are not identical.
-    bool identical(const DocKey& other) const { return cell_.word() == other.cell_.word(); }
-
-    /// For a reader that gives one key to many entries (the parameters of every
-    /// radio): a copy that does not yet count as a user of a long text. The
-    /// caller adds the number of such copies with addUsers before any copy or the
-    /// key itself is destroyed; one atomic addition then stands for them all.
-    [[gnu::always_inline]] static DocKey uncountedCopy(const DocKey& key) {
-        return DocKey(detail::Cell::uncountedCopy(key.cell_));
-    }
-    void addUsers(std::size_t copies) const { cell_.addUsers(copies); }
+    /// separate blocks are not identical; copies of one key are.
+    bool identical(const DocKey& other) const { return cell_.identical(other.cell_); }
 
     bool operator==(const DocKey& other) const {
         if (identical(other)) return true;
@@ -214,9 +159,6 @@ public:
     bool operator!=(const DocKey& other) const { return !(*this == other); }
 
 private:
-    friend class DocMap;
-    explicit DocKey(detail::Cell&& cell) : cell_(std::move(cell)) {}
-
     detail::Cell cell_;
 };
 
@@ -234,7 +176,7 @@ public:
     DocMap(DocMap&&) noexcept = default;
     DocMap& operator=(const DocMap&) = default;
     DocMap& operator=(DocMap&&) noexcept = default;
-    ~DocMap();
+    ~DocMap() = default;
 
     /// The value under key, or nullptr.
     const DocValue* find(const DocKey& key) const;
@@ -268,8 +210,6 @@ public:
     bool operator==(const DocMap& other) const;
 
 private:
-    void dropTexts(detail::TextDrops& drops);
-
     std::vector<Entry> entries_;
 };
 
@@ -296,11 +236,9 @@ public:
             case detail::Cell::Map: return Kind::Map;
             case detail::Cell::ShortText:
             case detail::Cell::LongText: return Kind::Text;
-            case detail::Cell::SmallInt:
-            case detail::Cell::LongInt: return Kind::Int;
+            case detail::Cell::Int: return Kind::Int;
             case detail::Cell::Special: return cell_.holdsNull() ? Kind::Null : Kind::Bool;
-            case detail::Cell::ShortReal:
-            case detail::Cell::LongReal: break;
+            case detail::Cell::Real: break;
         }
         return Kind::Real;
     }

@@ -635,7 +635,7 @@ public:
         budget_ = scaled > most - limits.extraMemoryBudget ? most : scaled + limits.extraMemoryBudget;
     }
 
-    ~Reader() { countKeyCopies(); }
+    ~Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -958,10 +958,11 @@ private:
             const std::string_view text = textOf(t);
             const auto [it, added] = keyIds_.try_emplace(text, static_cast<std::int32_t>(keyIds_.size()));
             if (added) {
-                if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + text.size()))
+                if (!charge(sizeof(std::pair<std::string_view, std::int32_t>) + 32 + sizeof(DocKey) + sizeof(KeySeen) +
+                            text.size()))
                     return false;
                 keys_.emplace_back(text);
-                keyCopies_.push_back(0);
+                keySeen_.emplace_back();
             }
             t.keyId = it->second;
         }
@@ -975,6 +976,12 @@ private:
         std::size_t slot = hashKey(id) & mask;
         while (node.index[slot].position != 0) slot = (slot + 1) & mask;
         node.index[slot] = Slot{static_cast<std::uint32_t>(position + 1), checkOf(id)};
+    }
+
+    bool textKeysOnly(std::size_t from) const {
+        for (std::size_t i = from; i < stackSize_; i += 2)
+            if (stack_[i].kind != Kind::Text) return false;
+        return true;
     }
 
     // The key of an entry already stored (its text was interned when it was stored).
@@ -1004,21 +1011,19 @@ private:
             const std::size_t mask = node.indexSize() - 1;
             for (std::size_t slot = hashKey(id) & mask; node.index[slot].position != 0; slot = (slot + 1) & mask) {
                 const Slot& s = node.index[slot];
-                if (s.check == check && sameKey(node.map.at(s.position - 1).first, id, key)) return s.position - 1;
+                if (s.check == check && sameKey(node.map.at(s.position - 1).first, key)) return s.position - 1;
             }
             return n;
         }
         for (std::size_t i = 0; i < n; ++i)
-            if (sameKey(node.map.at(i).first, id, key)) return i;
+            if (sameKey(node.map.at(i).first, key)) return i;
         return n;
     }
 
     // Whether a stored key is the key looked for. Every text key of the map is a
-    // copy of its interned key, so for a text the cells' words decide; only an
-    // integer too wide to be held in place needs its value compared.
-    static bool sameKey(const DocKey& stored, const KeyId& id, const DocKey& key) {
-        return stored.identical(key) || (!id.isText && stored.isInt() && stored.integer() == id.value);
-    }
+    // copy of its interned key and every integer is held in place, so the
+    // cells' bytes decide.
+    static bool sameKey(const DocKey& stored, const DocKey& key) { return stored.identical(key); }
 
     // The document value of a stack item; a map becomes a placeholder, linked by the caller.
     DocValue documentValue(const Item& item) const {
@@ -1032,35 +1037,18 @@ private:
         }
         return DocValue();
     }
-    // Charges what a value holds beyond its cell: a text's bytes, or the box of
-    // an integer or real that does not fit in the cell.
-    bool chargeValue(const Item& item) {
-        switch (item.kind) {
-            case Kind::Text: return charge(texts_[item.index].length);
-            case Kind::Int: return detail::Cell::fitsInPlace(item.integer) || charge(detail::Cell::kBoxBytes);
-            case Kind::Real: return detail::Cell::fitsInPlace(item.real) || charge(detail::Cell::kBoxBytes);
-            default: return true;
-        }
-    }
+    // Charges what a value holds beyond its cell: a text's bytes.
+    bool chargeValue(const Item& item) { return item.kind != Kind::Text || charge(texts_[item.index].length); }
     bool valueOf(const Item& item, DocValue& out) {
         if (!chargeValue(item)) return false;
         out = documentValue(item);
         return true;
     }
 
-    // A new entry. A text key (keyNumber >= 0) becomes an uncounted copy of its
-    // interned key, counted in keyCopies_ as it is made; the value is built
-    // first, so that nothing can throw between the two and leave an uncounted
-    // copy to be destroyed on its own.
-    bool appendValue(MapNode& node, const DocKey& key, std::int64_t keyNumber, const Item& value) {
+    // A new entry; a text key is a copy of its interned key.
+    bool appendValue(MapNode& node, const DocKey& key, const Item& value) {
         if (!chargeValue(value)) return false;
-        DocValue built = documentValue(value);
-        if (keyNumber < 0) {
-            node.map.emplace(key, std::move(built));
-            return true;
-        }
-        ++keyCopies_[static_cast<std::size_t>(keyNumber)];
-        node.map.emplace(DocKey::uncountedCopy(key), std::move(built));
+        node.map.emplace(key, documentValue(value));
         return true;
     }
 
@@ -1076,7 +1064,12 @@ private:
             if (!charge((room - node.map.capacity()) * kEntryCost)) return false;
             node.map.reserve(room);
         }
-        if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
+        // The first store into a map, of text keys only (every map of parameters
+        // as Python writes it), finds a repeated key by the batch its key number
+        // was last seen in; the index is built only if the map is stored into again.
+        const bool firstOfTexts = node.map.empty() && !node.index && adding > kIndexFrom && textKeysOnly(from);
+        if (firstOfTexts) ++batch_;
+        else if (wanted > kIndexFrom && !growIndex(node, wanted)) return false;
         for (std::size_t i = from; i < stackSize_; i += 2) {
             const Item& key = stack_[i];
             const Item& value = stack_[i + 1];
@@ -1084,7 +1077,6 @@ private:
             DocKey intKey;
             if (key.kind == Kind::Int) {
                 id.value = key.integer;
-                if (!detail::Cell::fitsInPlace(key.integer) && !charge(detail::Cell::kBoxBytes)) return false;
                 intKey = DocKey(key.integer);
             } else if (key.kind == Kind::Text) {
                 if (!internKey(texts_[key.index], id)) return false;
@@ -1092,7 +1084,14 @@ private:
                 return setError("a map key that is neither a text nor an integer");
             }
             const DocKey& docKey = id.isText ? keys_[static_cast<std::size_t>(id.value)] : intKey;
-            const std::size_t at = findKey(node, id, docKey);
+            std::size_t at;
+            if (firstOfTexts) {
+                KeySeen& seen = keySeen_[static_cast<std::size_t>(id.value)];
+                at = seen.batch == batch_ ? seen.position : node.map.size();
+                if (seen.batch != batch_) seen = KeySeen{batch_, static_cast<std::uint32_t>(at)};
+            } else {
+                at = findKey(node, id, docKey);
+            }
             if (at < node.map.size()) {
                 // A key stored again keeps its place and takes the new value.
                 for (std::uint32_t c = node.firstChild; c != kNoChild; c = links_[c].next) {
@@ -1104,7 +1103,7 @@ private:
                 }
                 if (!valueOf(value, node.map.valueAt(at))) return false;
             } else {
-                if (!appendValue(node, docKey, id.isText ? id.value : -1, value)) return false;
+                if (!appendValue(node, docKey, value)) return false;
                 if (node.index) indexInsert(node, id, at);
             }
             if (value.kind == Kind::Map) {
@@ -1124,16 +1123,6 @@ private:
         }
         stackSize_ = from;
         return true;
-    }
-
-    // Entries take their text keys as uncounted copies of keys_ (an atomic
-    // addition for each of 400,000 entries costs more than the rest of storing
-    // them); the counts are added here, before any entry can be destroyed.
-    void countKeyCopies() {
-        for (std::size_t k = 0; k < keyCopies_.size(); ++k) {
-            keys_[k].addUsers(keyCopies_[k]);
-            keyCopies_[k] = 0;
-        }
     }
 
     static std::size_t addSaturated(std::size_t a, std::size_t b) {
@@ -1198,9 +1187,8 @@ private:
         std::vector<Item>().swap(memoOther_);
         std::vector<TextRef>().swap(texts_);
         decltype(keyIds_)().swap(keyIds_);
-        countKeyCopies();
         std::vector<DocKey>().swap(keys_);
-        std::vector<std::size_t>().swap(keyCopies_);
+        std::vector<KeySeen>().swap(keySeen_);
         for (MapNode& node : maps_) node.index.reset();
         if (!assemble(top.index, 1)) return failed();
         return PickleReadResult::success(std::move(maps_[top.index].map));
@@ -1220,9 +1208,15 @@ private:
     std::vector<MapNode> maps_;
     std::vector<TextRef> texts_;
     std::vector<ChildLink> links_;
-    std::unordered_map<std::string_view, std::int32_t, ShortTextHash> keyIds_;
+    std::unordered_map<std::string_view, std::int32_t> keyIds_;
     std::vector<DocKey> keys_;  ///< the key of each key number
-    std::vector<std::size_t> keyCopies_;  ///< copies of each in entries, not yet counted as its users
+    // The batch of a map's first store that a key number was last stored in, and where.
+    struct KeySeen {
+        std::uint32_t batch = 0;
+        std::uint32_t position = 0;
+    };
+    std::vector<KeySeen> keySeen_;  ///< by key number
+    std::uint32_t batch_ = 0;
     bool shared_ = false;  ///< some map is held by two entries
 };
 }  // namespace

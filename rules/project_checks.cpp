@@ -402,11 +402,143 @@ private:
         }
     }
 
+    using PairCounts = std::array<std::size_t, std::size(kFindingTexts)>;
+
+    /// Groups of radio profiles and the number of radios they hold.
+    struct Groups {
+        std::size_t radios = 0;
+        std::vector<std::size_t> groups;
+
+        void add(std::size_t group, std::size_t n) {
+            radios += n;
+            groups.push_back(group);
+        }
+    };
+
+    /// The groups of one channel set within one family and spacing, by their AES settings.
+    struct ChannelClass {
+        const Hearing* sample = nullptr;
+        Groups all, on, off, keyed;
+        std::map<std::string, Groups> keys;  ///< groups with AES on, by key
+    };
+
+    /// The groups of one system code, sorted the way the rules look at them: by
+    /// family, then by spacing, then by channel set. A rule's pairs are counted
+    /// and a group's partners found from these, never from all pairs of groups.
+    struct SystemGroups {
+        std::array<Groups, 3> ofFamily;
+        std::map<std::pair<int, std::int64_t>, Groups> ofSpacing;
+        /// Channel sets under (family, spacing), each keyed by its profile with the AES settings cleared.
+        std::map<std::pair<int, std::int64_t>, std::map<Hearing, ChannelClass>> classes;
+
+        void add(std::size_t group, const Hearing& h, std::size_t n) {
+            ofFamily[static_cast<std::size_t>(h.family)].add(group, n);
+            if (!h.spacing) return;
+            ofSpacing[{h.family, *h.spacing}].add(group, n);
+            if (!h.channelsKnown) return;
+            ChannelClass& c = channelClass(h);
+            if (!c.sample) c.sample = &h;
+            c.all.add(group, n);
+            if (!h.aes) return;
+            (*h.aes ? c.on : c.off).add(group, n);
+            if (*h.aes && h.key) {
+                c.keyed.add(group, n);
+                c.keys[*h.key].add(group, n);
+            }
+        }
+        ChannelClass& channelClass(const Hearing& h) {
+            Hearing channels = h;
+            channels.aes.reset();
+            channels.key.reset();
+            return classes[{h.family, *h.spacing}][channels];
+        }
+    };
+
+    /// Whether radios of two profiles of one family and spacing share a channel,
+    /// whatever their AES settings.
+    static Fault channelFault(const Hearing& a, const Hearing& b) {
+        Hearing x = a, y = b;
+        x.aes.reset();
+        y.aes.reset();
+        return fault(x, y);
+    }
+
+    /// Adds the pairs of one system code's radios that each rule finds, counted
+    /// stage by stage as the rules are applied (family, then spacing, then channels,
+    /// then AES): only the channel sets of one family and spacing are compared
+    /// with one another.
+    static void countPairs(const SystemGroups& system, PairCounts& pairs) {
+        const auto count = [&](FindingRule rule, std::size_t n) { pairs[static_cast<std::size_t>(rule)] += n; };
+        const auto within = [](std::size_t n) { return n * (n - 1) / 2; };
+        count(FindingRule::differentFamily, system.ofFamily[1].radios * system.ofFamily[2].radios);
+        for (const int family : {1, 2}) {
+            std::size_t known = 0, same = 0;
+            for (const auto& [at, spacing] : system.ofSpacing)
+                if (at.first == family) {
+                    known += spacing.radios;
+                    same += within(spacing.radios);
+                }
+            count(FindingRule::differentCanalization, within(known) - same);
+        }
+        for (const auto& [at, sets] : system.classes)
+            for (auto x = sets.begin(); x != sets.end(); ++x)
+                for (auto y = x; y != sets.end(); ++y) {
+                    const ChannelClass& a = x->second;
+                    const ChannelClass& b = y->second;
+                    const bool one = x == y;
+                    if (channelFault(*a.sample, *b.sample) != Fault::none) {
+                        count(FindingRule::noCommonChannel, one ? within(a.all.radios) : a.all.radios * b.all.radios);
+                        continue;
+                    }
+                    const auto& fewer = a.keys.size() <= b.keys.size() ? a.keys : b.keys;
+                    const auto& more = a.keys.size() <= b.keys.size() ? b.keys : a.keys;
+                    std::size_t sameKey = 0;
+                    for (const auto& [key, holders] : fewer)
+                        if (one)
+                            sameKey += within(holders.radios);
+                        else if (const auto other = more.find(key); other != more.end())
+                            sameKey += holders.radios * other->second.radios;
+                    count(FindingRule::aesOnOff,
+                          one ? a.on.radios * a.off.radios : a.on.radios * b.off.radios + a.off.radios * b.on.radios);
+                    count(FindingRule::differentAesKeys,
+                          (one ? within(a.keyed.radios) : a.keyed.radios * b.keyed.radios) - sameKey);
+                }
+    }
+
+    /// The groups that radios of profile h cannot hear, with why, for the rules
+    /// that still list findings: each found through the stage of its rule, so a
+    /// group is never compared with the groups its radios hear.
+    void partners(const SystemGroups& system, const Hearing& h, std::vector<std::pair<std::size_t, Fault>>& out) {
+        const auto listingRule = [&](Fault why) {
+            return findings_[static_cast<std::size_t>(ruleOf(why))].size() < kMaxFindingsPerRule;
+        };
+        const auto take = [&](const Groups& groups, Fault why) {
+            for (const std::size_t q : groups.groups) out.emplace_back(q, why);
+        };
+        if (listingRule(Fault::family)) take(system.ofFamily[static_cast<std::size_t>(3 - h.family)], Fault::family);
+        if (!h.spacing) return;
+        if (listingRule(Fault::spacing))
+            for (const auto& [at, spacing] : system.ofSpacing)
+                if (at.first == h.family && at.second != *h.spacing) take(spacing, Fault::spacing);
+        if (!h.channelsKnown) return;
+        const auto sets = system.classes.find({h.family, *h.spacing});
+        for (const auto& [channels, c] : sets->second) {
+            if (const Fault why = channelFault(h, *c.sample); why != Fault::none) {
+                if (listingRule(why)) take(c.all, why);
+                continue;
+            }
+            if (!h.aes) continue;
+            if (listingRule(Fault::aesOnOff)) take(*h.aes ? c.off : c.on, Fault::aesOnOff);
+            if (*h.aes && h.key && listingRule(Fault::keys))
+                for (const auto& [key, holders] : c.keys)
+                    if (key != *h.key) take(holders, Fault::keys);
+        }
+    }
+
     /// Every pair of radios of one system code, in project order (each radio
     /// with the later radios of its system code). The radios are grouped by
-    /// system code and profile, and each pair of groups is compared once: a
-    /// sound plant costs the groups, not the pairs, and a rule's pairs beyond
-    /// what it lists are counted by the groups' sizes.
+    /// system code and profile: a sound plant costs the groups, not the pairs,
+    /// and a rule's pairs beyond what it lists are counted by the groups' sizes.
     void hearingPairs() {
         std::map<std::pair<std::int64_t, Hearing>, std::size_t> groupOf;
         std::vector<std::vector<std::size_t>> members;  ///< each group's radios, in project order
@@ -427,23 +559,14 @@ private:
         }
         // The groups of each system code; each pair of them compared once, for the
         // number of pairs each rule finds.
-        std::map<std::int64_t, std::vector<std::size_t>> groupsOfSystem;
+        std::map<std::int64_t, SystemGroups> groupsOfSystem;
         std::vector<const Hearing*> profileOf(members.size());
         for (const auto& [key, group] : groupOf) {
-            groupsOfSystem[key.first].push_back(group);
+            groupsOfSystem[key.first].add(group, key.second, members[group].size());
             profileOf[group] = &key.second;
         }
-        std::array<std::size_t, std::size(kFindingTexts)> pairs{};  ///< pairs found, by rule
-        for (const auto& [system, groups] : groupsOfSystem)
-            for (std::size_t x = 0; x < groups.size(); ++x)
-                for (std::size_t y = x; y < groups.size(); ++y) {
-                    const std::size_t p = groups[x], q = groups[y];
-                    const Fault pq = fault(*profileOf[p], *profileOf[q]);
-                    if (pq == Fault::none) continue;
-                    // The rules are symmetric: a pair fails by one rule whichever radio comes first.
-                    const std::size_t np = members[p].size(), nq = members[q].size();
-                    pairs[static_cast<std::size_t>(ruleOf(pq))] += p == q ? np * (np - 1) / 2 : np * nq;
-                }
+        PairCounts pairs{};  ///< pairs found, by rule
+        for (const auto& [system, groups] : groupsOfSystem) countPairs(groups, pairs);
 
         // The pairs listed, in project order, until each rule has listed what it
         // lists. The groups a radio's group cannot hear are found when a radio of
@@ -461,13 +584,14 @@ private:
             if (g == SIZE_MAX) continue;
             auto& faults = faultsOf[g];
             if (!faults) {
-                faults.emplace();
                 // A rule that lists no more needs no entries (which keeps a
                 // project of thousands of groups from holding their square).
-                for (const std::size_t q : groupsOfSystem[systemOfGroup[g]])
-                    if (const Fault why = fault(*profileOf[g], *profileOf[q]);
-                        why != Fault::none && findings_[static_cast<std::size_t>(ruleOf(why))].size() < kMaxFindingsPerRule)
-                        faults->emplace_back(q, why);
+                faults.emplace();
+                partners(groupsOfSystem[systemOfGroup[g]], *profileOf[g], *faults);
+            } else {
+                std::erase_if(*faults, [&](const auto& entry) {
+                    return findings_[static_cast<std::size_t>(ruleOf(entry.second))].size() >= kMaxFindingsPerRule;
+                });
             }
             later.clear();
             for (const auto& [q, why] : *faults) {

@@ -2,9 +2,14 @@
 // and which documents are refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <variant>
 
 #include "files/config_document.h"
+#include "files/config_file_io.h"
 #include "listaModelli/listaModelli.h"
 
 using namespace ondaris;
@@ -299,4 +304,44 @@ TEST(ConfigDocument, FilesWrittenStraightFromTheRecordsHaveTheBytesOfTheirDocume
     // A radio name that is not UTF-8 is refused like any text of a document.
     project.radios[5].name = "\xFF";
     EXPECT_FALSE(encodeProjectFile(project));
+}
+
+// A plant of 20,000 radios, each with a routing table, is a file of some 15 MB:
+// it opens whole, and only a file past the largest size opened is refused as
+// too large (before anything is read into memory).
+TEST(ConfigDocument, PlantOfTwentyThousandRadiosOpensAndOnlyLargerFilesAreRefused) {
+    ProjectDocument plant{"Acquedotto", {}};
+    ParameterSet parameters = defaultParameters(K85_A);
+    parameters.set("modBus_routingTable", sampleTable(8));
+    for (int i = 0; i < 20000; ++i) plant.radios.push_back({"Pozzo " + std::to_string(i + 1), parameters, kK85A, K85_A});
+    const auto bytes = encodeProjectFile(plant);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_GT(bytes->size(), std::size_t{8} << 20);
+    ASSERT_LT(bytes->size(), configfile::kMaxConfigurationFileBytes);
+
+    const auto folder = std::filesystem::temp_directory_path() / ("ondaris-plant-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, std::string_view content) {
+        std::ofstream(folder / name, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return folder / name;
+    };
+    const auto opened = configfile::openConfigurationFile(write("plant.cfg", *bytes));
+    ASSERT_TRUE(opened) << opened.detail;
+    const auto* project = std::get_if<ProjectDocument>(&opened.document);
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->radios.size(), plant.radios.size());
+    EXPECT_EQ(project->radios.back().name, "Pozzo 20000");
+    EXPECT_EQ(project->radios.back().configurazione, parameters);
+
+    const struct {
+        std::uintmax_t size;
+        configfile::Refusal refusal;
+    } sizes[] = {{configfile::kMaxConfigurationFileBytes, configfile::Refusal::notConfiguration},
+                 {configfile::kMaxConfigurationFileBytes + 1, configfile::Refusal::tooLarge}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        const auto refused = configfile::openConfigurationFile(write("zeros.cfg", std::string(c.size, '\0')));
+        EXPECT_EQ(refused.refusal, c.refusal) << refused.detail;
+    }
+    std::filesystem::remove_all(folder);
 }

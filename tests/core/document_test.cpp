@@ -67,6 +67,10 @@ TEST(Document, EveryKindKeepsItsValueOnBothSidesOfWhatIsHeldInPlace) {
         {"empty text", DocValue(""), DocValue::Kind::Text},
         {"text of 7 bytes", DocValue("abcdefg"), DocValue::Kind::Text},
         {"text of 8 bytes", DocValue("abcdefgh"), DocValue::Kind::Text},
+        {"text of 15 bytes", DocValue("deviceAddress15"), DocValue::Kind::Text},
+        {"text of 15 bytes ending in a zero byte", DocValue(std::string_view("deviceAddress\0\0", 15)),
+         DocValue::Kind::Text},
+        {"text of 16 bytes", DocValue("0123456789abcdef"), DocValue::Kind::Text},
         {"text with a zero byte", DocValue(std::string_view("a\0b", 3)), DocValue::Kind::Text},
         {"long text", DocValue(std::string(300, 'x') + "\xC3\xA9"), DocValue::Kind::Text},
         {"map", DocValue(DocMap{{"deviceAddress", 7}, {DocKey(std::int64_t{kMost}), "routingTable row"}}),
@@ -101,6 +105,8 @@ TEST(Document, KeysCompareByWhatTheyHoldHoweverTheyAreHeld) {
     EXPECT_TRUE(copy.identical(a));
     EXPECT_EQ(copy.text(), longText);
     EXPECT_NE(DocKey("systemCod"), DocKey("systemCode"));
+    EXPECT_NE(DocKey("activeChannels"), DocKey(std::string_view("activeChannels\0", 15)));
+    EXPECT_NE(DocKey("0123456789abcde"), DocKey("0123456789abcdef"));
     EXPECT_NE(DocKey("1"), DocKey(std::int64_t{1}));
     EXPECT_EQ(DocKey(std::int64_t{kMost}), DocKey(std::int64_t{kMost}));
     EXPECT_NE(DocKey(std::int64_t{kInPlace}), DocKey(std::int64_t{kInPlace - 1}));

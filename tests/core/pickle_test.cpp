@@ -266,6 +266,23 @@ TEST(PickleReader, LoadsReferencesFramesAndReplacedKeys) {
              inner.append(DocKey(20), DocValue(20));
              return DocMap{{"m", DocValue(inner)}, {"n", DocValue(inner)}};
          }()},
+        {"a key repeated within the first store of 17 text keys keeps its first place, and a later store finds it",
+         // {"m": i, "n": i}: i gets "t00".."t15" and "t03" again in one store, stored under "m",
+         // then, through its reference, "t05" again and a new "t16" before it is stored under "n"
+         [] {
+             std::string s = kProto + bytesOf({0x7D, 0x94, 0x28, 0x8C, 0x01, 'm', 0x94, 0x7D, 0x94, 0x28});
+             for (int k = 0; k < 16; ++k) s += bytesOf({0x8C, 0x03, 't', '0' + k / 10, '0' + k % 10, 0x4B, k});
+             s += bytesOf({0x8C, 0x03, 't', '0', '3', 0x4B, 99, 0x75, 0x8C, 0x01, 'n', 0x68, 0x02, 0x28, 0x8C, 0x03,
+                           't', '0', '5', 0x4B, 55, 0x8C, 0x03, 't', '1', '6', 0x4B, 16, 0x75, 0x75, 0x2E});
+             return s;
+         }(),
+         [] {
+             DocMap inner;
+             for (int k = 0; k < 17; ++k)
+                 inner.append(DocKey("t" + std::string(k < 10 ? "0" : "") + std::to_string(k)),
+                              DocValue(k == 3 ? 99 : k == 5 ? 55 : k));
+             return DocMap{{"m", DocValue(inner)}, {"n", DocValue(inner)}};
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

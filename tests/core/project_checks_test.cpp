@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "listaModelli/listaModelli.h"
+#include "rules/editor_rules.h"
 #include "rules/project_checks.h"
 
 using namespace ondaris;
@@ -294,6 +299,169 @@ TEST(ProjectChecks, ARuleListsItsFirstFindingsAndCountsTheRest) {
             EXPECT_EQ(ofRule[last]->radios, (std::vector<std::string>{"r0", names[last + 1]}));
         else
             EXPECT_EQ(ofRule[last]->radios, (std::vector<std::string>{names[last]}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The network rules between two radios, read pair by pair straight from their
+// values: the reference the grouped check must agree with, finding by finding.
+struct PairReference {
+    const ProjectDocument& project;
+
+    const Value* value(const ProjectRadio& radio, const char* key) const {
+        return radio.configurazione.find(key);
+    }
+    std::optional<std::int64_t> whole(const ProjectRadio& radio, const char* key) const {
+        const Value* v = value(radio, key);
+        return v ? v->toInt() : std::nullopt;
+    }
+    static int family(const ProjectRadio& radio) {
+        return isUhfModel(radio.model) ? 2 : isVhfModel(radio.model) ? 1 : 0;
+    }
+    /// Receive and transmit frequencies of the UHF channels in use; none when one is unusable.
+    std::optional<std::pair<std::set<double>, std::set<double>>> uhf(const ProjectRadio& radio) const {
+        const auto active = whole(radio, "activeChannels");
+        if (!active) return std::nullopt;
+        std::pair<std::set<double>, std::set<double>> channels;
+        const char* keys[3][2] = {{"freq_A_rx", "freq_A_tx"}, {"freq_B_rx", "freq_B_tx"}, {"freq_C_rx", "freq_C_tx"}};
+        for (int bit = 0; bit < 3; ++bit) {
+            if (!(*active & (1 << bit))) continue;
+            const Value* rx = value(radio, keys[bit][0]);
+            const Value* tx = value(radio, keys[bit][1]);
+            if (!rx || !tx || !rx->toReal() || !tx->toReal()) return std::nullopt;
+            channels.first.insert(*rx->toReal());
+            channels.second.insert(*tx->toReal());
+        }
+        return channels;
+    }
+    std::optional<bool> aes(const ProjectRadio& radio) const {
+        const Value* v = value(radio, "AES");
+        if (!v || !(v->isIntegral() || v->isReal())) return std::nullopt;
+        return v->truthy();
+    }
+
+    /// The rule radios a and a later b break, with the radios in the finding's order.
+    std::optional<std::pair<FindingRule, std::vector<std::string>>> pair(const ProjectRadio& a,
+                                                                         const ProjectRadio& b) const {
+        const auto found = [&](FindingRule rule, bool bFirst = false) {
+            return std::optional{std::pair{rule, bFirst ? std::vector{b.name, a.name} : std::vector{a.name, b.name}}};
+        };
+        if (family(a) == 0 || family(b) == 0) return std::nullopt;
+        if (family(a) != family(b)) return found(FindingRule::differentFamily);
+        const auto ca = whole(a, "canalization"), cb = whole(b, "canalization");
+        if (!ca || !cb) return std::nullopt;
+        if (*ca != *cb) return found(FindingRule::differentCanalization);
+        if (family(a) == 2) {
+            const auto ua = uhf(a), ub = uhf(b);
+            if (!ua || !ub) return std::nullopt;
+            const auto meets = [](const std::set<double>& tx, const std::set<double>& rx) {
+                return std::any_of(tx.begin(), tx.end(), [&](double f) { return rx.count(f) > 0; });
+            };
+            if (!meets(ua->second, ub->first)) return found(FindingRule::noCommonChannel);
+            if (!meets(ub->second, ua->first)) return found(FindingRule::noCommonChannel, true);
+        } else {
+            const auto ma = whole(a, "activeChannels"), mb = whole(b, "activeChannels");
+            if (!ma || !mb || *ca < 0 || *ca > 2) return std::nullopt;
+            const std::int64_t spacing = (std::int64_t{1} << editor::vhfChannels(static_cast<int>(*ca)).size()) - 1;
+            if ((*ma & *mb & spacing) == 0) return found(FindingRule::noCommonChannel);
+        }
+        const auto ea = aes(a), eb = aes(b);
+        if (!ea || !eb) return std::nullopt;
+        if (*ea != *eb) return found(FindingRule::aesOnOff);
+        const Value* ka = value(a, "AES_KEY");
+        const Value* kb = value(b, "AES_KEY");
+        if (!*ea || !ka || !kb || !ka->isText() || !kb->isText()) return std::nullopt;
+        const auto held = [](std::string key) {
+            key = key.substr(0, 16);
+            key.resize(16, '\0');
+            return key;
+        };
+        if (held(ka->text()) != held(kb->text())) return found(FindingRule::differentAesKeys);
+        return std::nullopt;
+    }
+
+    /// Every pair of radios of one system code in project order, each rule's
+    /// first findings as listed and the count of the rest on the last one.
+    std::vector<std::tuple<FindingRule, std::vector<std::string>, std::size_t>> findings() const {
+        std::map<FindingRule, std::vector<std::tuple<FindingRule, std::vector<std::string>, std::size_t>>> byRule;
+        const auto& radios = project.radios;
+        for (std::size_t i = 0; i < radios.size(); ++i)
+            for (std::size_t j = i + 1; j < radios.size(); ++j) {
+                const auto si = whole(radios[i], "systemCode"), sj = whole(radios[j], "systemCode");
+                if (!si || !sj || *si != *sj) continue;
+                if (auto f = pair(radios[i], radios[j])) {
+                    auto& listed = byRule[f->first];
+                    if (listed.size() < kMaxFindingsPerRule)
+                        listed.emplace_back(f->first, std::move(f->second), 0);
+                    else
+                        ++std::get<2>(listed.back());
+                }
+            }
+        std::vector<std::tuple<FindingRule, std::vector<std::string>, std::size_t>> all;
+        for (auto& [rule, listed] : byRule) all.insert(all.end(), listed.begin(), listed.end());
+        return all;
+    }
+};
+
+bool isPairRule(FindingRule rule) {
+    return rule == FindingRule::differentFamily || rule == FindingRule::differentCanalization ||
+           rule == FindingRule::noCommonChannel || rule == FindingRule::aesOnOff ||
+           rule == FindingRule::differentAesKeys;
+}
+
+// Generated plants with findings of every rule between radios: the check lists
+// the same pairs, in the same order, with the same counts of the rest, as the
+// reference that compares every pair.
+TEST(ProjectChecks, PairRulesAgreeWithEveryPairComparedOneByOne) {
+    const struct {
+        const char* what;
+        int radios;
+        int systems;
+        std::vector<int> models;
+        int spacings;     ///< canalization drawn from 0..spacings-1
+        int keys;         ///< AES keys drawn from this many
+        int unusable;     ///< one radio in this many has a value the rules cannot use (0: none)
+    } cases[] = {
+        {"both families, every rule", 90, 2, {K88_A, K88_B, K85_A, K20}, 2, 3, 7},
+        {"one family, channels and keys vary", 150, 1, {K88_A}, 1, 4, 0},
+        {"169 MHz radios, spacings and channel masks", 120, 3, {K85_A, K85_N}, 3, 2, 9},
+        {"many pairs past what a rule lists", 400, 1, {K88_A, K85_A}, 2, 5, 0},
+        {"every radio a key of its own", 200, 2, {K88_A}, 1, 200, 0},
+    };
+    const double frequencies[] = {868.1, 868.3, 869.525};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(static_cast<unsigned>(c.radios * 31 + c.systems));
+        const auto draw = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        std::vector<RadioSpec> specs;
+        for (int i = 0; i < c.radios; ++i) {
+            const int model = c.models[static_cast<std::size_t>(draw(static_cast<int>(c.models.size())))];
+            ParameterSet keys{{"systemCode", draw(c.systems) + 1}, {"deviceAddress", i % 250 + 1},
+                              {"targetAddress", (i + 1) % 250 + 1}, {"canalization", draw(c.spacings)},
+                              {"activeChannels", draw(7) + 1}, {"AES", draw(3) != 0},
+                              {"AES_KEY", "key" + std::to_string(draw(c.keys))}};
+            for (const char* f : {"freq_A_rx", "freq_A_tx", "freq_B_rx", "freq_B_tx", "freq_C_rx", "freq_C_tx"})
+                keys.set(f, frequencies[draw(3)]);
+            if (c.unusable != 0 && draw(c.unusable) == 0)
+                keys.set(std::vector<const char*>{"canalization", "AES", "activeChannels", "freq_B_tx"}[draw(4)], Value());
+            specs.push_back({"r" + std::to_string(i), model, keys});
+        }
+        const ProjectDocument plant = makeProject(specs);
+        std::vector<std::tuple<FindingRule, std::vector<std::string>, std::size_t>> checked;
+        for (const auto& finding : checkProject(plant))
+            if (isPairRule(finding.rule)) checked.emplace_back(finding.rule, finding.radios, finding.notListed);
+        const auto expected = PairReference{plant}.findings();
+        std::set<FindingRule> rules;
+        for (const auto& finding : expected) rules.insert(std::get<0>(finding));
+        EXPECT_GE(rules.size(), 2u);  // the plant has findings of several rules
+        ASSERT_EQ(checked.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(checked[k], expected[k]);
+        }
     }
 }
 

@@ -1431,6 +1431,25 @@ TEST_F(CliTest, ShowAndCheckAProject) {
 
 // The project as a network: an address used twice is an error (exit 1), a
 // target outside the project a warning (exit 0, printed).
+// A sound plant of 20,000 radios is a file of some 7 MB: check reads it whole.
+TEST_F(CliTest, CheckReadsAPlantOfTwentyThousandRadios) {
+    ProjectDocument plant{"Acquedotto", {}};
+    for (int i = 0; i < 20000; ++i) {
+        ParameterSet parameters = defaultParameters(K88_A);
+        parameters.set("systemCode", i / 250 + 1);
+        parameters.set("deviceAddress", i % 250 + 1);
+        parameters.set("targetAddress", (i + 1) % 250 + 1);
+        plant.radios.push_back({"Pozzo " + std::to_string(i + 1), parameters, {modelDisplayText(K88_A), K88_A}, K88_A});
+    }
+    const auto bytes = encodeProjectFile(plant);
+    ASSERT_TRUE(bytes) << bytes.error;
+    ASSERT_GT(bytes->size(), std::size_t{6} << 20);
+    ASSERT_TRUE(writeFileAtomically(path("plant.cfg"), *bytes));
+    const CliRun check = run({"check", path("plant.cfg")});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, path("plant.cfg") + ": fine (project 'Acquedotto', 20000 radios)\n");
+}
+
 TEST_F(CliTest, CheckReportsTheProjectsNetworkFindings) {
     const auto radio = [](const char* name, int address, int target) {
         ParameterSet parameters = defaultParameters(K88_A);

@@ -333,7 +333,7 @@ TEST_F(FilesTest, RefusedFilesChangeNothing) {
         {"no deviceMode", *encodeSingleRadioFile(withoutMode, {modelDisplayText(K85_A), K85_A}, {})},
         {"project radio without deviceMode",
          *encodeProjectFile({"P", {{"r", withoutMode, {modelDisplayText(K85_A), K85_A}, K85_A}}})},
-        {"too large", std::string(5u << 20, '\0')},
+        {"too large", std::string((64u << 20) + 1, '\0')},
         {"frequency beyond its word", *encodeSingleRadioFile(tooHighFrequency(), {modelDisplayText(K88_A), K88_A}, {})},
     };
 
