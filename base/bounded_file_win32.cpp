@@ -98,14 +98,19 @@ FileBytes readStandardInputBounded(std::uintmax_t limit) {
 
 Result<bool> writeStandardOutput(std::string_view bytes) {
     std::fflush(stdout);
-    ::_setmode(_fileno(stdout), _O_BINARY);
+    // Bytes as they are; the console's own mode comes back afterwards.
+    const int previous = ::_setmode(_fileno(stdout), _O_BINARY);
     while (!bytes.empty()) {
         const unsigned int part = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), 1u << 20));
         const int n = ::_write(_fileno(stdout), bytes.data(), part);
-        if (n < 0) return Result<bool>::failure("cannot write standard output: " + systemError(errno));
+        if (n < 0) {
+            const int error = errno;
+            if (previous != -1) ::_setmode(_fileno(stdout), previous);
+            return Result<bool>::failure("cannot write standard output: " + systemError(error));
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    ::_setmode(_fileno(stdout), _O_TEXT);
+    if (previous != -1) ::_setmode(_fileno(stdout), previous);
     return Result<bool>::success(true);
 }
 

@@ -33,7 +33,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -180,147 +185,155 @@ struct Options {
     bool version = false;  ///< --version: print it and end
 };
 
+/// An option value the simulator cannot use; its text is the message.
+struct BadValue {
+    std::string message;
+};
+
+/// The command line through CLI11: each option checks and stores its value, in
+/// the order given; a value given twice replaces the first, --fault adds up.
+/// False with the message in `error`, or with `error` empty for --help.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
-    bool haveModel = false, haveFirmware = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
+    CLI::App app;
+    app.set_help_flag();  // the usage text is this program's own
+    app.allow_extras();   // unknown words get this program's message below
+    app.allow_windows_style_options(false);
+    Settings& settings = options.settings;
+
+    // An option with a value: `apply` stores it, or gives the reason it cannot be used.
+    using Apply = std::function<std::optional<std::string>(const std::string&)>;
+    const auto option = [&app](const std::string& name, Apply apply) {
+        return app.add_option(name)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->each([apply = std::move(apply)](const std::string& text) {
+                if (auto problem = apply(text)) throw BadValue{*problem};
+            });
+    };
+    const auto store = [](std::string& out) {
+        return [&out](const std::string& text) -> std::optional<std::string> {
+            out = text;
+            return std::nullopt;
         };
-        std::string text;
+    };
+    const auto count = [](const char* name, auto& out) {
+        return [name, &out](const std::string& text) -> std::optional<std::string> {
+            long number = 0;
+            if (!parseInt(text, number) || number < 0) return std::string(name) + " takes a count";
+            out = number;
+            return std::nullopt;
+        };
+    };
+    const auto seed = [](const char* message, auto& out) {
+        return [message, &out](const std::string& text) -> std::optional<std::string> {
+            std::uint64_t number = 0;
+            if (!parseUnsigned(text, number)) return std::string(message);
+            out = number;
+            return std::nullopt;
+        };
+    };
+
+    CLI::Option* model = option("--model", [&](const std::string& text) -> std::optional<std::string> {
         long number = 0;
-        if (arg == "--model") {
-            if (!value(text)) return false;
-            if (auto model = ondaris::modelFromDisplayTextNoCase(text)) {
-                options.settings.model = *model;
-            } else if (parseInt(text, number) && ondaris::isValidModel(static_cast<int>(number))) {
-                options.settings.model = static_cast<int>(number);
-            } else {
-                error = "unknown model " + text;
-                return false;
-            }
-            haveModel = true;
-        } else if (arg == "--firmware") {
-            if (!value(text)) return false;
-            if (text != "new" && text != "old") {
-                error = "--firmware takes new or old";
-                return false;
-            }
-            options.settings.oldFirmware = text == "old";
-            haveFirmware = true;
-        } else if (arg == "--link") {
-            if (!value(options.link)) return false;
-        } else if (arg == "--baud") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0) {
-                error = "not a standard baud rate: " + text;
-                return false;
-            }
-            options.settings.baud = static_cast<int>(number);
-        } else if (arg == "--state") {
-            if (!value(options.stateFile)) return false;
-        } else if (arg == "--modbus-nodes") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0 || number > 255) {
-                error = "--modbus-nodes takes 0-255";
-                return false;
-            }
-            options.settings.modbusNodes = static_cast<int>(number);
-        } else if (arg == "--rssi") {
-            if (!value(text)) return false;
-            const auto parts = split(text, ',');
-            char* end1 = nullptr;
-            char* end2 = nullptr;
-            const double remote = parts.size() == 2 ? std::strtod(parts[0].c_str(), &end1) : 0;
-            const double local = parts.size() == 2 ? std::strtod(parts[1].c_str(), &end2) : 0;
-            if (parts.size() != 2 || !end1 || *end1 || !end2 || *end2) {
-                error = "--rssi takes REMOTE,LOCAL in dBm";
-                return false;
-            }
-            options.settings.remoteRssi16 = static_cast<int>(remote * 16);
-            options.settings.localRssi16 = static_cast<int>(local * 16);
-        } else if (arg == "--rssi-walk") {
-            std::uint64_t seed = 0;
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, seed)) {
-                error = "--rssi-walk takes a seed (a whole number)";
-                return false;
-            }
-            options.settings.rssiWalkSeed = seed;
-        } else if (arg == "--loss") {
-            if (!value(text)) return false;
-            if (!parsePercent(text, options.settings.lossBasisPoints)) {
-                error = "--loss takes a percentage from 0 to 100";
-                return false;
-            }
-        } else if (arg == "--latency") {
-            if (!value(text)) return false;
-            const auto parts = split(text, ',');
-            long jitter = 0;
-            if (parts.size() > 2 || !parseInt(parts[0], number) || number < 0 || number > 60000 ||
-                (parts.size() == 2 && (!parseInt(parts[1], jitter) || jitter < 0 || jitter > 60000))) {
-                error = "--latency takes MS or MS,JITTER in milliseconds";
-                return false;
-            }
-            options.settings.latencyMs = static_cast<int>(number);
-            options.settings.jitterMs = static_cast<int>(jitter);
-        } else if (arg == "--seed") {
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, options.settings.seed)) {
-                error = "--seed takes a whole number";
-                return false;
-            }
-        } else if (arg == "--counts") {
-            if (!value(options.countsFile)) return false;
-        } else if (arg == "--fault") {
-            if (!value(text)) return false;
-            if (!parseFault(text, options.settings)) {
-                error = "bad fault " + text;
-                return false;
-            }
-        } else if (arg == "--silent-after") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0) {
-                error = "--silent-after takes a count";
-                return false;
-            }
-            options.settings.silentAfter = number;
-        } else if (arg == "--hang-up-after") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0) {
-                error = "--hang-up-after takes a count";
-                return false;
-            }
-            options.settings.hangUpAfter = number;
-        } else if (arg == "--noise") {
-            std::uint64_t seed = 0;
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, seed)) {
-                error = "--noise takes a seed (a whole number)";
-                return false;
-            }
-            options.settings.noiseSeed = seed;
-        } else if (arg == "--no-wire-time") {
-            options.settings.wireTime = false;
-        } else if (arg == "--verbose") {
-            options.settings.verbose = true;
-        } else if (arg == "--version") {
-            options.version = true;
-            return true;
-        } else if (arg == "--help" || arg == "-h") {
-            error.clear();
-            return false;
+        if (auto code = ondaris::modelFromDisplayTextNoCase(text)) {
+            settings.model = *code;
+        } else if (parseInt(text, number) && ondaris::isValidModel(static_cast<int>(number))) {
+            settings.model = static_cast<int>(number);
         } else {
-            error = "unknown option " + arg;
-            return false;
+            return "unknown model " + text;
         }
+        return std::nullopt;
+    });
+    CLI::Option* firmware = option("--firmware", [&](const std::string& text) -> std::optional<std::string> {
+        if (text != "new" && text != "old") return "--firmware takes new or old";
+        settings.oldFirmware = text == "old";
+        return std::nullopt;
+    });
+    option("--link", store(options.link));
+    option("--baud", [&](const std::string& text) -> std::optional<std::string> {
+        long number = 0;
+        if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0)
+            return "not a standard baud rate: " + text;
+        settings.baud = static_cast<int>(number);
+        return std::nullopt;
+    });
+    option("--state", store(options.stateFile));
+    option("--modbus-nodes", [&](const std::string& text) -> std::optional<std::string> {
+        long number = 0;
+        if (!parseInt(text, number) || number < 0 || number > 255) return "--modbus-nodes takes 0-255";
+        settings.modbusNodes = static_cast<int>(number);
+        return std::nullopt;
+    });
+    option("--rssi", [&](const std::string& text) -> std::optional<std::string> {
+        const auto parts = split(text, ',');
+        char* end1 = nullptr;
+        char* end2 = nullptr;
+        const double remote = parts.size() == 2 ? std::strtod(parts[0].c_str(), &end1) : 0;
+        const double local = parts.size() == 2 ? std::strtod(parts[1].c_str(), &end2) : 0;
+        if (parts.size() != 2 || !end1 || *end1 || !end2 || *end2) return "--rssi takes REMOTE,LOCAL in dBm";
+        settings.remoteRssi16 = static_cast<int>(remote * 16);
+        settings.localRssi16 = static_cast<int>(local * 16);
+        return std::nullopt;
+    });
+    option("--rssi-walk", seed("--rssi-walk takes a seed (a whole number)", settings.rssiWalkSeed));
+    option("--loss", [&](const std::string& text) -> std::optional<std::string> {
+        if (!parsePercent(text, settings.lossBasisPoints)) return "--loss takes a percentage from 0 to 100";
+        return std::nullopt;
+    });
+    option("--latency", [&](const std::string& text) -> std::optional<std::string> {
+        const auto parts = split(text, ',');
+        long number = 0, jitter = 0;
+        if (parts.size() > 2 || !parseInt(parts[0], number) || number < 0 || number > 60000 ||
+            (parts.size() == 2 && (!parseInt(parts[1], jitter) || jitter < 0 || jitter > 60000)))
+            return "--latency takes MS or MS,JITTER in milliseconds";
+        settings.latencyMs = static_cast<int>(number);
+        settings.jitterMs = static_cast<int>(jitter);
+        return std::nullopt;
+    });
+    option("--seed", seed("--seed takes a whole number", settings.seed));
+    option("--counts", store(options.countsFile));
+    option("--fault", [&](const std::string& text) -> std::optional<std::string> {
+        if (!parseFault(text, settings)) return "bad fault " + text;
+        return std::nullopt;
+    });
+    option("--silent-after", count("--silent-after", settings.silentAfter));
+    option("--hang-up-after", count("--hang-up-after", settings.hangUpAfter));
+    option("--noise", seed("--noise takes a seed (a whole number)", settings.noiseSeed));
+    CLI::Option* noWireTime = app.add_flag("--no-wire-time");
+    CLI::Option* verbose = app.add_flag("--verbose");
+    CLI::Option* version = app.add_flag("--version");
+    CLI::Option* help = app.add_flag("-h,--help");
+
+    // CLI11 reads the line from its end: hand it the words in reverse.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        app.parse(reversed);
+    } catch (const BadValue& bad) {
+        error = bad.message;
+        return false;
+    } catch (const CLI::ArgumentMismatch&) {
+        // Only an option at the end of the line can miss its value.
+        error = words.back() + " needs a value";
+        return false;
+    } catch (const CLI::ParseError& failure) {
+        error = failure.what();
+        return false;
     }
-    if (!haveModel || !haveFirmware || options.link.empty()) {
+    if (help->count() > 0) {
+        error.clear();
+        return false;
+    }
+    if (version->count() > 0) {
+        options.version = true;
+        return true;
+    }
+    if (!app.remaining().empty()) {
+        error = "unknown option " + app.remaining().front();
+        return false;
+    }
+    if (noWireTime->count() > 0) settings.wireTime = false;
+    if (verbose->count() > 0) settings.verbose = true;
+    if (model->count() == 0 || firmware->count() == 0 || options.link.empty()) {
         error = "--model, --firmware and --link are required";
         return false;
     }
