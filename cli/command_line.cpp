@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 17> kSubcommands = {
+// A new subcommand is its own file (its Subcommand beside its run function)
+// and one entry here, in the place the overview lists it.
+constexpr const Subcommand* kSubcommands[] = {
     &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
     &kGraphCommand,    &kConvertCommand, &kBackupsCommand, &kRestoreCommand,
