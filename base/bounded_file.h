@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -24,5 +25,13 @@ using FileBytes = Result<std::string, FileRefusal>;
 
 /// The whole file, at most `limit` bytes. The reason names the path.
 FileBytes readFileBounded(const std::filesystem::path& path, std::uintmax_t limit);
+
+/// All of standard input (a pipe, a file, a terminal) until its end, at most
+/// `limit` bytes: `-` named as a file. Read as bytes, whatever the system.
+FileBytes readStandardInputBounded(std::uintmax_t limit);
+
+/// Writes all the bytes to standard output, as bytes, and flushes it; false
+/// with the reason when the output refuses them (a closed pipe, a full disk).
+Result<bool> writeStandardOutput(std::string_view bytes);
 
 }  // namespace ondaris

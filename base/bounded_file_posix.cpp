@@ -1,6 +1,7 @@
 #include "base/bounded_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -78,6 +79,38 @@ FileBytes readFileBounded(const std::filesystem::path& path, std::uintmax_t limi
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return FileBytes::success(std::move(bytes));
+}
+
+FileBytes readStandardInputBounded(std::uintmax_t limit) {
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FileBytes::failure("cannot read standard input: " + systemError(errno), FileRefusal::cannotRead);
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > limit)
+            return FileBytes::failure("standard input is larger than " + std::to_string(limit / 1024) + " KiB",
+                                      FileRefusal::tooLarge);
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return FileBytes::success(std::move(bytes));
+}
+
+Result<bool> writeStandardOutput(std::string_view bytes) {
+    // Whatever went to std::cout before comes first.
+    std::fflush(stdout);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result<bool>::failure("cannot write standard output: " + systemError(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Result<bool>::success(true);
 }
 
 }  // namespace ondaris

@@ -1,6 +1,8 @@
 #include "base/bounded_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -74,6 +76,42 @@ FileBytes readFileBounded(const std::filesystem::path& path, std::uintmax_t limi
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return FileBytes::success(std::move(bytes));
+}
+
+FileBytes readStandardInputBounded(std::uintmax_t limit) {
+    // A configuration file is bytes: no CR LF translation, no end at a Ctrl-Z.
+    ::_setmode(_fileno(stdin), _O_BINARY);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const int n = ::_read(_fileno(stdin), chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0)
+            return FileBytes::failure("cannot read standard input: " + systemError(errno), FileRefusal::cannotRead);
+        if (bytes.size() + static_cast<std::size_t>(n) > limit)
+            return FileBytes::failure("standard input is larger than " + std::to_string(limit / 1024) + " KiB",
+                                      FileRefusal::tooLarge);
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return FileBytes::success(std::move(bytes));
+}
+
+Result<bool> writeStandardOutput(std::string_view bytes) {
+    std::fflush(stdout);
+    // Bytes as they are; the console's own mode comes back afterwards.
+    const int previous = ::_setmode(_fileno(stdout), _O_BINARY);
+    while (!bytes.empty()) {
+        const unsigned int part = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        const int n = ::_write(_fileno(stdout), bytes.data(), part);
+        if (n < 0) {
+            const int error = errno;
+            if (previous != -1) ::_setmode(_fileno(stdout), previous);
+            return Result<bool>::failure("cannot write standard output: " + systemError(error));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (previous != -1) ::_setmode(_fileno(stdout), previous);
+    return Result<bool>::success(true);
 }
 
 }  // namespace ondaris

@@ -33,6 +33,8 @@ struct Options {
     bool rs485 = false;     ///< serial type 0: a 5 s configuration break instead of 1 s
     bool oldFirst = false;  ///< search the old-firmware protocol first
     bool json = false;
+    bool quiet = false;    ///< -q: errors only on stderr (no notices, no progress)
+    bool verbose = false;  ///< -v: every exchange with the modem on stderr
 
     // read
     std::optional<std::string> output;
@@ -171,8 +173,25 @@ std::string versionText();
 /// Writes "ondaris-cli SUB: message" as one line on stderr.
 void printError(const Options& options, std::string_view message);
 void printError(std::string_view subcommand, std::string_view message);
-/// A notice that is not an error (what the user must do by hand), one line on stderr.
+/// A notice that is not an error (what the user must do by hand), one line on
+/// stderr; nothing with -q.
 void printNotice(const Options& options, std::string_view message);
+
+/// The last error line this run printed (without its "ondaris-cli SUB: "), if any.
+std::optional<std::string> lastErrorMessage();
+
+/// With --json, a run that fails without having printed its result says why on
+/// stdout too: {"format": ..., "version": ..., "error": {"message": ..., "status": N}}.
+void printJsonError(std::string_view message, int status);
+
+/// Whether the words of a command line ask for --json (before any "--"), for
+/// a line that could not be parsed.
+bool asksForJson(const std::vector<std::string>& arguments);
+
+/// --port auto: the one port on which discovery finds a modem of --model; false,
+/// with what was found printed, when there is none or more than one.
+inline constexpr std::string_view kAutoPort = "auto";
+bool resolveAutoPort(Options& options);
 
 /// Many lines as printError writes them, gathered and written to stderr in large
 /// blocks: stderr is unbuffered, and a check of a big project prints tens of

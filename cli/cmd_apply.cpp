@@ -143,8 +143,8 @@ int runApply(const Options& options) {
         json["radio"] = radio->name;
         json["model"] = entry.model;
         json["port"] = entry.port;
-        json["bootloader"] = versions.bootloaderVer ? Json(*versions.bootloaderVer) : Json(nullptr);
-        json["firmware"] = versions.firmwareVer ? Json(*versions.firmwareVer) : Json(nullptr);
+        json["bootloaderVer"] = versions.bootloaderVer ? Json(*versions.bootloaderVer) : Json(nullptr);
+        json["firmwareVer"] = versions.firmwareVer ? Json(*versions.firmwareVer) : Json(nullptr);
         json["sha256"] = entry.sha256;
         json["changes"] = changes;
         json["log"] = log.string();

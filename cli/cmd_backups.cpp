@@ -35,7 +35,7 @@ int runBackups(const Options& options) {
             entry["file"] = backup.file.string();
             json.push_back(std::move(entry));
         }
-        printJson(json);
+        printJsonList("backups", std::move(json));
         return kSuccess;
     }
     if (list.empty()) std::cout << escapeControls("No backups in '" + folder->string() + "'.") << "\n";
@@ -63,7 +63,7 @@ anything: what the modem held, read just before the write, as a text-form
 configuration file in $XDG_DATA_HOME/ondaris/backups
 (~/.local/share/ondaris/backups; on Windows %LOCALAPPDATA%\Ondaris\backups),
 newest first: time (UTC), port, model, system code, address, file. --json
-gives an array of {time, port, model, systemCode, address, file}.
+gives them as "backups": {time, port, model, systemCode, address, file}.
 
 Example: ondaris-cli backups
 )",

@@ -16,6 +16,7 @@ int runConvert(const Options& options) {
         return kUsage;
     }
     const std::string& out = options.arguments[1];
+    if (!standardOutputFree(options, out)) return kUsage;
     // Read as a configuration, so that only what the window would open is converted.
     auto document = openDecoded(options, in,
                                 [&in](std::string_view bytes) { return configfile::documentFromBytes(in, bytes); });

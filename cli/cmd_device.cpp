@@ -59,7 +59,7 @@ int runPorts(const Options& options) {
     if (options.json) {
         Json json = Json::array();
         for (const PortDescription& port : ports) json.push_back(portJson(port));
-        printJson(json);
+        printJsonList("ports", std::move(json));
     } else {
         for (const PortDescription& port : ports) std::cout << escapeControls(portLine(port)) << "\n";
     }
@@ -74,7 +74,8 @@ int runInfo(const Options& options) {
     if (options.json) {
         Json json = Json::object();
         json["port"] = *options.port;
-        json["model"] = modelText(session.model());
+        json["model"] = std::string(displayCode(session.model()));
+        json["modelName"] = modelText(session.model());
         json["firmware"] = session.newFirmware() ? "new" : "old";
         json["bootloaderVer"] = optionalText(info.bootloaderVer);
         json["firmwareVer"] = optionalText(info.firmwareVer);
@@ -83,7 +84,7 @@ int runInfo(const Options& options) {
             json["boardType"] = Json::array({version->boardType[0], version->boardType[1]});
         else
             json["boardType"] = nullptr;
-        json["radio"] = session.radioKindText();
+        json["radioKind"] = radioKindJson(session.outcome().version());
         printJson(json);
     } else {
         std::cout << "Port: " << escapeControls(*options.port) << "\n"
@@ -101,6 +102,7 @@ int runInfo(const Options& options) {
 }
 
 int runRead(const Options& options) {
+    if (options.output && !standardOutputFree(options, *options.output)) return kUsage;
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
     const auto parameters = session.readConfiguration();
@@ -115,7 +117,7 @@ int runRead(const Options& options) {
     }
     if (options.json) {
         printJson(documentToJson(singleRadioToDocument(*parameters, model, info)));
-    } else {
+    } else if (!options.output || !isStandardStream(*options.output)) {
         std::cout << formatParameterSet(*parameters) << std::flush;
     }
     return kSuccess;
@@ -201,7 +203,7 @@ int runWrite(const Options& options) {
                 difference["stored"] = line.stored;
                 differences.push_back(difference);
             }
-            printJson(differences);
+            printJsonList("differences", std::move(differences));
         } else {
             for (const Line& line : lines)
                 std::cout << escapeControls(line.label + " (" + line.key + ")" +
@@ -225,7 +227,8 @@ int runWrite(const Options& options) {
         json["verified"] = !options.noVerify;
         json["file"] = path;
         json["radio"] = options.radio ? Json(*options.radio) : Json(nullptr);
-        json["model"] = modelText(chosen.model);
+        json["model"] = std::string(displayCode(chosen.model));
+        json["modelName"] = modelText(chosen.model);
         printJson(json);
     } else {
         std::cout << escapeControls("Configuration of '" + path + "'" +
@@ -392,7 +395,7 @@ RM/RD for the others); otherwise nothing is sent. After the write
 the configuration is read back and compared with what was sent (the pulse
 counter left out): "written and verified" when the modem holds it; otherwise
 each differing field is listed with the value sent and the value stored
-(--json: an array of {key, label, sent, stored}) and the exit status is 1, as
+(--json: "differences": {key, label, sent, stored}) and the exit status is 1, as
 it is when the read-back fails. Ctrl+C finishes the exchange in progress, then
 stops (exit status 130); the modem then holds part of the configuration.
   --radio NAME    the radio of a project file to write

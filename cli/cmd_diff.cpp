@@ -59,7 +59,7 @@ int report(const Options& options, const Side& first, const Side& second, CodecC
         return kTrouble;
     }
     if (options.json) {
-        printJson(differences.json);
+        printJsonList("differences", differences.json);
     } else {
         // Values from a file may hold anything: each line is escaped on its own.
         for (const auto& line : differences.lines) std::cout << escapeControls(line) << "\n";
@@ -192,7 +192,7 @@ shows them:
   Radio Address (deviceAddress): 16 -> 17
 then the routing rows, matched by node number, that were added, removed or
 changed. With a file and the modem the file is the first side. --json gives
-an array of {key, label, from, to} (routing rows also carry idNodo and change,
+"differences": {key, label, from, to} (routing rows also carry idNodo and change,
 and the rows as objects).
   --radio NAME    the radio of a project file (the first file)
   --radio-b NAME  the radio of a project file given as the second file

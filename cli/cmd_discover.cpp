@@ -54,7 +54,7 @@ Json modemJson(const PortDiscovery& port, const std::vector<DiscoveryTry>& tries
     json["boardType"] =
         modem.version ? Json::array({modem.version->boardType[0], modem.version->boardType[1]}) : Json(nullptr);
     json["radioType"] = modem.version ? Json(modem.version->frequencyRadioType) : Json(nullptr);
-    json["radio"] = radioKindShortText(modem);
+    json["radioKind"] = radioKindJson(modem.version ? &*modem.version : nullptr);
     json["model"] = modem.model ? Json(std::string(displayCode(*modem.model))) : Json(nullptr);
     json["familyMismatch"] = modem.familyMismatch;
     return json;
@@ -74,7 +74,7 @@ int runDiscover(const Options& options) {
     }
 
     const InterruptScope interrupt;
-    ProgressBar bar("discovering");
+    ProgressBar bar("discovering", !options.quiet);
     commands link;
     std::vector<DiscoveryTry> tries;
     const DiscoveryResult result = discoverModems(
@@ -103,7 +103,7 @@ int runDiscover(const Options& options) {
                                          std::string(displayCode(*port.modem->model)));
         }
     }
-    if (options.json) printJson(json);
+    if (options.json) printJsonList("ports", std::move(json));
     if (result.stopped) {
         printError(options, "interrupted: " + std::to_string(result.ports.size()) + " port(s) tried, " +
                                 std::to_string(found) + " modem(s) found");
@@ -111,6 +111,52 @@ int runDiscover(const Options& options) {
     }
     if (found == 0) printError(options, "no modem found");
     return found > 0 ? kSuccess : kFailure;
+}
+
+bool resolveAutoPort(Options& options) {
+    const Subcommand* sub = findSubcommand(options.subcommand);
+    if (!sub || !sub->device || options.port != kAutoPort || !options.model) return true;
+    const std::string code(displayCode(*options.model));
+    DiscoveryRequest request;
+    request.models = {*options.model};
+    request.serialType = options.rs485 ? 0 : 1;
+    request.preferredRate = options.baud;
+    const InterruptScope interrupt;
+    ProgressBar bar("looking for the " + code, !options.quiet);
+    commands link;
+    const DiscoveryResult result = discoverModems(
+        link, request, [&](const DiscoveryTry& done) { bar.update(done.number, done.planned); },
+        InterruptScope::requested);
+    bar.finish();
+    if (result.stopped) {
+        printError(options, "interrupted while looking for the " + code + " of --port auto");
+        return false;
+    }
+    std::vector<std::string> ofTheModel, others;
+    for (const PortDiscovery& port : result.ports) {
+        if (!port.modem) continue;
+        (port.modem->familyMismatch ? others : ofTheModel).push_back(port.port);
+    }
+    const auto listed = [](const std::vector<std::string>& ports) {
+        std::string text;
+        for (const std::string& port : ports) text += (text.empty() ? "'" : ", '") + port + "'";
+        return text;
+    };
+    if (ofTheModel.size() == 1) {
+        options.port = ofTheModel.front();
+        options.ports = ofTheModel;
+        return true;
+    }
+    if (ofTheModel.empty()) {
+        printError(options, "--port auto: no " + code + " found on " + std::to_string(result.ports.size()) +
+                                " port(s) tried" +
+                                (others.empty() ? std::string() : "; a modem of the other frequency family answers on " +
+                                                                      listed(others)));
+    } else {
+        printError(options, "--port auto: a " + code + " answers on each of " + listed(ofTheModel) +
+                                "; name the one meant with --port");
+    }
+    return false;
 }
 
 const Subcommand kDiscoverCommand{
@@ -129,11 +175,13 @@ port. Prints one line per modem found:
 Progress goes to stderr. Without --model, the access sequences of every model
 are tried; with it, only that model's, and a new-firmware modem of the other
 frequency family is pointed out.
-  --port P        a port to try (may be given several times)
-  --model CODE    the model: K85-A, K85-T, K88-A, K88-B or K88-T
-  --baud N        the rate tried first (the one the window has stored)
+  -p, --port P    a port to try (may be given several times)
+  -m, --model CODE  the model: K85-A, K85-T, K88-A, K88-B or K88-T
+  -b, --baud N    the rate tried first (the one the window has stored)
   --rs485         the modems are on RS-485 (5 s configuration break)
-  --json          an array with one object per port tried
+  -v, --verbose   every exchange with the modems on stderr
+  -q, --quiet     errors only on stderr: no progress, no notices
+  --json          an object whose "ports" has one object per port tried
 Ctrl+C stops between two tries and prints what was found so far (exit 130).
 The ports are tried at the same time: the whole discovery takes about as
 long as its slowest port, at most about 17 s with --model, 27 s without.

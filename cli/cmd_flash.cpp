@@ -87,7 +87,7 @@ int runFlash(const Options& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     std::cerr << "Programming the device" << std::endl;
-    ProgressBar progress("programming");
+    ProgressBar progress("programming", !options.quiet);
     const ProgramResult programmed = link.ProgramDeviceFromText(
         text, [&](int line, int total) { progress.update(line, total); }, InterruptScope::requested);
     progress.finish();

@@ -45,7 +45,7 @@ int runGraph(const Options& options) {
     if (options.json) {
         Json json = Json::object();
         json["file"] = out;
-        json["format"] = format;
+        json["pictureFormat"] = format;
         json["radios"] = project->radios.size();
         json["outlined"] = Json(std::vector<std::string>(outlined.begin(), outlined.end()));
         printJson(json);

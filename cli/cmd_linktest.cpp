@@ -106,11 +106,6 @@ Json summaryJson(const LinkTestStatistics& stats) {
     return json;
 }
 
-/// One JSON object on one line (JSON Lines).
-void printJsonLine(const Json& json) {
-    std::cout << json.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
-}
-
 /// The line a terminal shows during the test, rewritten in place.
 std::string liveStatus(const LinkTestStatistics& stats, const LinkTestTick* last, std::chrono::seconds elapsed) {
     const long long s = elapsed.count();

@@ -32,6 +32,7 @@ std::int64_t effective(const ProjectRadio& radio, const ParameterSet& defaults, 
 
 int runProjectNew(const Options& options) {
     const std::string& out = options.arguments.at(0);
+    if (!standardOutputFree(options, out)) return kUsage;
     if (!options.templateFile || !options.planFile) {
         printError(options, std::string("project new needs ") + (options.templateFile ? "" : "--template RADIO.cfg ") +
                                 (options.planFile ? "" : "--plan PLAN.csv ") +
@@ -98,7 +99,7 @@ int runProjectNew(const Options& options) {
         for (const auto& finding : findings) entries.push_back(findingToJson(finding));
         json["findings"] = std::move(entries);
         printJson(json);
-    } else {
+    } else if (!isStandardStream(out)) {
         std::cout << escapeControls(out + ": project '" + project.projectName + "', " +
                                     countText(project.radios.size(), "radio", "radios") + " from " + planPath +
                                     (warnings ? ", " + countText(warnings, "warning", "warnings") : std::string()))
@@ -190,6 +191,7 @@ int runProjectExtract(const Options& options) {
                                 (options.output ? "" : "-o RADIO.cfg ") + "(the radio, and the file to write it to)");
         return kUsage;
     }
+    if (!standardOutputFree(options, *options.output)) return kUsage;
     const auto project = openProject(options, path);
     if (!project) return kFailure;
     const ProjectRadio* radio = findRadio(options, path, *project, *options.radio);
@@ -205,7 +207,7 @@ int runProjectExtract(const Options& options) {
         json["radio"] = radio->name;
         json["modelName"] = radio->modello.modelName;
         printJson(json);
-    } else {
+    } else if (!isStandardStream(*options.output)) {
         std::cout << escapeControls(*options.output + ": radio '" + radio->name + "' of project '" +
                                     project->projectName + "', " + radio->modello.modelName)
                   << std::endl;

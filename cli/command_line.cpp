@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -22,7 +23,9 @@ namespace {
 
 constexpr std::string_view kProgram = "ondaris-cli";
 
-constexpr std::array<const Subcommand*, 18> kSubcommands = {
+// A new subcommand is its own file (its Subcommand beside its run function)
+// and one entry here, in the place the overview lists it.
+constexpr const Subcommand* kSubcommands[] = {
     &kPortsCommand, &kDiscoverCommand, &kInfoCommand,  &kReadCommand,  &kWriteCommand,   &kDiffCommand, &kApplyCommand,
     &kCounterCommand, &kFlashCommand,  &kLinkTestCommand, &kShowCommand, &kCheckCommand, &kProjectCommand,
     &kGraphCommand,    &kConvertCommand, &kBackupsCommand, &kRestoreCommand,
@@ -59,13 +62,19 @@ void addDeviceOptions(OptionSetup& setup) {
     setup.flag("--old-first", [](Options& options) { options.oldFirst = true; });
 }
 
+constexpr std::string_view kPortVariable = "ONDARIS_PORT";
+
 constexpr std::string_view kCommonHelp = R"(Common options of the device subcommands:
-  --port P        serial port of the modem, as 'ondaris-cli ports' lists it (required)
-  --model CODE    model of the modem: K85-A, K85-T, K88-A, K88-B or K88-T (required)
-  --baud N        rate of the framed protocol, default 115200
+  -p, --port P    serial port of the modem, as 'ondaris-cli ports' lists it
+                  (required; ONDARIS_PORT gives it when absent; 'auto': the one
+                  port on which 'discover' finds a modem of the model)
+  -m, --model CODE  model of the modem: K85-A, K85-T, K88-A, K88-B or K88-T (required)
+  -b, --baud N    rate of the framed protocol, default 115200
   --rs485         the modem is on RS-485 (5 s configuration break instead of 1 s)
   --old-first     look for old firmware first (the window's second search order)
-  --json          machine-readable output on stdout
+  -v, --verbose   every exchange with the modem on stderr, as ONDARIS_TRACE has it
+  -q, --quiet     errors only on stderr: no notices, no progress
+  --json          machine-readable output on stdout; a failure is an "error" object
   -h, --help      this text
 The RTU models (K85-T, K88-T) get no configuration break: put the modem into
 configuration mode by hand first.
@@ -232,7 +241,7 @@ OptionSetup& OptionSetup::flag(std::string_view names, std::function<void(Option
 }
 
 void addModelOption(OptionSetup& setup) {
-    setup.value("--model", [](Options& options, const std::string& value) -> std::optional<std::string> {
+    setup.value("-m,--model", [](Options& options, const std::string& value) -> std::optional<std::string> {
         const auto model = modelFromDisplayTextNoCase(value);
         if (!model) return "unknown model '" + value + "'; the models are " + modelCodes();
         options.model = model;
@@ -252,12 +261,13 @@ void addModemLineOptions(OptionSetup& setup, PortCount ports) {
         return std::nullopt;
     };
     if (ports == PortCount::several) {
-        setup.values("--port", port);
+        setup.values("-p,--port", port);
     } else {
-        setup.value("--port", port);
+        setup.value("-p,--port", port);
     }
     addModelOption(setup);
-    setup.number("--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
+    setup.flag("-v,--verbose", [](Options& options) { options.verbose = true; });
+    setup.number("-b,--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
     setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
 }
 
@@ -292,6 +302,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     OptionTable::Entry& json = table.declare("--json", true, nullptr);
     json.takenByAll = true;
     json.set = [](Options& options) { options.json = true; };
+    OptionTable::Entry& quiet = table.declare("-q,--quiet", true, nullptr);
+    quiet.takenByAll = true;
+    quiet.set = [](Options& options) { options.quiet = true; };
     OptionTable::Entry& version = table.declare("--version", true, nullptr);
 
     const auto addPositionals = [](CLI::App& sub) {
@@ -473,8 +486,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
                                   sub->name);
     }
     if (sub->device && !withoutModem) {
+        if (!options.port) {
+            // A station or a script sets the port once for every run.
+            const char* fromEnvironment = std::getenv(std::string(kPortVariable).c_str());
+            if (fromEnvironment && *fromEnvironment) options.port = fromEnvironment;
+        }
         if (!options.port)
-            return usageError("missing --port P (the serial port; '" + std::string(kProgram) + " ports' lists them)",
+            return usageError("missing --port P (the serial port; '" + std::string(kProgram) + " ports' lists them; " +
+                                  std::string(kPortVariable) + " may give it)",
                               sub->name);
         if (!options.model) return usageError("missing --model CODE (one of " + modelCodes() + ")", sub->name);
     }
@@ -522,7 +541,28 @@ void writeStderr(std::string_view text) {
 
 }  // namespace
 
+namespace {
+std::optional<std::string> lastError;
+}  // namespace
+
+std::optional<std::string> lastErrorMessage() { return lastError; }
+
+bool asksForJson(const std::vector<std::string>& arguments) {
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    return std::find(arguments.begin(), end, "--json") != end;
+}
+
+void printJsonError(std::string_view message, int status) {
+    Json error = Json::object();
+    error["message"] = std::string(message);
+    error["status"] = status;
+    Json json = Json::object();
+    json["error"] = std::move(error);
+    printJson(json);
+}
+
 void printError(std::string_view subcommand, std::string_view message) {
+    lastError = std::string(message);
     // Written in one piece, so that lines of two processes never mix.
     std::string line;
     appendErrorLine(line, errorPrefix(subcommand), message);
@@ -537,6 +577,7 @@ ErrorLines::ErrorLines(const Options& options) {
 ErrorLines::~ErrorLines() { flush(); }
 
 void ErrorLines::add(std::string_view message) {
+    lastError = std::string(message);
     constexpr std::size_t kBlock = 64 * 1024;
     if (block_.capacity() < kBlock) block_.reserve(kBlock + 1024);
     appendErrorLine(block_, prefix_, message);
@@ -554,6 +595,11 @@ void printError(const Options& options, std::string_view message) {
     printError(subcommandOf(options, storage), message);
 }
 
-void printNotice(const Options& options, std::string_view message) { printError(options, message); }
+void printNotice(const Options& options, std::string_view message) {
+    if (options.quiet) return;
+    std::string storage, line;
+    appendErrorLine(line, errorPrefix(subcommandOf(options, storage)), message);
+    writeStderr(line);
+}
 
 }  // namespace ondaris::cli

@@ -6,6 +6,8 @@
 
 #include "base/console.h"
 #include "cli/cli.h"
+#include "cli/output.h"
+#include "comunication/serial_trace.h"
 
 int main(int argc, char** argv) {
     using namespace ondaris::cli;
@@ -14,9 +16,10 @@ int main(int argc, char** argv) {
     const ParseResult parsed = parseCommandLine(arguments);
     if (parsed.error) {
         printError(parsed.error->subcommand, parsed.error->message);
+        if (asksForJson(arguments)) printJsonError(parsed.error->message, kUsage);
         return kUsage;
     }
-    const Options& options = *parsed.options;
+    Options options = *parsed.options;
     if (options.help) {
         std::cout << helpText(options.subcommand);
         return kSuccess;
@@ -33,11 +36,18 @@ int main(int argc, char** argv) {
     int (*run)(const Options&) = subcommand->run;
     for (const Action& action : subcommand->actions)
         if (action.name == options.action) run = action.run;
+    if (options.verbose) ondaris::setTraceOnStandardError(true);
+    int status = kFailure;
     try {
-        return run(options);
+        status = resolveAutoPort(options) ? run(options) : kFailure;
     } catch (const std::exception& e) {
         // Nothing below is meant to throw; if something does, it is still one line and status 1.
         printError(options, std::string("unexpected failure: ") + e.what());
-        return kFailure;
+        status = kFailure;
     }
+    // A run that printed its result (diff's differences, info of a modem of
+    // the other family) has said everything in it; stdout holds one object.
+    if (options.json && status != kSuccess && !jsonPrinted())
+        printJsonError(lastErrorMessage().value_or("failed"), status);
+    return status;
 }

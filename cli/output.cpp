@@ -1,4 +1,5 @@
 #include "cli/output.h"
+#include "comunication/connected_modem.h"
 
 #include <unistd.h>
 
@@ -236,13 +237,48 @@ std::string realText(double value) {
     return result;
 }
 
-void printJson(const Json& json) {
-    std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
+namespace {
+bool printedJson = false;
+
+std::string jsonText(const Json& object, int indent) {
+    printedJson = true;
+    return withEnvelope(object).dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+}  // namespace
+
+Json withEnvelope(const Json& object) {
+    Json json = Json::object();
+    json["format"] = kJsonFormat;
+    json["version"] = kJsonVersion;
+    for (const auto& [key, value] : object.items()) json[key] = value;
+    return json;
 }
 
-ProgressBar::ProgressBar(std::string label) : label_(std::move(label)), terminal_(isatty(STDERR_FILENO) == 1) {}
+Json radioKindJson(const VersionRecord* version) {
+    if (!version) return nullptr;
+    std::string text = radioKindText(*version);
+    constexpr std::string_view kPrefix = "Radio: ";
+    if (text.starts_with(kPrefix)) text.erase(0, kPrefix.size());
+    return text;
+}
+
+void printJson(const Json& object) { std::cout << jsonText(object, 2) << std::endl; }
+
+void printJsonList(std::string_view field, Json list) {
+    Json object = Json::object();
+    object[std::string(field)] = std::move(list);
+    printJson(object);
+}
+
+void printJsonLine(const Json& object) { std::cout << jsonText(object, -1) << std::endl; }
+
+bool jsonPrinted() { return printedJson; }
+
+ProgressBar::ProgressBar(std::string label, bool shown)
+    : label_(std::move(label)), terminal_(isatty(STDERR_FILENO) == 1), hidden_(!shown) {}
 
 void ProgressBar::update(long done, long total) {
+    if (hidden_) return;
     const int percent = total > 0 ? static_cast<int>(std::clamp(done * 100 / total, 0L, 100L)) : 100;
     if (terminal_) {
         if (percent == shown_) return;

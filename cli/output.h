@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comunication/commands.h"
 #include "comunication/parameters.h"
 #include "files/document.h"
 
@@ -49,14 +50,34 @@ std::string quotedText(std::string_view utf8);
 /// A real in its shortest form that reads back the same, with ".0" when whole.
 std::string realText(double value);
 
-/// Writes a JSON value to stdout, indented, with a final line end.
-void printJson(const Json& json);
+/// What every JSON object on stdout carries first: "format": "ondaris-cli" and
+/// the "version" of the fields. A field keeps its name and meaning within a
+/// version; a change to either gives a new version number.
+inline constexpr std::string_view kJsonFormat = "ondaris-cli";
+inline constexpr int kJsonVersion = 1;
+
+/// The object with "format" and "version" before its own fields.
+Json withEnvelope(const Json& object);
+
+/// "RM/RD-UHF" and the like: the kind of board and radio a new-firmware modem
+/// reports; null without its version record (old firmware).
+Json radioKindJson(const VersionRecord* version);
+
+/// Writes a JSON object to stdout (envelope first), indented, with a final line end.
+void printJson(const Json& object);
+/// Writes a list as one object whose `field` holds it, e.g. {"format": ..., "ports": [...]}.
+void printJsonList(std::string_view field, Json list);
+/// One object on one line (JSON Lines), envelope first.
+void printJsonLine(const Json& object);
+/// Whether this run has written a JSON object on stdout.
+bool jsonPrinted();
 
 /// Progress of a long operation on stderr: "LABEL [####....]  42%" redrawn in
 /// place on a terminal, a line every 10 % otherwise.
 class ProgressBar {
 public:
-    explicit ProgressBar(std::string label);
+    /// `shown` false (-q): the bar stays silent.
+    explicit ProgressBar(std::string label, bool shown = true);
     void update(long done, long total);
     /// Ends the bar's line on a terminal.
     void finish();
@@ -65,6 +86,7 @@ private:
     std::string label_;
     bool terminal_;
     int shown_ = -1;
+    bool hidden_;
 };
 
 }  // namespace ondaris::cli

@@ -8,7 +8,30 @@
 
 namespace ondaris::cli {
 
+bool isStandardStream(std::string_view path) { return path == kStandardStream; }
+
+bool standardOutputFree(const Options& options, const std::string& path) {
+    if (!options.json || !isStandardStream(path)) return true;
+    printError(options, "'-' writes the file on standard output; --json cannot share it");
+    return false;
+}
+
 std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path) {
+    if (isStandardStream(path)) {
+        // A pipe is read once: a second '-' on the line would find it empty.
+        static bool consumed = false;
+        if (consumed) {
+            printError(options, "standard input ('-') can be read only once");
+            return std::nullopt;
+        }
+        consumed = true;
+        auto bytes = readStandardInputBounded(configfile::kMaxConfigurationFileBytes);
+        if (!bytes) {
+            printError(options, "cannot open file '-': " + bytes.error);
+            return std::nullopt;
+        }
+        return std::move(*bytes);
+    }
     auto bytes = readFileBounded(utf8Path(path), configfile::kMaxConfigurationFileBytes);
     if (!bytes) {
         printError(options, "cannot open file '" + path + "': " + bytes.error);
@@ -37,6 +60,13 @@ bool saveConfiguration(const Options& options, const std::string& path, const Pi
                                 " bytes; a configuration file holds at most " +
                                 std::to_string(configfile::kMaxConfigurationFileBytes) + "; nothing was written");
         return false;
+    }
+    if (isStandardStream(path)) {
+        if (auto written = writeStandardOutput(*bytes); !written) {
+            printError(options, "cannot save current data in file '-': " + written.error);
+            return false;
+        }
+        return true;
     }
     if (auto written = writeFileAtomically(utf8Path(path), *bytes); !written) {
         printError(options, "cannot save current data in file '" + path + "': " + written.error);

@@ -17,7 +17,16 @@
 
 namespace ondaris::cli {
 
-/// The bytes of a configuration file (read through the bounded reader), or
+/// "-" as a file name: standard input where a file is read, standard output
+/// where one is written; the file is in the .cfg form either way.
+inline constexpr std::string_view kStandardStream = "-";
+bool isStandardStream(std::string_view path);
+/// A file to be written on standard output ("-") leaves no room there for
+/// --json: false, with the error printed, when both are asked for.
+bool standardOutputFree(const Options& options, const std::string& path);
+
+/// The bytes of a configuration file (read through the bounded reader, as is
+/// standard input for "-"), or
 /// nothing with "cannot open file '...': reason" printed.
 std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path);
 

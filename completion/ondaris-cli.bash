@@ -6,26 +6,26 @@
 _ondaris_cli_words() {
     # Options of each subcommand, as 'ondaris-cli SUBCOMMAND --help' lists them
     # (a test compares the two).
-    local device="--port --model --baud --rs485 --old-first --json -h --help"
+    local device="-p --port -m --model -b --baud --rs485 --old-first -v --verbose -q --quiet --json -h --help"
     case $1 in
-        ports) echo "--json -h --help" ;;
-        discover) echo "--port --model --baud --rs485 --json -h --help" ;;
+        ports) echo "-q --quiet --json -h --help" ;;
+        discover) echo "-p --port -m --model -b --baud --rs485 -v --verbose -q --quiet --json -h --help" ;;
         info) echo "$device" ;;
         read) echo "$device -o --output --redact-key" ;;
         write) echo "$device --radio --no-verify --no-backup" ;;
         diff) echo "$device --radio --radio-b" ;;
         apply) echo "$device --radio --log --no-backup" ;;
         restore) echo "$device --no-backup" ;;
-        station) echo "--port --model --baud --rs485 --old-first --firmware --log --once --json -h --help" ;;
-        backups) echo "--json -h --help" ;;
+        station) echo "-p --port -m --model -b --baud --rs485 --old-first --firmware --log --once -q --quiet --json -h --help" ;;
+        backups) echo "-q --quiet --json -h --help" ;;
         counter) echo "$device --set" ;;
         flash) echo "$device -y --yes" ;;
         linktest) echo "$device --count --interval --system-code --target --digipeaters --text --csv" ;;
-        show) echo "--json --text --redact-key -h --help" ;;
-        check) echo "--model --json -h --help" ;;
-        project) echo "--template --plan --name --radio -o --output --json -h --help" ;;
-        graph) echo "-o --output --json -h --help" ;;
-        convert) echo "--redact-key --json -h --help" ;;
+        show) echo "--json --text --redact-key -q --quiet -h --help" ;;
+        check) echo "-m --model -q --quiet --json -h --help" ;;
+        project) echo "--template --plan --name --radio -o --output -q --quiet --json -h --help" ;;
+        graph) echo "-o --output -q --quiet --json -h --help" ;;
+        convert) echo "--redact-key -q --quiet --json -h --help" ;;
         help) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore station" ;;
         *) echo "ports discover info read write diff apply counter flash linktest show check project graph convert backups restore station help -h --help --version" ;;
     esac
@@ -67,19 +67,19 @@ _ondaris_cli() {
     COMPREPLY=()
 
     case $prev in
-        --model)
+        -m | --model)
             # The models are the program's own, as the ports are: it names them
             # all when it is given one it does not know (and then opens no port).
             local models
             models=$("$program" info --port none --model "?" 2>&1 >/dev/null | sed -n 's/^.*; the models are //p')
             COMPREPLY=($(compgen -W "${models//,/}" -- "${cur^^}"))
             return ;;
-        --port)
+        -p | --port)
             local IFS=$'\n'
             compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -W "$("$program" ports 2>/dev/null)" -- "$cur"))
+            COMPREPLY=($(compgen -W "auto"$'\n'"$("$program" ports 2>/dev/null)" -- "$cur"))
             return ;;
-        --baud)
+        -b | --baud)
             COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200" -- "$cur"))
             return ;;
         -o | --output | --template)
@@ -114,7 +114,7 @@ _ondaris_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --text) [[ " ${COMP_WORDS[*]} " == *" show "* ]] || ((i++)) ;;
-            --port | --model | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
+            -p | --port | -m | --model | -b | --baud | -o | --output | --radio | --radio-b | --set | --count | --interval | \
                 --system-code | --target | --digipeaters | --csv | --template | --plan | --name | --log | --firmware)
                 [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
                 ((i++)) ;;

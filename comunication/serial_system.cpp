@@ -107,6 +107,8 @@ private:
 
 std::unique_ptr<SerialPort> makeSystemSerialPort() {
     std::unique_ptr<SerialPort> port = std::make_unique<SystemSerialPort>();
+    if (traceOnStandardError())
+        return std::make_unique<TracingSerialPort>(std::move(port), TracingSerialPort::OnStandardError{});
     if (const std::string trace = traceFileFromEnvironment(); !trace.empty())
         return std::make_unique<TracingSerialPort>(std::move(port), trace);
     return port;

@@ -1,6 +1,7 @@
 #include "comunication/serial_trace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,13 @@ void reportOnce(const std::string& text) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> tracingOnStandardError{false};
+}  // namespace
+
+void setTraceOnStandardError(bool on) { tracingOnStandardError = on; }
+bool traceOnStandardError() { return tracingOnStandardError; }
+
 std::string traceFileFromEnvironment() {
     const char* path = std::getenv("ONDARIS_TRACE");
     return path ? path : "";
@@ -67,9 +75,12 @@ TracingSerialPort::TracingSerialPort(std::unique_ptr<SerialPort> inner, const st
     else reportOnce(opened.error + "; the serial port is not traced");
 }
 
+TracingSerialPort::TracingSerialPort(std::unique_ptr<SerialPort> inner, OnStandardError)
+    : ForwardingSerialPort(std::move(inner)), file_(stderr), ownsFile_(false), path_("standard error") {}
+
 TracingSerialPort::~TracingSerialPort() {
     flushReads();
-    if (file_) std::fclose(file_);
+    if (file_ && ownsFile_) std::fclose(file_);
 }
 
 void TracingSerialPort::put(const std::string& stamp, const std::string& text) {
@@ -78,7 +89,7 @@ void TracingSerialPort::put(const std::string& stamp, const std::string& text) {
     // Flushed at once: the trace matters most when the program does not end well.
     if (std::fwrite(whole.data(), 1, whole.size(), file_) == whole.size() && std::fflush(file_) == 0) return;
     const int error = errno;
-    std::fclose(file_);
+    if (ownsFile_) std::fclose(file_);
     file_ = nullptr;
     reportOnce("cannot write to '" + path_ + "'" + (error ? ": " + std::string(std::strerror(error)) : std::string()) +
                "; the trace stops here");

@@ -37,6 +37,9 @@ public:
     /// Appends to `tracePath`; a path that is not a regular file, or a file that
     /// cannot be opened, leaves the port untraced (said once on standard error).
     TracingSerialPort(std::unique_ptr<SerialPort> inner, const std::string& tracePath);
+    /// Traces on standard error, the same lines as a trace file gets.
+    struct OnStandardError {};
+    TracingSerialPort(std::unique_ptr<SerialPort> inner, OnStandardError);
     ~TracingSerialPort() override;
     TracingSerialPort(const TracingSerialPort&) = delete;
     TracingSerialPort& operator=(const TracingSerialPort&) = delete;
@@ -64,6 +67,7 @@ private:
     void put(const std::string& stamp, const std::string& text);
 
     std::FILE* file_ = nullptr;
+    bool ownsFile_ = true;  ///< false for standard error, which stays open
     std::string path_;
     std::string readStamp_;           ///< time of the first byte of the pending read line
     std::string reads_;               ///< bytes read and not yet written out, as "55 04 ..."
@@ -73,5 +77,10 @@ private:
 
 /// The trace file named by ONDARIS_TRACE, or empty when it is not set.
 std::string traceFileFromEnvironment();
+
+/// Every serial port made from here on traces on standard error (ondaris-cli's
+/// -v), in place of the file of ONDARIS_TRACE.
+void setTraceOnStandardError(bool on);
+bool traceOnStandardError();
 
 }  // namespace ondaris

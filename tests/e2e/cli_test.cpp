@@ -26,6 +26,7 @@
 #include "tests/support/intel_hex_records.h"
 #include "base/atomic_file.h"
 #include "files/config_document.h"
+#include "files/config_file_io.h"
 #include "ondaris_version.h"
 
 extern char** environ;
@@ -271,7 +272,7 @@ TEST_F(CliTest, PortsListsTheSimulatorThroughTheExtraPorts) {
 
     const CliRun json = run({"ports", "--json"}, "", {"ONDARIS_EXTRA_PORTS=" + sim.link()});
     ASSERT_EQ(json.status, 0) << json.err;
-    const auto parsed = nlohmann::json::parse(json.out);
+    const auto parsed = nlohmann::json::parse(json.out)["ports"];
     ASSERT_TRUE(parsed.is_array());
     const auto simulator = std::find_if(parsed.begin(), parsed.end(),
                                         [&](const nlohmann::json& port) { return port.value("name", "") == sim.link(); });
@@ -311,7 +312,8 @@ TEST_F(CliTest, InfoOfAnOldFirmwareModem) {
     const auto json = nlohmann::json::parse(result.out);
     EXPECT_EQ(json["firmware"], "old");
     EXPECT_TRUE(json["bootloaderVer"].is_null());
-    EXPECT_EQ(json["radio"], "Radio: Not available");
+    // Old firmware reports no kind of board.
+    EXPECT_TRUE(json["radioKind"].is_null());
 }
 
 TEST_F(CliTest, InfoFailures) {
@@ -451,7 +453,7 @@ TEST_F(CliTest, DiffListsRoutingRowsAfterTheFields) {
 
     const CliRun json = run({"diff", path("first.cfg"), path("second.cfg"), "--json"});
     EXPECT_EQ(json.status, 1) << json.err;
-    const auto array = nlohmann::json::parse(json.out);
+    const auto array = nlohmann::json::parse(json.out)["differences"];
     ASSERT_EQ(array.size(), 4u) << json.out;
     EXPECT_EQ(array[0], nlohmann::json::parse(R"({"key": "systemCode", "label": "System Code", "from": "1", "to": "9"})"));
     EXPECT_EQ(array[3], nlohmann::json::parse(R"({"key": "modBus_routingTable", "label": "Routing table", "idNodo": 7,
@@ -565,7 +567,8 @@ TEST_F(CliTest, ReadJsonIsTheShapeOfTheSavedFile) {
     EXPECT_EQ(read.out, show.out);
 
     const auto json = nlohmann::ordered_json::parse(show.out);
-    EXPECT_EQ(json.begin().key(), "configurazione");
+    // The envelope, then the file's own keys in the file's order.
+    EXPECT_EQ(std::next(json.begin(), 2).key(), "configurazione");
     const auto& table = json["configurazione"]["modBus_routingTable"];
     // Integer keys: [key, value] pairs in file order.
     ASSERT_TRUE(table.is_array());
@@ -762,7 +765,7 @@ TEST_F(CliTest, WriteStoredWronglyNamesTheField) {
 
         const CliRun json = run(device("write", c.code, {file, "--json"}));
         EXPECT_EQ(json.status, 1);
-        EXPECT_EQ(nlohmann::json::parse(json.out),
+        EXPECT_EQ(nlohmann::json::parse(json.out)["differences"],
                   nlohmann::json::parse(
                       R"([{"key": "deviceAddress", "label": "Radio Address", "sent": "16", "stored": "17"}])"));
         EXPECT_TRUE(sim.stop());
@@ -1725,7 +1728,7 @@ TEST_F(CliTest, DiscoverFindsTheModemAndNamesThePortThatCannotBeOpened) {
 
     const CliRun json = run({"discover", "--port", sim.link(), "--model", "K88-A", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    const auto parsed = nlohmann::json::parse(json.out);
+    const auto parsed = nlohmann::json::parse(json.out)["ports"];
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_EQ(parsed[0]["port"], sim.link());
     EXPECT_EQ(parsed[0]["found"], true);
@@ -1900,7 +1903,7 @@ TEST_F(CliTest, WriteKeepsABackupThatRestoreWritesBack) {
 
     const CliRun list = run({"backups", "--json"}, "", data);
     ASSERT_EQ(list.status, 0) << list.err;
-    const auto backups = nlohmann::json::parse(list.out);
+    const auto backups = nlohmann::json::parse(list.out)["backups"];
     ASSERT_EQ(backups.size(), 1u) << list.out;
     EXPECT_EQ(backups[0]["port"], sim.link());
     EXPECT_EQ(backups[0]["model"], "K88-A");
@@ -1915,7 +1918,7 @@ TEST_F(CliTest, WriteKeepsABackupThatRestoreWritesBack) {
     EXPECT_EQ(sim.memory().internalEeprom, original.internalEeprom);
     EXPECT_EQ(sim.memory().externalEeprom, original.externalEeprom);
     // The restore kept what it replaced: the list has it first.
-    const auto after = nlohmann::json::parse(run({"backups", "--json"}, "", data).out);
+    const auto after = nlohmann::json::parse(run({"backups", "--json"}, "", data).out)["backups"];
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0]["systemCode"], 77);
     EXPECT_EQ(after[1]["file"], file);
@@ -1946,6 +1949,207 @@ TEST_F(CliTest, AWriteWhoseBackupCannotBeSavedSendsNothing) {
     const CliRun without = run(device("write", "K85-A", {path("changed.cfg"), "--no-backup"}), "", data);
     ASSERT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(sim.memory().internalEeprom[6], 9);
+}
+
+// ---- Shell conventions ------------------------------------------------------
+
+// `read -o - | show -`: the configuration goes through a pipe as the .cfg bytes
+// a file would hold, and nothing else shares standard output with it.
+TEST_F(CliTest, ADashIsStandardInputAndStandardOutput) {
+    startSim(SimOptions{}.withModel("K85-T").with({"--modbus-nodes", "2"}));
+    const CliRun read = run(device("read", "K85-T", {"-o", "-"}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    const auto piped = decodeConfigurationFile(read.out);
+    ASSERT_TRUE(piped) << piped.error;
+    const auto* radio = std::get_if<SingleRadioDocument>(&*piped);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->configurazione.intOr("systemCode", -1), sim.memory().internalEeprom[6]);
+
+    const CliRun show = run({"show", "-", "--json"}, read.out);
+    ASSERT_EQ(show.status, 0) << show.err;
+    const CliRun saved = run(device("read", "K85-T", {"-o", path("saved.cfg")}));
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(show.out, run({"show", path("saved.cfg"), "--json"}).out);
+
+    // Every reader and writer of configuration files takes it.
+    const CliRun converted = run({"convert", "-", path("piped.toml")}, read.out);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(run({"convert", path("piped.toml"), "-"}).out.size(), read.out.size());
+    EXPECT_EQ(run({"check", "-"}, read.out).status, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        // A pipe is read once.
+        // diff gives 2 when a side cannot be read.
+        {{"diff", "-", "-"}, read.out, 2, "standard input ('-') can be read only once"},
+        {{"show", "-"}, "not a configuration", 1, "cannot open file '-'"},
+        // Standard output holds the file or the JSON, not both.
+        {device("read", "K85-T", {"-o", "-", "--json"}), "", 2, "--json cannot share it"},
+        {{"convert", path("saved.cfg"), "-", "--json"}, "", 2, "--json cannot share it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun result = run(c.args, c.input);
+        EXPECT_EQ(result.status, c.status);
+        expectOneErrorLine(result, c.fragment);
+    }
+}
+
+// Standard input is held to the bound of a configuration file, as a file is.
+TEST_F(CliTest, StandardInputBeyondTheFileLimitIsRefused) {
+    const CliRun result = run({"show", "-"}, std::string(configfile::kMaxConfigurationFileBytes + 1, '#'));
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "standard input is larger than");
+}
+
+// -p, -m, -b stand for --port, --model, --baud; ONDARIS_PORT gives the port a
+// line leaves out, and `auto` the one port where discovery finds the model.
+TEST_F(CliTest, ThePortFromShortOptionsTheEnvironmentOrDiscovery) {
+    startSim(SimOptions{}.withModel("K88-A"));
+    const std::string extra = "ONDARIS_EXTRA_PORTS=" + sim.link();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {{"info", "-p", sim.link(), "-m", "K88-A", "-b", "115200", "--json"}, {}},
+        {{"info", "-m", "K88-A", "--json"}, {"ONDARIS_PORT=" + sim.link()}},
+        // The line wins over the environment.
+        {{"info", "--port", sim.link(), "-m", "K88-A", "--json"}, {"ONDARIS_PORT=/dev/ondaris-nothing-here"}},
+        {{"info", "--port", "auto", "-m", "K88-A", "--json"}, {extra}},
+        {{"info", "-m", "K88-A", "--json"}, {extra, "ONDARIS_PORT=auto"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + testing::PrintToString(c.environment));
+        const CliRun result = run(c.args, "", c.environment);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(nlohmann::json::parse(result.out)["port"], sim.link());
+    }
+
+    // No modem of the model anywhere: what was found is named.
+    const CliRun other = run({"info", "-p", "auto", "-m", "K85-A"}, "", {extra});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("--port auto: no K85-A found"), std::string::npos) << other.err;
+    EXPECT_NE(other.err.find("other frequency family answers on '" + sim.link() + "'"), std::string::npos) << other.err;
+    EXPECT_EQ(other.out, "");
+}
+
+TEST_F(CliTest, AutoPortRefusesTwoModemsOfTheModel) {
+    startSim(SimOptions{}.withModel("K88-A"));
+    SimulatedModemProcess second;
+    const auto started = second.start(SimOptions{}.withModel("K88-A"));
+    ASSERT_FALSE(started.has_value()) << *started;
+    const CliRun result =
+        run({"info", "--port", "auto", "--model", "K88-A", "-q"}, "", {"ONDARIS_EXTRA_PORTS=" + sim.link() + ":" + second.link()});
+    EXPECT_EQ(result.status, 1);
+    expectOneErrorLine(result, "name the one meant with --port");
+    EXPECT_NE(result.err.find("'" + sim.link() + "'"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("'" + second.link() + "'"), std::string::npos) << result.err;
+    EXPECT_TRUE(second.stop());
+}
+
+// -q leaves errors only; -v shows every exchange as the trace file has it.
+TEST_F(CliTest, QuietAndVerbose) {
+    startSim(SimOptions{}.withModel("K85-T"));
+    const CliRun plain = run(device("info", "K85-T"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    expectOneErrorLine(plain, "configuration mode by hand");
+    const CliRun quiet = run(device("info", "K85-T", {"-q"}));
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, plain.out);
+    // Errors stay.
+    const CliRun failing = run({"show", path("missing.cfg"), "--quiet"});
+    EXPECT_EQ(failing.status, 1);
+    expectOneErrorLine(failing, "does not exist");
+
+    const CliRun verbose = run(device("info", "K85-T", {"-v"}));
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_EQ(verbose.out, plain.out);
+    // Time stamp, rate, then what went out.
+    EXPECT_TRUE(std::regex_search(verbose.err, std::regex("[0-9-]+ [0-9:.]+ 115200 > 55 "))) << verbose.err;
+    EXPECT_NE(verbose.err.find(" < 55 "), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find(" open " + sim.link()), std::string::npos) << verbose.err;
+}
+
+// Every JSON object starts with the envelope; a failure with --json is an
+// object too, with the message of the stderr line and the exit status.
+TEST_F(CliTest, EveryJsonObjectCarriesFormatAndVersion) {
+    startSim(SimOptions{}.withModel("K88-A"));
+    writeSingleRadioFile(path("radio.cfg"), defaultParameters(K88_A), K88_A);
+    ParameterSet changed = defaultParameters(K88_A);
+    changed.set("systemCode", 9);
+    writeSingleRadioFile(path("changed.cfg"), changed, K88_A);
+    const std::vector<std::string> extra = {"ONDARIS_EXTRA_PORTS=" + sim.link()};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* errorFragment;  ///< null: a result, not an error
+    };
+    const Case cases[] = {
+        {{"ports", "--json"}, 0, nullptr},
+        {{"show", path("radio.cfg"), "--json"}, 0, nullptr},
+        {{"check", path("radio.cfg"), "--json"}, 0, nullptr},
+        {{"diff", path("radio.cfg"), path("changed.cfg"), "--json"}, 1, nullptr},
+        {{"backups", "--json"}, 0, nullptr},
+        {device("info", "K88-A", {"--json"}), 0, nullptr},
+        {device("read", "K88-A", {"--json"}), 0, nullptr},
+        {device("write", "K88-A", {path("changed.cfg"), "--json"}), 0, nullptr},
+        {device("counter", "K88-A", {"--json"}), 0, nullptr},
+        {{"discover", "--port", sim.link(), "--model", "K88-A", "--json"}, 0, nullptr},
+        {{"show", "--json"}, 2, "show needs FILE.cfg"},
+        {{"frobnicate", "--json"}, 2, "unknown subcommand 'frobnicate'"},
+        {{"show", path("missing.cfg"), "--json"}, 1, "does not exist"},
+        {{"info", "--port", "/dev/ondaris-nothing-here", "--model", "K88-A", "--json"}, 1, "ondaris-nothing-here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun result = run(c.args, "", extra);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const auto json = nlohmann::ordered_json::parse(result.out, nullptr, false);
+        ASSERT_TRUE(json.is_object()) << result.out;
+        ASSERT_GE(json.size(), 3u);
+        EXPECT_EQ(json.begin().key(), "format");
+        EXPECT_EQ(json["format"], "ondaris-cli");
+        EXPECT_EQ(json["version"], 1);
+        if (!c.errorFragment) {
+            EXPECT_FALSE(json.contains("error")) << result.out;
+            continue;
+        }
+        expectOneErrorLine(result, c.errorFragment);
+        ASSERT_TRUE(json.contains("error")) << result.out;
+        EXPECT_EQ(json["error"]["status"], c.status);
+        const std::string line = result.errLines().at(0);
+        const std::string message = json["error"]["message"];
+        EXPECT_EQ(line.substr(line.size() - message.size()), message);
+        EXPECT_NE(message.find(c.errorFragment), std::string::npos);
+    }
+}
+
+// One meaning per field name: `model` the code, `modelName` the display text,
+// `radioKind` the board, `radio` only a project radio's name.
+TEST_F(CliTest, JsonFieldsMeanTheSameInEverySubcommand) {
+    startSim(SimOptions{}.withModel("K88-A"));
+    writeSingleRadioFile(path("radio.cfg"), defaultParameters(K88_A), K88_A);
+    const auto info = nlohmann::json::parse(run(device("info", "K88-A", {"--json"})).out);
+    const auto write = nlohmann::json::parse(run(device("write", "K88-A", {path("radio.cfg"), "--json"})).out);
+    const auto discover =
+        nlohmann::json::parse(run({"discover", "-p", sim.link(), "-m", "K88-A", "--json"}).out)["ports"].at(0);
+    for (const auto* json : {&info, &write, &discover}) {
+        SCOPED_TRACE(json->dump());
+        EXPECT_EQ((*json)["model"], "K88-A");
+    }
+    for (const auto* json : {&info, &write}) EXPECT_EQ((*json)["modelName"], modelDisplayText(K88_A));
+    EXPECT_EQ(info["radioKind"], "RM/RD-UHF");
+    EXPECT_EQ(discover["radioKind"], "RM/RD-UHF");
+    EXPECT_FALSE(info.contains("radio"));
+    EXPECT_FALSE(discover.contains("radio"));
+    EXPECT_TRUE(write["radio"].is_null());
 }
 
 }  // namespace
