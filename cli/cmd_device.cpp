@@ -390,7 +390,7 @@ project file. Before anything is sent, the file's model must be --model and
 every value must fit its field (whole numbers 0-255 for one-byte fields,
 choices within their lists, a 16-character key or none, at most 255 routing
 rows); otherwise each bad key is named and nothing is sent. A new-firmware
-modem must also report a board of the model's kind (RTU for K85-T and K88-T,
+modem must also report a board of the model's kind (RTU for @RTU_AND@,
 RM/RD for the others); otherwise nothing is sent. After the write
 the configuration is read back and compared with what was sent (the pulse
 counter left out): "written and verified" when the modem holds it; otherwise

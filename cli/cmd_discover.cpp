@@ -176,7 +176,7 @@ Progress goes to stderr. Without --model, the access sequences of every model
 are tried; with it, only that model's, and a new-firmware modem of the other
 frequency family is pointed out.
   -p, --port P    a port to try (may be given several times)
-  -m, --model CODE  the model: K85-A, K85-T, K88-A, K88-B or K88-T
+  -m, --model CODE  the model: @MODELS@
   -b, --baud N    the rate tried first (the one the window has stored)
   --rs485         the modems are on RS-485 (5 s configuration break)
   -v, --verbose   every exchange with the modems on stderr

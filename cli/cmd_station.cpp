@@ -59,7 +59,7 @@ public:
 
     void show(const PortEvent& event) {
         if (json_) {
-            std::cout << eventJson(event).dump() << std::endl;
+            printJsonLine(eventJson(event));
             return;
         }
         if (!live_) {
@@ -177,7 +177,7 @@ int runStation(const Options& options) {
         json["failed"] = summary.failed;
         json["stopped"] = summary.stopped;
         json["log"] = settings.log.string();
-        std::cout << json.dump() << std::endl;
+        printJsonLine(json);
     } else {
         std::cout << escapeControls(std::to_string(summary.verified) + " verified, " + std::to_string(summary.failed) +
                                     " failed; logged in '" + settings.log.string() + "'")

@@ -68,7 +68,7 @@ constexpr std::string_view kCommonHelp = R"(Common options of the device subcomm
   -p, --port P    serial port of the modem, as 'ondaris-cli ports' lists it
                   (required; ONDARIS_PORT gives it when absent; 'auto': the one
                   port on which 'discover' finds a modem of the model)
-  -m, --model CODE  model of the modem: K85-A, K85-T, K88-A, K88-B or K88-T (required)
+  -m, --model CODE  model of the modem: @MODELS@ (required)
   -b, --baud N    rate of the framed protocol, default 115200
   --rs485         the modem is on RS-485 (5 s configuration break instead of 1 s)
   --old-first     look for old firmware first (the window's second search order)
@@ -76,9 +76,23 @@ constexpr std::string_view kCommonHelp = R"(Common options of the device subcomm
   -q, --quiet     errors only on stderr: no notices, no progress
   --json          machine-readable output on stdout; a failure is an "error" object
   -h, --help      this text
-The RTU models (K85-T, K88-T) get no configuration break: put the modem into
+The RTU models (@RTU@) get no configuration break: put the modem into
 configuration mode by hand first.
 )";
+
+/// A help text with the model lists of the model table in place of @MODELS@
+/// ("K85-A, ... or K88-T"), @RTU@ ("K85-T, K88-T") and @RTU_AND@ ("K85-T and K88-T").
+std::string withModelLists(std::string_view text) {
+    std::string out(text);
+    std::string rtuAnd = offeredCodesInWords(true);
+    if (const auto last = rtuAnd.rfind(", "); last != std::string::npos) rtuAnd.replace(last, 2, " and ");
+    for (const auto& [mark, codes] : {std::pair{std::string("@MODELS@"), offeredCodesInWords()},
+                                      std::pair{std::string("@RTU@"), offeredCodesInWords(true)},
+                                      std::pair{std::string("@RTU_AND@"), rtuAnd}})
+        for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at + codes.size()))
+            out.replace(at, mark.size(), codes);
+    return out;
+}
 
 constexpr std::string_view kFilesHelp = R"(Configuration files: wherever a FILE.cfg is read or written, a name ending in
 .toml stands for the same file in its text form (see 'ondaris-cli convert').
@@ -109,7 +123,7 @@ Subcommands:
 'ondaris-cli SUBCOMMAND --help' tells more; 'ondaris-cli --version' prints the version.
 
 )";
-    return text + std::string(kCommonHelp) + "\n" + std::string(kFilesHelp) + "\n" + std::string(kExitHelp);
+    return text + withModelLists(kCommonHelp) + "\n" + std::string(kFilesHelp) + "\n" + std::string(kExitHelp);
 }
 
 }  // namespace
@@ -503,8 +517,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
 std::string helpText(std::string_view subcommand) {
     const Subcommand* sub = findSubcommand(subcommand);
     if (!sub) return overviewText();
-    std::string text(sub->help);
-    if (sub->device) text += "\n" + std::string(kCommonHelp);
+    std::string text = withModelLists(sub->help);
+    if (sub->device) text += "\n" + withModelLists(kCommonHelp);
     // Every subcommand that reads or writes configuration files takes both forms.
     if (text.find(".cfg") != std::string::npos) text += "\n" + std::string(kFilesHelp);
     return text + "\n" + std::string(sub->exitHelp.empty() ? kExitHelp : sub->exitHelp);

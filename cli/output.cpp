@@ -1,5 +1,5 @@
 #include "cli/output.h"
-#include "comunication/connected_modem.h"
+#include "rules/connected_modem.h"
 
 #include <unistd.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace ondaris {
 
@@ -58,6 +59,18 @@ std::string offeredCodes(std::string_view separator) {
         codes += code;
     }
     return codes;
+}
+
+std::string offeredCodesInWords(bool rtuOnly) {
+    std::vector<std::string_view> codes;
+    for (const auto& [code, number] : listaModelli)
+        if (!rtuOnly || isRtuModel(number)) codes.push_back(code);
+    std::string text;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) text += rtuOnly ? ", " : i + 1 == codes.size() ? " or " : ", ";
+        text += codes[i];
+    }
+    return text;
 }
 
 std::string modelDisplayText(int model) {

@@ -158,6 +158,10 @@ std::string_view displayCode(int model);
 /// between two: "K85-A, K85-T, ...".
 std::string offeredCodes(std::string_view separator);
 
+/// The offered codes as a sentence lists them: "K85-A, K85-T, K88-A, K88-B or
+/// K88-T"; with `rtuOnly`, the RTU models only ("K85-T, K88-T").
+std::string offeredCodesInWords(bool rtuOnly = false);
+
 /// The text shown in the model list: code, " [ ", description, " ]".
 std::string modelDisplayText(int model);
 

@@ -90,7 +90,7 @@ complete_words - | grep -qx -- --version || fail "completion does not offer --ve
 
 # --- values ----------------------------------------------------------------------
 # The codes the help's --model line names.
-models=$(grep -E '^ +--model CODE' <<<"$top_help" | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b' | sort -u)
+models=$(grep -E '^ +(-m, )?--model CODE' <<<"$top_help" | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b' | sort -u)
 [ -n "$models" ] || fail "no model codes in '$cli --help'"
 [ "$(complete_words info --model "" | sort)" = "$models" ] || fail "--model does not offer exactly: $models"
 # bash splits --model=k88-t at "=" into three words.

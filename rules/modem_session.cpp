@@ -44,10 +44,17 @@ bool ModemSession::familyMismatch(int model) const {
 }
 
 void ModemSession::disconnect(commands& link, int model) {
+    if (connected_)
+        leave(link, model);
+    else
+        link.CloseConnection();
+    connected_ = false;
+}
+
+void ModemSession::leave(commands& link, int model) {
     // An RTU modem with new firmware stays in configuration mode until it is
     // reset; over a port that has gone nothing reaches it.
-    if (connected_ && isRtuModel(model) && newFirmware() && !link.PortGone()) link.ResetDevice();
-    connected_ = false;
+    if (isRtuModel(model) && link.connectedVersion() && !link.PortGone()) link.ResetDevice();
     link.CloseConnection();
 }
 

@@ -66,6 +66,12 @@ public:
     /// connection, so a port a failed search left open is put back too.
     void disconnect(commands& link, int model);
 
+    /// How every program leaves a modem the link is connected to: an RTU model
+    /// with new firmware is reset (it would stay in configuration mode) unless
+    /// the port went away, then the link is closed. For a caller that keeps no
+    /// session of its own (the production station's removal checks).
+    static void leave(commands& link, int model);
+
 private:
     SearchOutcome outcome_;
     bool connected_ = false;

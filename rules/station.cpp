@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rules/connected_modem.h"
+#include "rules/modem_session.h"
 #include "comunication/protocol.h"
 #include "rules/write_proof.h"
 #include "files/config_checks.h"
@@ -46,13 +47,6 @@ std::string sumText(std::uint32_t sum) {
     std::string text = "0x";
     for (int shift = 12; shift >= 0; shift -= 4) text += digits[(sum >> shift) & 0xF];
     return text;
-}
-
-/// As the window and ondaris-cli leave a modem: an RTU model with new firmware
-/// is reset (it would stay in configuration mode), then the port is closed.
-void disconnectModem(commands& link, int model) {
-    if (isRtuModel(model) && link.connectedVersion() && !link.PortGone()) link.ResetDevice();
-    link.CloseConnection();
 }
 
 /// The firmware update of the Firmware Update page: erase, program, compare
@@ -136,7 +130,7 @@ public:
             tell(PortState::removal, "take the modem away");
             if (!waitForRemoval()) break;
         }
-        disconnectModem(*link_, settings_.model);
+        ModemSession::leave(*link_, settings_.model);
         tell(PortState::stopped, "stopped");
     }
 
@@ -152,12 +146,15 @@ private:
             clock_.sleep(std::min(slice, settings_.pollInterval - waited));
     }
 
+    /// The search of the window's Connect: its order, and the break unless RTU.
     SearchOutcome search() {
-        const bool configurationBreak = !isRtuModel(settings_.model);
-        return settings_.oldFirst ? link_->OpenConnectionOldNew(port_, settings_.baud, settings_.serialType,
-                                                                settings_.model, configurationBreak)
-                                  : link_->OpenConnectionNewOld(port_, settings_.baud, settings_.serialType,
-                                                                settings_.model, configurationBreak);
+        SearchRequest request;
+        request.port = port_;
+        request.baudRate = settings_.baud;
+        request.serialType = settings_.serialType;
+        request.model = settings_.model;
+        request.newFirmwareFirst = !settings_.oldFirst;
+        return ModemSession().connect(*link_, request);
     }
 
     /// Searches until a modem answers; false when stopped first. A port that
@@ -177,7 +174,7 @@ private:
     /// protocol it answered; true once it does not.
     bool waitForRemoval() {
         while (!stopped()) {
-            const bool configurationBreak = !isRtuModel(settings_.model);
+            const bool configurationBreak = searchSendsBreak(settings_.model);
             const SearchOutcome there =
                 newFirmwareUnit_ ? link_->TryNewFirmware(port_, settings_.baud, settings_.serialType, settings_.model,
                                                          configurationBreak)
@@ -201,18 +198,18 @@ private:
                 return takeAndLogFailure(*failure);
             }
             // The line is to name the firmware the modem holds now.
-            disconnectModem(*link_, settings_.model);
+            ModemSession::leave(*link_, settings_.model);
             if (!search().connected()) return takeAndLogFailure("the modem did not answer after its firmware update");
         }
         const RadioQueue::Take take = queue_.take();
         if (!take.error.empty()) {
-            disconnectModem(*link_, settings_.model);
+            ModemSession::leave(*link_, settings_.model);
             tell(PortState::broken, "cannot read the commissioning log: " + take.error);
             countBroken();
             return UnitEnd::broken;
         }
         if (!take.taken) {
-            disconnectModem(*link_, settings_.model);
+            ModemSession::leave(*link_, settings_.model);
             if (take.allDone) {
                 tell(PortState::finished, "every radio of the project is done");
                 return UnitEnd::allDone;
@@ -262,7 +259,7 @@ private:
         const RadioQueue::Take take = queue_.take();
         if (!take.taken) {
             // No radio to log it under: the unit is told about and left.
-            disconnectModem(*link_, settings_.model);
+            ModemSession::leave(*link_, settings_.model);
             tell(PortState::removal, reason);
             return take.allDone ? UnitEnd::allDone : UnitEnd::next;
         }
@@ -282,7 +279,7 @@ private:
         if (!reason.empty() && entry.outcome == Outcome::verified) entry.outcome = Outcome::failed;
         const auto written = commissioning::stampAndAppend(*log_, entry);
         queue_.release(slot, written && entry.outcome == Outcome::verified);
-        disconnectModem(*link_, settings_.model);
+        ModemSession::leave(*link_, settings_.model);
         if (!written) {
             tell(PortState::broken, "cannot add to the commissioning log: " + written.error);
             countBroken();

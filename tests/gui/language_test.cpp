@@ -169,7 +169,7 @@ TEST_P(StoredLanguageTest, WindowComesUpInTheStoredLanguage) {
     EXPECT_EQ(window->connectButton->GetLabelText(), c.italian ? "Connetti" : "Connect");
     EXPECT_EQ(window->settingsBook->GetPageText(1), c.italian ? "Avanzate" : "Advanced");
     // the toolkit's own button text and the choices taken from the schema
-    EXPECT_EQ(window->filePickerFirmware->GetPickerCtrl()->GetLabel(), c.italian ? "Sfoglia" : "Browse");
+    EXPECT_EQ(window->filePickerFirmware->GetPickerCtrl()->GetLabelText(), c.italian ? "Sfoglia" : "Browse");
     EXPECT_EQ(window->masterSlaveBox->GetString(0), c.italian ? "Secondario" : "Slave");
     EXPECT_EQ(window->masterSlaveBox->GetString(1), c.italian ? "Principale" : "Master");
     EXPECT_EQ(readSettings()["Language"], c.stored);  // an unknown code stays stored

@@ -1163,6 +1163,42 @@ TEST_F(MainWindowTest, FieldsAreAnnouncedByTheirLabelsAndTheChartByItsFigures) {
             << input->GetClassInfo()->GetClassName() << " with the tool tip \"" << input->GetToolTipText() << "\"";
 }
 
+// Tab goes through a page as it is read: among the controls of one panel or
+// box, each next one stands on a lower row, or on the same row further right.
+// (Controls side by side count as one row when their middles are within a few
+// pixels; a panel's own controls are checked inside it.)
+void checkTabOrderIsReadingOrder(wxWindow* container, const std::string& where) {
+    std::vector<wxWindow*> focusable;
+    for (wxWindow* child : container->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (child->AcceptsFocusFromKeyboard() && child->IsShown() && !child->GetChildren().size())
+            focusable.push_back(child);
+        if (child->IsShown()) checkTabOrderIsReadingOrder(child, where);
+    }
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        const wxRect a = focusable[i - 1]->GetScreenRect(), b = focusable[i]->GetScreenRect();
+        const int middleA = a.y + a.height / 2, middleB = b.y + b.height / 2;
+        const bool sameRow = std::abs(middleA - middleB) <= 8;
+        const bool readOn = sameRow ? b.x > a.x : middleB > middleA;
+        EXPECT_TRUE(readOn) << where << ": " << focusable[i - 1]->GetClassInfo()->GetClassName() << " \""
+                            << layout::accessibleName(focusable[i - 1]) << "\" at " << a.x << "," << a.y << " then "
+                            << focusable[i]->GetClassInfo()->GetClassName() << " \"" << layout::accessibleName(focusable[i])
+                            << "\" at " << b.x << "," << b.y;
+    }
+}
+
+TEST_F(MainWindowTest, TabGoesThroughEachPageInReadingOrder) {
+    for (const int model : {K85_A, K88_B, K88_T}) {
+        chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(model)));
+        for (size_t page = 0; page < window->settingsBook->GetPageCount(); ++page) {
+            choosePage(window, page);
+            checkTabOrderIsReadingOrder(window->settingsBook->GetPage(page),
+                                        std::string(displayCode(model)) + " " +
+                                            window->settingsBook->GetPageText(page).utf8_string());
+        }
+    }
+}
+
 // At 200 % the page logo is drawn from artwork made for that size, not the
 // small one enlarged (which looks blurred or blocky).
 TEST(Artwork, TheLogoHasItsOwnPictureForScreensAtTwiceTheScale) {
