@@ -427,10 +427,196 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
 dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& /*event*/) { return collectEditor(nullptr); }
 
+namespace {
+
+/// What the hooks of collecting work with.
+struct Collecting {
+    mainFrameGui& w;
+    Collector& c;
+    bool uhf;
+    bool vhf;
+    bool rtu;
+    int mode;
+};
+
+/// When a step of collecting applies.
+enum class CollectedFor { all, vhf, uhf, rtu, modBus, notModBus, lowEnergy };
+
+/// One key of the collected set (or, for the digipeater path, a run of keys):
+/// when it is collected, and the hook that collects it where the key is no
+/// plain binding or depends on the model, the mode or the panel shown (none:
+/// its plain binding).
+struct CollectStep {
+    std::string_view key;
+    CollectedFor when = CollectedFor::all;
+    void (*hook)(Collecting&) = nullptr;
+};
+
+bool applies(CollectedFor when, const Collecting& x) {
+    switch (when) {
+        case CollectedFor::all: return true;
+        case CollectedFor::vhf: return x.vhf;
+        case CollectedFor::uhf: return x.uhf;
+        case CollectedFor::rtu: return x.rtu;
+        case CollectedFor::modBus: return x.mode == modBus;
+        case CollectedFor::notModBus: return x.mode != modBus;
+        case CollectedFor::lowEnergy: return x.mode == lowEnergy;
+    }
+    return false;
+}
+
+// ---- hooks of the steps that are no plain binding
+
+void canalization(Collecting& x) {
+    if (x.vhf) x.c.put("canalization", x.w.canalizationChoice->GetSelection());
+    if (x.uhf) x.c.put("canalization", x.w.canalizationChoice_UHF->GetSelection());
+}
+void activeChannels(Collecting& x) {
+    if (x.vhf) {
+        std::int64_t channels = 0;
+        const auto boxes = x.w.agilityBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i]->GetValue()) channels |= std::int64_t{1} << i;
+        x.c.put("activeChannels", channels);
+    }
+    if (x.uhf)
+        x.c.put("activeChannels", editor::uhfActiveChannels(x.w.UHF_link->GetValue(), x.w.UHF_EnableCH2->GetValue(),
+                                                            x.w.UHF_EnableCH3->GetValue()));
+}
+void bandInUse(Collecting& x) { x.c.put("bandInUse", x.w.UHF_bandSelector->GetSelection()); }
+void mainRx(Collecting& x) { x.c.put("freq_A_rx", frequencyOf(x.w.freq_CH1)); }
+// A linked CH1 transmits on its receive frequency.
+void mainTx(Collecting& x) { x.c.put("freq_A_tx", frequencyOf(x.w.UHF_link->GetValue() ? x.w.freq_CH1 : x.w.freq_CH1_tx)); }
+// The agility channels transmit and receive on one frequency.
+void secondRx(Collecting& x) { x.c.put("freq_B_rx", frequencyOf(x.w.freq_CH2)); }
+void secondTx(Collecting& x) { x.c.put("freq_B_tx", frequencyOf(x.w.freq_CH2)); }
+void thirdRx(Collecting& x) { x.c.put("freq_C_rx", frequencyOf(x.w.freq_CH3)); }
+void thirdTx(Collecting& x) { x.c.put("freq_C_tx", frequencyOf(x.w.freq_CH3)); }
+// The RTU models have an RS-485 data port and nothing else.
+void use485(Collecting& x) {
+    if (x.rtu) x.c.put("use485", 1);
+    else x.c.take({"use485"});
+}
+void flowControl(Collecting& x) {
+    if (x.rtu) x.c.put("flowControl", false);
+    else x.c.take({"flowControl"});
+}
+// With AES off the key is not used, and the disabled field may show a key
+// read from a modem or a file cut at its first NUL: it is collected as none
+// (the modem receives 16 zero bytes for either).
+void aesKey(Collecting& x) {
+    x.c.put("AES_KEY", x.w.aesCheckBox->GetValue() ? textToBytes(x.w.aesKey->GetValue()) : std::string());
+}
+// Relay 1 is collected from the panel that is shown.
+void relayOneTime(Collecting& x) {
+    static constexpr schema::Label relayOnePage{{N_("Safety options"), N_("Rele 1"), N_("Time :")}};
+    x.c.put("safeOutTimer", relayOneOnRtuPage(x.w) ? x.c.number("safeOutTimer", x.w.safetyValue1, &relayOnePage)
+                                                     : x.c.number("safeOutTimer", x.w.safetyValue));
+}
+void relayOneBase(Collecting& x) {
+    x.c.put("safe_Tbase", (relayOneOnRtuPage(x.w) ? x.w.safetyHoursRadioBox1 : x.w.safetyHoursRadioBox)->GetValue());
+}
+void relayOnePolarity(Collecting& x) {
+    x.c.put("safe_polarity", (relayOneOnRtuPage(x.w) ? x.w.safetyReleStatus1 : x.w.safetyReleStatus)->GetSelection());
+}
+void digipeaterPath(Collecting& x) { x.c.take(schema::kDigipeaterKeys); }
+// Radiomodem has no Master or Slave: the modem gets Master.
+void slaveMaster(Collecting& x) {
+    if (x.mode == radiomodem) x.c.put("slaveMaster", 1);
+    else x.c.take({"slaveMaster"});
+}
+void routingTable(Collecting& x) { x.c.put("modBus_routingTable", x.w.GetRoutingTableDict()); }
+// Three pages show the boot time: ModBus, Mirror, and Low Energy (with Radiomodem).
+void externalNodeBootTime(Collecting& x) {
+    static constexpr schema::Label modBusPage{{N_("External node boot time :")}};
+    static constexpr schema::Label mirrorPage{{N_("External sensor boot time : ")}};
+    std::int64_t boot = 0;
+    if (x.mode == modBus) boot = x.c.number("externalNodeBootTime", x.w.externalNodeBootTimeBox, &modBusPage);
+    else if (x.mode == mirror) boot = x.c.number("externalNodeBootTime", x.w.externalBootTime_Mirror, &mirrorPage);
+    else boot = x.c.number("externalNodeBootTime", x.w.externalNodeBootTime);
+    x.c.put("externalNodeBootTime", boot);
+}
+// A Mirror Master receives events from its Slave, a Slave sends them; no other mode has them.
+void receiveEventFromSlave(Collecting& x) {
+    const bool master = x.w.masterSlaveBox->GetSelection() == 1;
+    x.c.put("receiveEventFromSlave", x.mode == mirror && (master ? x.w.mirrorEventReceiveFromSlave->GetValue()
+                                                                  : x.w.mirrorSlaveSendEvent->GetValue()));
+}
+// The modem reports diagnostics exactly in Low Energy mode.
+void diagnosticData(Collecting& x) { x.c.put("diagnosticData", x.mode == lowEnergy); }
+
+using enum CollectedFor;
+
+/// The collected set, key by key, in the order a set from the window (and so
+/// a file saved from it) holds its keys.
+const CollectStep kCollectOrder[] = {
+    {"canalization", all, canalization},
+    {"activeChannels", all, activeChannels},
+    {"bandInUse", uhf, bandInUse},
+    {"freq_A_rx", uhf, mainRx},
+    {"freq_A_tx", uhf, mainTx},
+    {"freq_B_rx", uhf, secondRx},
+    {"freq_B_tx", uhf, secondTx},
+    {"freq_C_rx", uhf, thirdRx},
+    {"freq_C_tx", uhf, thirdTx},
+    {"baudDte"},
+    {"parity"},
+    {"use485", all, use485},
+    {"flowControl", all, flowControl},
+    {"timeDTX"},
+    {"deviceMode"},
+    {"systemCode"},
+    {"deviceAddress"},
+    {"targetAddress"},
+    {"rxAddressForTx"},
+    {"addressFromDTE"},
+    {"broadcasting"},
+    {"addressToDTE"},
+    {"K3Mode"},
+    {"ACK"},
+    {"repetitionNumber"},
+    {"NAKtoDTE"},
+    {"pwsavoff"},
+    {"pwsava"},
+    {"AES"},
+    {"AES_KEY", all, aesKey},
+    {"safeOutTimer", all, relayOneTime},
+    {"safe_Tbase", all, relayOneBase},
+    {"safe_polarity", all, relayOnePolarity},
+    {"safeOutTimer2", rtu},
+    {"safe_Tbase2", rtu},
+    {"safe_polarity2", rtu},
+    {"safeOutTimerAnalog", rtu},
+    {"safe_TbaseAnalog", rtu},
+    {"safeAnalogOut1", rtu},
+    {"safeAnalogOut2", rtu},
+    {"powerLevel"},
+    {"LBT"},
+    {"digipeater_1 ... digipeater_8", all, digipeaterPath},
+    {"slaveMaster", all, slaveMaster},
+    {"modBus_routingTable", modBus, routingTable},
+    {"internalNodeAddress", modBus},
+    {"externalNodeBootTime", modBus, externalNodeBootTime},
+    {"cycleUpdate", notModBus},
+    {"cycleUpdateStep", notModBus},
+    {"unitQuantity", notModBus},
+    {"addressExternalNode", notModBus},
+    {"startReadingAddress", notModBus},
+    {"numberReadingAddress", notModBus},
+    {"externalNodeBootTime", notModBus, externalNodeBootTime},
+    {"modBusTimeOut", notModBus},
+    {"lowEnergyEnableRL1", notModBus},
+    {"receiveEventFromSlave", notModBus, receiveEventFromSlave},
+    {"diagnosticData", all, diagnosticData},
+    {"externalNodeCommand", lowEnergy},
+    {"analogOnOff", rtu},
+    {"ledOnOff", rtu},
+};
+
+}  // namespace
+
 dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField>* numberFields) {
     const int model = radioModel.internalModelNumber;
-    const bool rtu = isRtuModel(model);
-    const int mode = currentMode(*this);
     Collector c(*this, numberFields);
 
     // A cell being edited counts with what it holds now.
@@ -439,86 +625,12 @@ dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField
         routingTable->DisableCellEditControl();
     }
 
-    if (isVhfModel(model)) {
-        c.put("canalization", canalizationChoice->GetSelection());
-        std::int64_t channels = 0;
-        const auto boxes = agilityBoxes();
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i]->GetValue()) channels |= std::int64_t{1} << i;
-        c.put("activeChannels", channels);
-    } else if (isUhfModel(model)) {
-        const bool link = UHF_link->GetValue();
-        c.put("canalization", canalizationChoice_UHF->GetSelection());
-        c.put("activeChannels", editor::uhfActiveChannels(link, UHF_EnableCH2->GetValue(), UHF_EnableCH3->GetValue()));
-        c.put("bandInUse", UHF_bandSelector->GetSelection());
-        c.put("freq_A_rx", frequencyOf(freq_CH1));
-        c.put("freq_A_tx", frequencyOf(link ? freq_CH1 : freq_CH1_tx));
-        c.put("freq_B_rx", frequencyOf(freq_CH2));
-        c.put("freq_B_tx", frequencyOf(freq_CH2));
-        c.put("freq_C_rx", frequencyOf(freq_CH3));
-        c.put("freq_C_tx", frequencyOf(freq_CH3));
+    Collecting x{*this, c, isUhfModel(model), isVhfModel(model), isRtuModel(model), currentMode(*this)};
+    for (const CollectStep& step : kCollectOrder) {
+        if (!applies(step.when, x)) continue;
+        if (step.hook) step.hook(x);
+        else c.take({step.key});
     }
-
-    c.take({"baudDte", "parity"});
-    if (rtu) {
-        // The RTU models have an RS-485 data port and nothing else.
-        c.put("use485", 1);
-        c.put("flowControl", false);
-    } else {
-        c.take({"use485", "flowControl"});
-    }
-    c.take({"timeDTX", "deviceMode", "systemCode", "deviceAddress", "targetAddress", "rxAddressForTx", "addressFromDTE",
-            "broadcasting", "addressToDTE", "K3Mode", "ACK", "repetitionNumber", "NAKtoDTE", "pwsavoff", "pwsava",
-            "AES"});
-    // With AES off the key is not used, and the disabled field may show a key
-    // read from a modem or a file cut at its first NUL: it is collected as none
-    // (the modem receives 16 zero bytes for either).
-    c.put("AES_KEY", aesCheckBox->GetValue() ? textToBytes(aesKey->GetValue()) : std::string());
-
-    if (relayOneOnRtuPage(*this)) {
-        static constexpr schema::Label relayOnePage{{N_("Safety options"), N_("Rele 1"), N_("Time :")}};
-        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue1, &relayOnePage));
-        c.put("safe_Tbase", safetyHoursRadioBox1->GetValue());
-        c.put("safe_polarity", safetyReleStatus1->GetSelection());
-    } else {
-        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue));
-        c.put("safe_Tbase", safetyHoursRadioBox->GetValue());
-        c.put("safe_polarity", safetyReleStatus->GetSelection());
-    }
-    if (rtu)
-        c.take({"safeOutTimer2", "safe_Tbase2", "safe_polarity2", "safeOutTimerAnalog", "safe_TbaseAnalog",
-                "safeAnalogOut1", "safeAnalogOut2"});
-
-    c.take({"powerLevel", "LBT"});
-    c.take(schema::kDigipeaterKeys);
-    if (mode == radiomodem)
-        c.put("slaveMaster", 1);
-    else
-        c.take({"slaveMaster"});
-
-    if (mode == modBus) {
-        c.put("modBus_routingTable", GetRoutingTableDict());
-        c.take({"internalNodeAddress"});
-        static constexpr schema::Label modBusPage{{N_("External node boot time :")}};
-        c.put("externalNodeBootTime", c.number("externalNodeBootTime", externalNodeBootTimeBox, &modBusPage));
-    } else {
-        c.take({"cycleUpdate", "cycleUpdateStep", "unitQuantity", "addressExternalNode", "startReadingAddress",
-                "numberReadingAddress"});
-        // Mirror mode shows the boot time on its own page.
-        static constexpr schema::Label mirrorPage{{N_("External sensor boot time : ")}};
-        c.put("externalNodeBootTime", mode == mirror
-                                          ? c.number("externalNodeBootTime", externalBootTime_Mirror, &mirrorPage)
-                                          : c.number("externalNodeBootTime", externalNodeBootTime));
-        c.take({"modBusTimeOut", "lowEnergyEnableRL1"});
-        if (mode == mirror)
-            c.put("receiveEventFromSlave", masterSlaveBox->GetSelection() == 1 ? mirrorEventReceiveFromSlave->GetValue()
-                                                                               : mirrorSlaveSendEvent->GetValue());
-        else
-            c.put("receiveEventFromSlave", false);
-    }
-    c.put("diagnosticData", mode == lowEnergy);
-    if (mode == lowEnergy) c.take({"externalNodeCommand"});
-    if (rtu) c.take({"analogOnOff", "ledOnOff"});
     return std::move(c.set);
 }
 
