@@ -523,11 +523,5 @@ inline constexpr std::array<std::string_view, 8> kDigipeaterKeys = {
 /// The operating modes, by the value `deviceMode` holds for each (the order
 /// its choice lists them in).
 enum Mode : int { mirror = 0, lowEnergy = 1, modBus = 2, radiomodem = 3 };
-static_assert(schema::choiceTexts("deviceMode").size() == radiomodem + 1, "one mode per deviceMode choice");
-static_assert([] {
-    for (std::string_view key : schema::kDigipeaterKeys)
-        if (!schema::find(key)) return false;
-    return true;
-}(), "every digipeater key has its row");
 
 }  // namespace ondaris

@@ -526,6 +526,31 @@ private:
     wxPanel* buildModePage(wxWindow* book);
     wxPanel* buildFirmwarePage(wxWindow* book);
     wxPanel* buildLinkTestPage(wxWindow* book);
+    // One builder per box of the editor's pages, called in the order the
+    // controls are made (which is their tab order).
+    wxPanel* buildModelChoicePanel(wxWindow* page);
+    wxPanel* buildVhfChannelPanel(wxWindow* parent);
+    wxPanel* buildUhfChannelPanel(wxWindow* parent);
+    wxPanel* buildModeLinePanel(wxWindow* parent);
+    wxPanel* buildRadioSerialPanel(wxWindow* page);
+    wxSizer* buildAdvancedAddressingRow(wxWindow* common);
+    wxPanel* buildMasterSlavePanel(wxWindow* page);
+    wxPanel* buildCycleUpdatePanel(wxWindow* page);
+    wxPanel* buildMirrorSlavePanel(wxWindow* page);
+    wxPanel* buildModBusPanel(wxWindow* page);
+    wxPanel* buildRoutingPanel(wxWindow* parent);
+    wxPanel* buildLowEnergyPanel(wxWindow* page);
+    wxPanel* buildOptionsBox(wxWindow* common);
+    wxPanel* buildAcknowledgeBox(wxWindow* common);
+    wxPanel* buildPowerSaveBox(wxWindow* common);
+    wxSizer* buildAesBox(wxWindow* common);
+    wxSizer* buildSafetyBox(wxWindow* common);
+    wxPanel* buildAnalogSafetyPage(wxWindow* book);
+    wxSizer* buildRfPowerColumn(wxWindow* common);
+    wxPanel* buildVhfAgilityBox(wxWindow* common);
+    wxPanel* buildUhfAgilityBox(wxWindow* common);
+    wxPanel* buildRtuPanel(wxWindow* common);
+    wxPanel* buildDigipeaterPanel(wxWindow* common);
     void buildProjectPane(wxWindow* parent, wxSizer* sizer);
     void buildBottomButtons(wxWindow* parent, wxSizer* sizer);
     /// Widens or heightens the frame (never shrinks it) where the widest panel

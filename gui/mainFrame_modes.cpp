@@ -112,185 +112,11 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
 
-    // ---- 1. Master or Slave
-    generalOptions = borderedPanel(page);
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), schemaChoices("slaveMaster"), 1,
-                                  Orientation::Column);
-        masterSlaveBox->SetToolTip(
-            _("allows you to select the functionality of the radiomodem between Master and Slave."));
-        sizer->Add(masterSlaveBox, 0, wxALL, kGap);
-        generalOptions->SetSizer(sizer);
-    }
-    row->Add(generalOptions, 0, wxEXPAND | wxRIGHT, kGap);
-
-    // ---- 2. cycle update, with the two mirror extras
-    cycleUpdatePanel = borderedPanel(page);
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        cycleUpdateBox = textField(cycleUpdatePanel, "60");
-        cycleUpdateBox->SetToolTip(
-            _("in this field is set the time of the periodical transmission. The time base is selectable "
-              "between seconds, minutes or hours. The time range can vary from one second (minimum) to 255 "
-              "hours (maximum). In this field you can not insert a value less than the value of the time "
-              "interval assigned to the field \"Sensor stabilization time\"."));
-        sizer->Add(fieldRow(cycleUpdatePanel, _("Cycle Update Time :"), cycleUpdateBox), 0, wxALL, kGap);
-        cycleUpdateTimeGranularity = radioBox(cycleUpdatePanel, wxID_ANY, wxEmptyString,
-                                              schemaChoices("cycleUpdateStep"), 0, Orientation::Column);
-        cycleUpdateTimeGranularity->SetToolTip(_("Set the Cycle Update Time granularity"));
-        sizer->Add(cycleUpdateTimeGranularity, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-
-        mirrorExtBootTimePanel = new wxPanel(cycleUpdatePanel, wxID_ANY);
-        externalBootTime_Mirror = textField(mirrorExtBootTimePanel, "0");
-        // the two zero-width spaces are part of the text as the modem's
-        // documentation has it
-        externalBootTime_Mirror->SetToolTip(
-            _(L"in this field is inserted the time interval (in steps of 100 ms) between the reactivation of "
-              "the radiomodem (the exit from the sleep mode as a result of triggering events) and the "
-              "reading \u200B\u200Bof the analog inputs. It is the time necessary to the external sensors "
-              "to become stable after its switch ON. During this time interval, if the \"Output Analog "
-              "Supply\" option is enabled, it is disposable the 18 volt internal power source on the radio "
-              "modem connector."));
-        mirrorExtBootTimePanel->SetSizer(
-            fieldRow(mirrorExtBootTimePanel, _("External sensor boot time : "), externalBootTime_Mirror));
-        sizer->Add(mirrorExtBootTimePanel, 0, wxALL, kGap);
-        mirrorExtBootTimePanel->Hide();
-
-        mirrorEventReceiveFromSlavePanel = new wxPanel(cycleUpdatePanel, wxID_ANY);
-        mirrorEventReceiveFromSlave = checkBox(mirrorEventReceiveFromSlavePanel, _("Receive event from Slave"),
-                                               false);
-        mirrorEventReceiveFromSlavePanel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        mirrorEventReceiveFromSlavePanel->GetSizer()->Add(mirrorEventReceiveFromSlave);
-        sizer->Add(mirrorEventReceiveFromSlavePanel, 0, wxALL, kGap);
-        cycleUpdatePanel->SetSizer(sizer);
-    }
-    row->Add(cycleUpdatePanel, 0, wxEXPAND | wxRIGHT, kGap);
-
-    // ---- 3. mirror slave
-    mirrorSlavePanel = borderedPanel(page);
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        mirrorSlaveSendEvent = checkBox(mirrorSlavePanel, _("Enable slave send event"), false);
-        sizer->Add(mirrorSlaveSendEvent, 0, wxALL, kGap);
-        mirrorSlavePanel->SetSizer(sizer);
-    }
-    row->Add(mirrorSlavePanel, 0, wxEXPAND | wxRIGHT, kGap);
-
-    // ---- 4. ModBus: node addresses and the routing table
-    modBusPanel = borderedPanel(page);
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        auto* first = new wxBoxSizer(wxHORIZONTAL);
-        internalNodeBox = textField(modBusPanel, "1");
-        internalNodeBox->SetToolTip(
-            _("It is the address of the modbus node related to the internal peripherals of the radiomodem. "
-              "Set a non-zero value if you want to use its internal peripherals"));
-        first->Add(fieldRow(modBusPanel, _("Internal Node Address :"), internalNodeBox), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 4 * kGap);
-        externalNodeBootTimeBox = textField(modBusPanel, "0");
-        externalNodeBootTimeBox->SetToolTip(
-            _("this field specify the amount of time required for the external modbus nodes and/or for the "
-              "external analog sensors (connected to the analog inputs of the radiomodem) to be "
-              "operational."));
-        first->Add(fieldRow(modBusPanel, _("External node boot time :"), externalNodeBootTimeBox, _("x100ms")),
-                   0, wxALIGN_CENTER_VERTICAL);
-        sizer->Add(first, 0, wxALL, kGap);
-
-        modbusRoutingPanel = new wxPanel(modBusPanel, wxID_ANY);
-        auto* routingSizer = new wxBoxSizer(wxVERTICAL);
-        routingTable = new wxGrid(modbusRoutingPanel, wxID_ANY);
-        routingTable->CreateGrid(0, kRoutingColumns);
-        routingTable->EnableEditing(true);
-        routingTable->EnableGridLines(true);
-        routingTable->EnableDragGridSize(false);
-        routingTable->SetMargins(0, 0);
-        routingTable->EnableDragColMove(false);
-        routingTable->EnableDragColSize(true);
-        routingTable->EnableDragRowSize(false);
-        routingTable->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-        routingTable->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-        routingTable->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-        routingTable->SetColLabelValue(0, _("Node"));
-        routingTable->SetColLabelValue(1, _("Target"));
-        routingTable->SetColLabelValue(2, _("System Code"));
-        for (int i = 1; i <= 8; ++i) {
-            routingTable->SetColLabelValue(2 + i, wxString::Format(_("Repeater %d"), i));
-        }
-        fitRoutingColumns(routingTable);
-        // the columns scroll; the grid must not dictate the page width
-        routingTable->SetMinSize(wxSize(300, 210));
-        routingSizer->Add(routingTable, 1, wxEXPAND | wxBOTTOM, kGap);
-
-        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        m_button5 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Add Node"));
-        m_button6 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Delete Node"));
-        m_button21 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Clear table"));
-        m_button7 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Export"));
-        m_button8 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Import"));
-        for (wxButton* b : {m_button5, m_button6, m_button21}) {
-            buttons->Add(b, 0, wxRIGHT, kGap);
-        }
-        buttons->AddStretchSpacer(1);
-        buttons->Add(m_button7, 0, wxRIGHT, kGap);
-        buttons->Add(m_button8, 0);
-        routingSizer->Add(buttons, 0, wxEXPAND);
-        modbusRoutingPanel->SetSizer(routingSizer);
-        sizer->Add(modbusRoutingPanel, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-        modBusPanel->SetSizer(sizer);
-    }
-    row->Add(modBusPanel, 1, wxEXPAND | wxRIGHT, kGap);
-
-    // ---- 5. low energy: the external node the modem reads on its own
-    lowEnergyPanel = borderedPanel(page);
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        masterUnitQuantityBox = textField(lowEnergyPanel, "1");
-        masterUnitQuantityBox->SetToolTip(
-            _("defines the number of the Master radiomodems present in the network. The allowed values are "
-              "from 1 to 16."));
-        sizer->Add(fieldRow(lowEnergyPanel, _("Master unit quantity :"), masterUnitQuantityBox), 0, wxALL, kGap);
-
-        auto* nodeBox = box(lowEnergyPanel, _("External Node parameters"));
-        wxWindow* inner = nodeBox->GetStaticBox();
-        auto* grid = fieldGrid();
-        externalNodeAddress = textField(inner, "0", kFieldWidth, 3, wxTE_LEFT);
-        externalNodeAddress->SetToolTip(
-            _("In this field it is set the address of the external modbus node, it must be identical to the "
-              "address assigned to the modbus node device."));
-        addFieldRow(grid, inner, _("Node Address :"), externalNodeAddress);
-        startingAddress = textField(inner, "0", kWideFieldWidth, 0, wxTE_LEFT);
-        startingAddress->SetToolTip(
-            _("In this field it is set the address of the first register to be read from the external node."));
-        addFieldRow(grid, inner, _("Starting address :"), startingAddress);
-        numberReadingAddress = textField(inner, "0", kWideFieldWidth, 0, wxTE_LEFT);
-        numberReadingAddress->SetToolTip(
-            _("In this field it is set the quantity of registers to be read from the external node (max 96 "
-              "registers)."));
-        addFieldRow(grid, inner, _("Quantity :"), numberReadingAddress);
-        externalNodeBootTime = textField(inner, "0");
-        externalNodeBootTime->SetToolTip(
-            _("This is the interval of time required to the external modbus node to become ready after the "
-              "switch on. "));
-        addFieldRow(grid, inner, _("Node boot time : "), externalNodeBootTime, _("x100ms"));
-        externalNodeCommandChoice = choice(inner, schemaChoices("externalNodeCommand"), 2);
-        externalNodeCommandChoice->Disable();
-        addFieldRow(grid, inner, _("Modbus Command :"), externalNodeCommandChoice);
-        nodeBox->Add(grid, 0, wxALL, kGap);
-        sizer->Add(nodeBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-
-        modBusTimeOut = textField(lowEnergyPanel, "30");
-        modBusTimeOut->SetToolTip(
-            _("Represents the time interval (in hundreds of milliseconds) within which must be received the "
-              "modbus answer on the packet sent by the Master unit."));
-        sizer->Add(fieldRow(lowEnergyPanel, _("Modbus timeout :"), modBusTimeOut, _("x100ms")), 0,
-                   wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-        lowEnergyReleEnable = checkBox(lowEnergyPanel, _("Turn on Rele 1 when radio is on"), false);
-        lowEnergyReleEnable->Hide();
-        sizer->Add(lowEnergyReleEnable, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-        lowEnergyPanel->SetSizer(sizer);
-    }
-    row->Add(lowEnergyPanel, 1, wxEXPAND);
+    row->Add(buildMasterSlavePanel(page), 0, wxEXPAND | wxRIGHT, kGap);
+    row->Add(buildCycleUpdatePanel(page), 0, wxEXPAND | wxRIGHT, kGap);
+    row->Add(buildMirrorSlavePanel(page), 0, wxEXPAND | wxRIGHT, kGap);
+    row->Add(buildModBusPanel(page), 1, wxEXPAND | wxRIGHT, kGap);
+    row->Add(buildLowEnergyPanel(page), 1, wxEXPAND);
 
     pageSizer->Add(row, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
 
@@ -302,6 +128,192 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
 
     page->SetSizer(pageSizer);
     return page;
+}
+
+/// Box 1: Master or Slave.
+wxPanel* mainFrame::buildMasterSlavePanel(wxWindow* page) {
+    generalOptions = borderedPanel(page);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), schemaChoices("slaveMaster"), 1,
+                              Orientation::Column);
+    masterSlaveBox->SetToolTip(
+        _("allows you to select the functionality of the radiomodem between Master and Slave."));
+    sizer->Add(masterSlaveBox, 0, wxALL, kGap);
+    generalOptions->SetSizer(sizer);
+    return generalOptions;
+}
+
+/// Box 2: the cycle update time, with the two Mirror extras under it.
+wxPanel* mainFrame::buildCycleUpdatePanel(wxWindow* page) {
+    cycleUpdatePanel = borderedPanel(page);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    cycleUpdateBox = textField(cycleUpdatePanel, "60");
+    cycleUpdateBox->SetToolTip(
+        _("in this field is set the time of the periodical transmission. The time base is selectable "
+          "between seconds, minutes or hours. The time range can vary from one second (minimum) to 255 "
+          "hours (maximum). In this field you can not insert a value less than the value of the time "
+          "interval assigned to the field \"Sensor stabilization time\"."));
+    sizer->Add(fieldRow(cycleUpdatePanel, _("Cycle Update Time :"), cycleUpdateBox), 0, wxALL, kGap);
+    cycleUpdateTimeGranularity = radioBox(cycleUpdatePanel, wxID_ANY, wxEmptyString,
+                                          schemaChoices("cycleUpdateStep"), 0, Orientation::Column);
+    cycleUpdateTimeGranularity->SetToolTip(_("Set the Cycle Update Time granularity"));
+    sizer->Add(cycleUpdateTimeGranularity, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+
+    mirrorExtBootTimePanel = new wxPanel(cycleUpdatePanel, wxID_ANY);
+    externalBootTime_Mirror = textField(mirrorExtBootTimePanel, "0");
+    // the two zero-width spaces are part of the text as the modem's
+    // documentation has it
+    externalBootTime_Mirror->SetToolTip(
+        _(L"in this field is inserted the time interval (in steps of 100 ms) between the reactivation of "
+          "the radiomodem (the exit from the sleep mode as a result of triggering events) and the "
+          "reading \u200B\u200Bof the analog inputs. It is the time necessary to the external sensors "
+          "to become stable after its switch ON. During this time interval, if the \"Output Analog "
+          "Supply\" option is enabled, it is disposable the 18 volt internal power source on the radio "
+          "modem connector."));
+    mirrorExtBootTimePanel->SetSizer(
+        fieldRow(mirrorExtBootTimePanel, _("External sensor boot time : "), externalBootTime_Mirror));
+    sizer->Add(mirrorExtBootTimePanel, 0, wxALL, kGap);
+    mirrorExtBootTimePanel->Hide();
+
+    mirrorEventReceiveFromSlavePanel = new wxPanel(cycleUpdatePanel, wxID_ANY);
+    mirrorEventReceiveFromSlave = checkBox(mirrorEventReceiveFromSlavePanel, _("Receive event from Slave"),
+                                           false);
+    mirrorEventReceiveFromSlavePanel->SetSizer(new wxBoxSizer(wxVERTICAL));
+    mirrorEventReceiveFromSlavePanel->GetSizer()->Add(mirrorEventReceiveFromSlave);
+    sizer->Add(mirrorEventReceiveFromSlavePanel, 0, wxALL, kGap);
+    cycleUpdatePanel->SetSizer(sizer);
+    return cycleUpdatePanel;
+}
+
+/// Box 3: the Mirror slave's events.
+wxPanel* mainFrame::buildMirrorSlavePanel(wxWindow* page) {
+    mirrorSlavePanel = borderedPanel(page);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    mirrorSlaveSendEvent = checkBox(mirrorSlavePanel, _("Enable slave send event"), false);
+    sizer->Add(mirrorSlaveSendEvent, 0, wxALL, kGap);
+    mirrorSlavePanel->SetSizer(sizer);
+    return mirrorSlavePanel;
+}
+
+/// The ModBus routing grid with its row and file buttons.
+wxPanel* mainFrame::buildRoutingPanel(wxWindow* parent) {
+    modbusRoutingPanel = new wxPanel(parent, wxID_ANY);
+    auto* routingSizer = new wxBoxSizer(wxVERTICAL);
+    routingTable = new wxGrid(modbusRoutingPanel, wxID_ANY);
+    routingTable->CreateGrid(0, kRoutingColumns);
+    routingTable->EnableEditing(true);
+    routingTable->EnableGridLines(true);
+    routingTable->EnableDragGridSize(false);
+    routingTable->SetMargins(0, 0);
+    routingTable->EnableDragColMove(false);
+    routingTable->EnableDragColSize(true);
+    routingTable->EnableDragRowSize(false);
+    routingTable->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    routingTable->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    routingTable->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    routingTable->SetColLabelValue(0, _("Node"));
+    routingTable->SetColLabelValue(1, _("Target"));
+    routingTable->SetColLabelValue(2, _("System Code"));
+    for (int i = 1; i <= 8; ++i) {
+        routingTable->SetColLabelValue(2 + i, wxString::Format(_("Repeater %d"), i));
+    }
+    fitRoutingColumns(routingTable);
+    // the grid scrolls where a page is narrower than its columns; it must
+    // not dictate the page width
+    routingTable->SetMinSize(wxSize(300, 210));
+    routingSizer->Add(routingTable, 1, wxEXPAND | wxBOTTOM, kGap);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_button5 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Add Node"));
+    m_button6 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Delete Node"));
+    m_button21 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Clear table"));
+    m_button7 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Export"));
+    m_button8 = new wxButton(modbusRoutingPanel, wxID_ANY, _("Import"));
+    for (wxButton* b : {m_button5, m_button6, m_button21}) {
+        buttons->Add(b, 0, wxRIGHT, kGap);
+    }
+    buttons->AddStretchSpacer(1);
+    buttons->Add(m_button7, 0, wxRIGHT, kGap);
+    buttons->Add(m_button8, 0);
+    routingSizer->Add(buttons, 0, wxEXPAND);
+    modbusRoutingPanel->SetSizer(routingSizer);
+    return modbusRoutingPanel;
+}
+
+/// Box 4: ModBus, the node addresses and the routing table.
+wxPanel* mainFrame::buildModBusPanel(wxWindow* page) {
+    modBusPanel = borderedPanel(page);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* first = new wxBoxSizer(wxHORIZONTAL);
+    internalNodeBox = textField(modBusPanel, "1");
+    internalNodeBox->SetToolTip(
+        _("It is the address of the modbus node related to the internal peripherals of the radiomodem. "
+          "Set a non-zero value if you want to use its internal peripherals"));
+    first->Add(fieldRow(modBusPanel, _("Internal Node Address :"), internalNodeBox), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4 * kGap);
+    externalNodeBootTimeBox = textField(modBusPanel, "0");
+    externalNodeBootTimeBox->SetToolTip(
+        _("this field specify the amount of time required for the external modbus nodes and/or for the "
+          "external analog sensors (connected to the analog inputs of the radiomodem) to be "
+          "operational."));
+    first->Add(fieldRow(modBusPanel, _("External node boot time :"), externalNodeBootTimeBox, _("x100ms")),
+               0, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(first, 0, wxALL, kGap);
+
+    sizer->Add(buildRoutingPanel(modBusPanel), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    modBusPanel->SetSizer(sizer);
+    return modBusPanel;
+}
+
+/// Box 5: Low Energy, the external node the modem reads on its own.
+wxPanel* mainFrame::buildLowEnergyPanel(wxWindow* page) {
+    lowEnergyPanel = borderedPanel(page);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    masterUnitQuantityBox = textField(lowEnergyPanel, "1");
+    masterUnitQuantityBox->SetToolTip(
+        _("defines the number of the Master radiomodems present in the network. The allowed values are "
+          "from 1 to 16."));
+    sizer->Add(fieldRow(lowEnergyPanel, _("Master unit quantity :"), masterUnitQuantityBox), 0, wxALL, kGap);
+
+    auto* nodeBox = box(lowEnergyPanel, _("External Node parameters"));
+    wxWindow* inner = nodeBox->GetStaticBox();
+    auto* grid = fieldGrid();
+    externalNodeAddress = textField(inner, "0", kFieldWidth, 3, wxTE_LEFT);
+    externalNodeAddress->SetToolTip(
+        _("In this field it is set the address of the external modbus node, it must be identical to the "
+          "address assigned to the modbus node device."));
+    addFieldRow(grid, inner, _("Node Address :"), externalNodeAddress);
+    startingAddress = textField(inner, "0", kWideFieldWidth, 0, wxTE_LEFT);
+    startingAddress->SetToolTip(
+        _("In this field it is set the address of the first register to be read from the external node."));
+    addFieldRow(grid, inner, _("Starting address :"), startingAddress);
+    numberReadingAddress = textField(inner, "0", kWideFieldWidth, 0, wxTE_LEFT);
+    numberReadingAddress->SetToolTip(
+        _("In this field it is set the quantity of registers to be read from the external node (max 96 "
+          "registers)."));
+    addFieldRow(grid, inner, _("Quantity :"), numberReadingAddress);
+    externalNodeBootTime = textField(inner, "0");
+    externalNodeBootTime->SetToolTip(
+        _("This is the interval of time required to the external modbus node to become ready after the "
+          "switch on. "));
+    addFieldRow(grid, inner, _("Node boot time : "), externalNodeBootTime, _("x100ms"));
+    externalNodeCommandChoice = choice(inner, schemaChoices("externalNodeCommand"), 2);
+    externalNodeCommandChoice->Disable();
+    addFieldRow(grid, inner, _("Modbus Command :"), externalNodeCommandChoice);
+    nodeBox->Add(grid, 0, wxALL, kGap);
+    sizer->Add(nodeBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+
+    modBusTimeOut = textField(lowEnergyPanel, "30");
+    modBusTimeOut->SetToolTip(
+        _("Represents the time interval (in hundreds of milliseconds) within which must be received the "
+          "modbus answer on the packet sent by the Master unit."));
+    sizer->Add(fieldRow(lowEnergyPanel, _("Modbus timeout :"), modBusTimeOut, _("x100ms")), 0,
+               wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    lowEnergyReleEnable = checkBox(lowEnergyPanel, _("Turn on Rele 1 when radio is on"), false);
+    lowEnergyReleEnable->Hide();
+    sizer->Add(lowEnergyReleEnable, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    lowEnergyPanel->SetSizer(sizer);
+    return lowEnergyPanel;
 }
 
 void mainFrame::bindModeEvents() {

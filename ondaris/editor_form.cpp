@@ -223,192 +223,243 @@ int currentMode(const mainFrameGui& w) {
 
 // ---- Showing -----------------------------------------------------------------
 
-bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxCommandEvent& event) {
-    const int model = radioModel.internalModelNumber;
-    const bool uhf = isUhfModel(model);
-    const bool rtu = isRtuModel(model);
-    const Shower shown(*this, set, editor::unusableKeysForShow(set, model, currentMode(*this)));
+namespace {
+
+/// What the hooks of showing work with.
+struct Showing {
+    mainFrameGui& w;
+    const Shower& shown;
+    wxCommandEvent& event;
+};
+
+/// When a step of showing applies.
+enum class ShownFor { all, uhf, notUhf, rtu, specialMode };
+
+/// One step of showing a set: a plain key shown through its binding, or a
+/// named hook for what no plain binding shows; then the interlock the step
+/// runs, if any, exactly as a user's change of that control would.
+struct ShowStep {
+    std::string_view key;
+    ShownFor when = ShownFor::all;
+    void (*hook)(Showing&) = nullptr;
+    void (mainFrameGui::*interlock)(wxCommandEvent&) = nullptr;
+};
+
+bool applies(ShownFor when, const mainFrameGui& w) {
+    const int model = w.radioModel.internalModelNumber;
+    switch (when) {
+        case ShownFor::all: return true;
+        case ShownFor::uhf: return isUhfModel(model);
+        case ShownFor::notUhf: return !isUhfModel(model);
+        case ShownFor::rtu: return isRtuModel(model);
+        // the mode shown by then: the set's own, shown a few steps before
+        case ShownFor::specialMode: return currentMode(w) < radiomodem;
+    }
+    return false;
+}
+
+// ---- hooks of the steps that are no plain binding
+
+// The link rule runs before the transmit frequency is set, so a separate
+// transmit frequency is shown as stored.
+void uhfChannels(Showing& x) {
+    mainFrameGui& w = x.w;
+    const Shower& shown = x.shown;
     const std::int64_t channels = shown.integer("activeChannels", 0);
     const bool channelsKnown = shown.usable("activeChannels") != nullptr;
+    if (const Value* band = shown.usable("bandInUse")) w.UHF_bandSelector->SetSelection(static_cast<int>(*band->toInt()));
+    if (const Value* bw = shown.usable("canalization")) w.canalizationChoice_UHF->SetSelection(static_cast<int>(*bw->toInt()));
+    if (const Value* rx = shown.usable("freq_A_rx")) w.freq_CH1->SetValue(frequencyText(*rx));
+    if (channelsKnown) w.UHF_link->SetValue((channels & 16) != 0);
+    w.UHF_OnLinkRxTx(x.event);
+    if (const Value* tx = shown.usable("freq_A_tx")) w.freq_CH1_tx->SetValue(frequencyText(*tx));
+    if (channelsKnown) {
+        w.UHF_EnableCH2->SetValue((channels & 2) != 0);
+        if (const Value* ch2 = shown.usable("freq_B_rx"); ch2 && (channels & 2)) w.freq_CH2->SetValue(frequencyText(*ch2));
+    }
+    w.On_UHF_EnableCH2(x.event);
+    if (channelsKnown) {
+        w.UHF_EnableCH3->SetValue((channels & 4) != 0);
+        if (const Value* ch3 = shown.usable("freq_C_rx"); ch3 && (channels & 4)) w.freq_CH3->SetValue(frequencyText(*ch3));
+    }
+    w.On_UHF_EnableCH3(x.event);
+    // The first + or - after showing steps from the shown frequency, within
+    // the shown band, instead of putting the channels back to the band's start.
+    recomputeUhfBandLimits(w);
+}
 
-    // 1. UHF channels. The link rule runs before the transmit frequency is set,
-    //    so a separate transmit frequency is shown as stored.
-    if (uhf) {
-        if (const Value* band = shown.usable("bandInUse")) UHF_bandSelector->SetSelection(static_cast<int>(*band->toInt()));
-        if (const Value* bw = shown.usable("canalization")) canalizationChoice_UHF->SetSelection(static_cast<int>(*bw->toInt()));
-        if (const Value* rx = shown.usable("freq_A_rx")) freq_CH1->SetValue(frequencyText(*rx));
-        if (channelsKnown) UHF_link->SetValue((channels & 16) != 0);
-        UHF_OnLinkRxTx(event);
-        if (const Value* tx = shown.usable("freq_A_tx")) freq_CH1_tx->SetValue(frequencyText(*tx));
-        if (channelsKnown) {
-            UHF_EnableCH2->SetValue((channels & 2) != 0);
-            if (const Value* ch2 = shown.usable("freq_B_rx"); ch2 && (channels & 2)) freq_CH2->SetValue(frequencyText(*ch2));
-        }
-        On_UHF_EnableCH2(event);
-        if (channelsKnown) {
-            UHF_EnableCH3->SetValue((channels & 4) != 0);
-            if (const Value* ch3 = shown.usable("freq_C_rx"); ch3 && (channels & 4)) freq_CH3->SetValue(frequencyText(*ch3));
-        }
-        On_UHF_EnableCH3(event);
-        // The first + or - after showing steps from the shown frequency, within
-        // the shown band, instead of putting the channels back to the band's start.
-        recomputeUhfBandLimits(*this);
-    } else {
-        // 2. VHF channels: the lowest set bit is the main channel, the others agility channels.
-        if (const Value* bw = shown.usable("canalization")) canalizationChoice->SetSelection(static_cast<int>(*bw->toInt()));
-        OnCanalizationChoice(event);
-        if (channelsKnown) {
-            const auto boxes = agilityBoxes();
-            bool first = true;
-            for (int bit : editor::setChannelBits(channels)) {
-                if (first) {
-                    frequencyChoice->SetSelection(bit);
-                    OnMainFrequencyChoice(event);
-                    first = false;
-                } else {
-                    boxes[static_cast<std::size_t>(bit)]->SetValue(true);
-                }
-            }
+// The lowest set bit is the main channel, the others agility channels.
+void vhfChannels(Showing& x) {
+    mainFrameGui& w = x.w;
+    const Shower& shown = x.shown;
+    if (const Value* bw = shown.usable("canalization")) w.canalizationChoice->SetSelection(static_cast<int>(*bw->toInt()));
+    w.OnCanalizationChoice(x.event);
+    if (!shown.usable("activeChannels")) return;
+    const auto boxes = w.agilityBoxes();
+    bool first = true;
+    for (int bit : editor::setChannelBits(shown.integer("activeChannels", 0))) {
+        if (first) {
+            w.frequencyChoice->SetSelection(bit);
+            w.OnMainFrequencyChoice(x.event);
+            first = false;
+        } else {
+            boxes[static_cast<std::size_t>(bit)]->SetValue(true);
         }
     }
+}
 
-    // 3. Serial port.
-    shown.show("baudDte");
-    shown.show("parity");
-    shown.show("use485");
-    SerialTypeChange(event);
-    shown.show("flowControl");
-    shown.show("timeDTX");
+void aesKey(Showing& x) {
+    if (const Value* key = x.shown.usable("AES_KEY")) x.w.aesKey->SetValue(bytesToText(key->text()));
+}
 
-    // 4. Mode; its rule forces several options that the next steps put back.
-    shown.show("deviceMode");
-    OnRadioSelectionMode(event);
+// Relay 1 shows in two views: the plain panel and the "Rele 1" page.
+void relayOne(Showing& x, wxTextCtrl* time, void (mainFrameGui::*timeRule)(wxCommandEvent&), wxRadioButton* hours,
+              wxRadioButton* minutes, wxRadioBox* state) {
+    const Shower& shown = x.shown;
+    time->SetValue(numberText("safeOutTimer", shown.integer("safeOutTimer", 0)));
+    (x.w.*timeRule)(x.event);
+    if (shown.usable("safe_Tbase")) (shown.flag("safe_Tbase") ? hours : minutes)->SetValue(true);
+    if (const Value* polarity = shown.usable("safe_polarity")) state->SetSelection(static_cast<int>(*polarity->toInt()));
+}
+void relayOnePage(Showing& x) {
+    mainFrameGui& w = x.w;
+    relayOne(x, w.safetyValue1, &mainFrameGui::OnSafetyValueChangeRL1, w.safetyHoursRadioBox1, w.safetyMinutesRadioBox1,
+             w.safetyReleStatus1);
+}
+void relayOnePlain(Showing& x) {
+    mainFrameGui& w = x.w;
+    relayOne(x, w.safetyValue, &mainFrameGui::OnSafetyValueChange, w.safetyHoursRadioBox, w.safetyMinutesRadioBox,
+             w.safetyReleStatus);
+}
 
-    // 5.-12. Addressing, acknowledge, power save, AES.
-    shown.show("systemCode");
-    shown.show("deviceAddress");
-    shown.show("targetAddress");
-    shown.show("broadcasting");
-    shown.show("rxAddressForTx");
-    OnRxAddressForTxSelection(event);
-    shown.show("addressFromDTE");
-    OnAddressFromDTESelection(event);
-    OnBroadcastingSelection(event);
-    shown.show("addressToDTE");
-    shown.show("K3Mode");
-    shown.show("ACK");
-    OnACKSelection(event);
-    shown.show("repetitionNumber");
-    shown.show("NAKtoDTE");
-    shown.show("pwsavoff");
-    OnChangeValuePwSavOff(event);
-    shown.show("pwsava");
-    shown.show("AES");
-    OnAESSelection(event);
-    if (const Value* key = shown.usable("AES_KEY")) aesKey->SetValue(bytesToText(key->text()));
+// Only a set that carries a routing table shows the ModBus page's fields.
+void modBusRouting(Showing& x) {
+    const Value* table = x.shown.usable("modBus_routingTable");
+    if (!table || !table->isRoutingTable()) return;
+    x.w.SetRoutingTableRow(table->routingTable());
+    x.shown.show("internalNodeAddress");
+    if (const Value* boot = x.shown.usable("externalNodeBootTime"))
+        x.w.externalNodeBootTimeBox->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
+}
 
-    // Relay 1 shows in two views: the plain panel and the "Rele 1" page.
-    const wxString relayOneTime = numberText("safeOutTimer", shown.integer("safeOutTimer", 0));
-    const auto showRelayOneBase = [&](wxRadioButton* hours, wxRadioButton* minutes) {
-        if (shown.usable("safe_Tbase")) (shown.flag("safe_Tbase") ? hours : minutes)->SetValue(true);
-    };
-    const auto showRelayOneState = [&](wxRadioBox* state) {
-        if (const Value* polarity = shown.usable("safe_polarity")) state->SetSelection(static_cast<int>(*polarity->toInt()));
-    };
+void bootTimeField(Showing& x, wxTextCtrl* field) {
+    if (const Value* boot = x.shown.usable("externalNodeBootTime"))
+        field->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
+}
+void lowEnergyBootTime(Showing& x) { bootTimeField(x, x.w.externalNodeBootTime); }
+void mirrorBootTime(Showing& x) { bootTimeField(x, x.w.externalBootTime_Mirror); }
 
-    // 13. RTU models: relay 1, relay 2 and the analog outputs.
-    if (rtu) {
-        safetyValue1->SetValue(relayOneTime);
-        OnSafetyValueChangeRL1(event);
-        showRelayOneBase(safetyHoursRadioBox1, safetyMinutesRadioBox1);
-        showRelayOneState(safetyReleStatus1);
-        shown.show("safeOutTimer2");
-        OnSafetyValueChangeRL2(event);
-        shown.show("safe_Tbase2");
-        shown.show("safe_polarity2");
-        shown.show("safeOutTimerAnalog");
-        shown.show("safe_TbaseAnalog");
-        shown.show("safeAnalogOut1");
-        shown.show("safeAnalogOut2");
-    }
-
-    // 14. All models: the plain safety panel.
-    safetyValue->SetValue(relayOneTime);
-    OnSafetyValueChange(event);
-    showRelayOneBase(safetyHoursRadioBox, safetyMinutesRadioBox);
-    showRelayOneState(safetyReleStatus);
-
-    // 15. RF power and LBT.
-    shown.show("powerLevel");
-    shown.show("LBT");
-
-    // 16. ModBus routing table, only when the set carries one.
-    if (const Value* table = shown.usable("modBus_routingTable"); table && table->isRoutingTable()) {
-        SetRoutingTableRow(table->routingTable());
-        shown.show("internalNodeAddress");
-        if (const Value* boot = shown.usable("externalNodeBootTime"))
-            externalNodeBootTimeBox->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
-    }
-
-    // 17. Master or Slave, in the three special modes.
-    if (currentMode(*this) < radiomodem) {
-        shown.show("slaveMaster");
-        OnMasterSlaveModeSelection(event);
-    }
-
-    // 18. Cycle update and low-energy options.
-    shown.show("cycleUpdate");
-    shown.show("cycleUpdateStep");
-    shown.show("unitQuantity");
-    shown.show("addressExternalNode");
-    shown.show("startReadingAddress");
-    shown.show("numberReadingAddress");
-    if (const Value* boot = shown.usable("externalNodeBootTime"))
-        externalNodeBootTime->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
-    shown.show("modBusTimeOut");
-    shown.show("externalNodeCommand");
-
-    // 19. "Turn on Rele 1 when radio is on" exists with new firmware only.
-    if (hasNewFirmware(*this)) {
-        lowEnergyReleEnable->Show();
-        shown.show("lowEnergyEnableRL1");
+// "Turn on Rele 1 when radio is on" exists with new firmware only.
+void lowEnergyRelay(Showing& x) {
+    if (hasNewFirmware(x.w)) {
+        x.w.lowEnergyReleEnable->Show();
+        x.shown.show("lowEnergyEnableRL1");
     } else {
-        lowEnergyReleEnable->Hide();
+        x.w.lowEnergyReleEnable->Hide();
     }
+}
 
-    // 20. Mirror mode's copy of the boot time.
-    if (const Value* boot = shown.usable("externalNodeBootTime"))
-        externalBootTime_Mirror->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
+// Events from the Slave: a Master receives them, a Slave sends them.
+void slaveEvents(Showing& x) {
+    const bool event = x.shown.flag("receiveEventFromSlave", false);
+    const bool master = x.shown.flag("slaveMaster", false);
+    x.w.mirrorEventReceiveFromSlave->SetValue(master && event);
+    x.w.mirrorSlaveSendEvent->SetValue(!master && event);
+}
 
-    // 21. Events from the Slave: a Master receives them, a Slave sends them.
-    const bool event_ = shown.flag("receiveEventFromSlave", false);
-    if (shown.flag("slaveMaster", false)) {
-        mirrorEventReceiveFromSlave->SetValue(event_);
-        mirrorSlaveSendEvent->SetValue(false);
-    } else {
-        mirrorSlaveSendEvent->SetValue(event_);
-        mirrorEventReceiveFromSlave->SetValue(false);
-    }
-
-    // 22. Digipeaters; any in use opens their panel (showing never closes it).
+// Any digipeater in use opens their panel (showing never closes it).
+void digipeaters(Showing& x) {
     bool anyDigipeater = false;
     for (std::string_view key : schema::kDigipeaterKeys) {
-        shown.show(key);
-        anyDigipeater = anyDigipeater || shown.integer(key, 0) > 0;
+        x.shown.show(key);
+        anyDigipeater = anyDigipeater || x.shown.integer(key, 0) > 0;
     }
     if (anyDigipeater) {
-        digipeatersButton->SetValue(true);
-        OnDigipeatersButton(event);
+        x.w.digipeatersButton->SetValue(true);
+        x.w.OnDigipeatersButton(x.event);
+    }
+}
+
+namespace show_order {
+
+using enum ShownFor;
+
+/// The steps of showing a set, in their order: a rule that a step runs may
+/// force options that the later steps put back to the set's values.
+const ShowStep kShowSteps[] = {
+    {"", uhf, uhfChannels},
+    {"", notUhf, vhfChannels},
+    {"baudDte"},
+    {"parity"},
+    {"use485", all, nullptr, &mainFrameGui::SerialTypeChange},
+    {"flowControl"},
+    {"timeDTX"},
+    // the mode's rule forces several options that the next steps put back
+    {"deviceMode", all, nullptr, &mainFrameGui::OnRadioSelectionMode},
+    {"systemCode"},
+    {"deviceAddress"},
+    {"targetAddress"},
+    {"broadcasting"},
+    {"rxAddressForTx", all, nullptr, &mainFrameGui::OnRxAddressForTxSelection},
+    {"addressFromDTE", all, nullptr, &mainFrameGui::OnAddressFromDTESelection},
+    {"", all, nullptr, &mainFrameGui::OnBroadcastingSelection},
+    {"addressToDTE"},
+    {"K3Mode"},
+    {"ACK", all, nullptr, &mainFrameGui::OnACKSelection},
+    {"repetitionNumber"},
+    {"NAKtoDTE"},
+    {"pwsavoff", all, nullptr, &mainFrameGui::OnChangeValuePwSavOff},
+    {"pwsava"},
+    {"AES", all, nullptr, &mainFrameGui::OnAESSelection},
+    {"AES_KEY", all, aesKey},
+    // RTU models: relay 1, relay 2 and the analog outputs
+    {"safeOutTimer", rtu, relayOnePage},
+    {"safeOutTimer2", rtu, nullptr, &mainFrameGui::OnSafetyValueChangeRL2},
+    {"safe_Tbase2", rtu},
+    {"safe_polarity2", rtu},
+    {"safeOutTimerAnalog", rtu},
+    {"safe_TbaseAnalog", rtu},
+    {"safeAnalogOut1", rtu},
+    {"safeAnalogOut2", rtu},
+    // every model: the plain safety panel
+    {"safeOutTimer", all, relayOnePlain},
+    {"powerLevel"},
+    {"LBT"},
+    {"modBus_routingTable", all, modBusRouting},
+    {"slaveMaster", specialMode, nullptr, &mainFrameGui::OnMasterSlaveModeSelection},
+    {"cycleUpdate"},
+    {"cycleUpdateStep"},
+    {"unitQuantity"},
+    {"addressExternalNode"},
+    {"startReadingAddress"},
+    {"numberReadingAddress"},
+    {"externalNodeBootTime", all, lowEnergyBootTime},
+    {"modBusTimeOut"},
+    {"externalNodeCommand"},
+    {"lowEnergyEnableRL1", all, lowEnergyRelay},
+    {"externalNodeBootTime", all, mirrorBootTime},
+    {"receiveEventFromSlave", all, slaveEvents},
+    {"digipeater_1 ... digipeater_8", all, digipeaters},
+    {"analogOnOff", rtu},
+    {"ledOnOff", rtu},
+    {"counter", rtu},
+};
+
+}  // namespace show_order
+
+}  // namespace
+
+bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxCommandEvent& event) {
+    const Shower shown(*this, set, editor::unusableKeysForShow(set, radioModel.internalModelNumber, currentMode(*this)));
+    Showing x{*this, shown, event};
+    for (const ShowStep& step : show_order::kShowSteps) {
+        if (!applies(step.when, *this)) continue;
+        if (step.hook) step.hook(x);
+        else if (!step.key.empty()) shown.show(step.key);
+        if (step.interlock) (this->*step.interlock)(event);
     }
 
-    // 23. RTU models: analog supply, LED logic, counter.
-    if (rtu) {
-        shown.show("analogOnOff");
-        shown.show("ledOnOff");
-        shown.show("counter");
-    }
-
-    // 24.
+    // The pages take the sizes of what they show now.
     advancedPanel->Layout();
     basicPanel->Layout();
 
@@ -427,10 +478,200 @@ bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxC
 
 dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& /*event*/) { return collectEditor(nullptr); }
 
+namespace {
+
+/// What the hooks of collecting work with.
+struct Collecting {
+    mainFrameGui& w;
+    Collector& c;
+    bool uhf;
+    bool vhf;
+    bool rtu;
+    int mode;
+};
+
+/// When a step of collecting applies.
+enum class CollectedFor { all, vhf, uhf, rtu, modBus, notModBus, lowEnergy };
+
+/// One key of the collected set (or, for the digipeater path, a run of keys):
+/// when it is collected, and the hook that collects it where the key is no
+/// plain binding or depends on the model, the mode or the panel shown (none:
+/// its plain binding).
+struct CollectStep {
+    std::string_view key;
+    CollectedFor when = CollectedFor::all;
+    void (*hook)(Collecting&) = nullptr;
+};
+
+bool applies(CollectedFor when, const Collecting& x) {
+    switch (when) {
+        case CollectedFor::all: return true;
+        case CollectedFor::vhf: return x.vhf;
+        case CollectedFor::uhf: return x.uhf;
+        case CollectedFor::rtu: return x.rtu;
+        case CollectedFor::modBus: return x.mode == modBus;
+        case CollectedFor::notModBus: return x.mode != modBus;
+        case CollectedFor::lowEnergy: return x.mode == lowEnergy;
+    }
+    return false;
+}
+
+// ---- hooks of the steps that are no plain binding
+
+void canalization(Collecting& x) {
+    if (x.vhf) x.c.put("canalization", x.w.canalizationChoice->GetSelection());
+    if (x.uhf) x.c.put("canalization", x.w.canalizationChoice_UHF->GetSelection());
+}
+void activeChannels(Collecting& x) {
+    if (x.vhf) {
+        std::int64_t channels = 0;
+        const auto boxes = x.w.agilityBoxes();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i]->GetValue()) channels |= std::int64_t{1} << i;
+        x.c.put("activeChannels", channels);
+    }
+    if (x.uhf)
+        x.c.put("activeChannels", editor::uhfActiveChannels(x.w.UHF_link->GetValue(), x.w.UHF_EnableCH2->GetValue(),
+                                                            x.w.UHF_EnableCH3->GetValue()));
+}
+void bandInUse(Collecting& x) { x.c.put("bandInUse", x.w.UHF_bandSelector->GetSelection()); }
+void mainRx(Collecting& x) { x.c.put("freq_A_rx", frequencyOf(x.w.freq_CH1)); }
+// A linked CH1 transmits on its receive frequency.
+void mainTx(Collecting& x) { x.c.put("freq_A_tx", frequencyOf(x.w.UHF_link->GetValue() ? x.w.freq_CH1 : x.w.freq_CH1_tx)); }
+// The agility channels transmit and receive on one frequency.
+void secondRx(Collecting& x) { x.c.put("freq_B_rx", frequencyOf(x.w.freq_CH2)); }
+void secondTx(Collecting& x) { x.c.put("freq_B_tx", frequencyOf(x.w.freq_CH2)); }
+void thirdRx(Collecting& x) { x.c.put("freq_C_rx", frequencyOf(x.w.freq_CH3)); }
+void thirdTx(Collecting& x) { x.c.put("freq_C_tx", frequencyOf(x.w.freq_CH3)); }
+// The RTU models have an RS-485 data port and nothing else.
+void use485(Collecting& x) {
+    if (x.rtu) x.c.put("use485", 1);
+    else x.c.take({"use485"});
+}
+void flowControl(Collecting& x) {
+    if (x.rtu) x.c.put("flowControl", false);
+    else x.c.take({"flowControl"});
+}
+// With AES off the key is not used, and the disabled field may show a key
+// read from a modem or a file cut at its first NUL: it is collected as none
+// (the modem receives 16 zero bytes for either).
+void aesKey(Collecting& x) {
+    x.c.put("AES_KEY", x.w.aesCheckBox->GetValue() ? textToBytes(x.w.aesKey->GetValue()) : std::string());
+}
+// Relay 1 is collected from the panel that is shown.
+void relayOneTime(Collecting& x) {
+    static constexpr schema::Label relayOnePage{{N_("Safety options"), N_("Rele 1"), N_("Time :")}};
+    x.c.put("safeOutTimer", relayOneOnRtuPage(x.w) ? x.c.number("safeOutTimer", x.w.safetyValue1, &relayOnePage)
+                                                     : x.c.number("safeOutTimer", x.w.safetyValue));
+}
+void relayOneBase(Collecting& x) {
+    x.c.put("safe_Tbase", (relayOneOnRtuPage(x.w) ? x.w.safetyHoursRadioBox1 : x.w.safetyHoursRadioBox)->GetValue());
+}
+void relayOnePolarity(Collecting& x) {
+    x.c.put("safe_polarity", (relayOneOnRtuPage(x.w) ? x.w.safetyReleStatus1 : x.w.safetyReleStatus)->GetSelection());
+}
+void digipeaterPath(Collecting& x) { x.c.take(schema::kDigipeaterKeys); }
+// Radiomodem has no Master or Slave: the modem gets Master.
+void slaveMaster(Collecting& x) {
+    if (x.mode == radiomodem) x.c.put("slaveMaster", 1);
+    else x.c.take({"slaveMaster"});
+}
+void routingTable(Collecting& x) { x.c.put("modBus_routingTable", x.w.GetRoutingTableDict()); }
+// Three pages show the boot time: ModBus, Mirror, and Low Energy (with Radiomodem).
+void externalNodeBootTime(Collecting& x) {
+    static constexpr schema::Label modBusPage{{N_("External node boot time :")}};
+    static constexpr schema::Label mirrorPage{{N_("External sensor boot time : ")}};
+    std::int64_t boot = 0;
+    if (x.mode == modBus) boot = x.c.number("externalNodeBootTime", x.w.externalNodeBootTimeBox, &modBusPage);
+    else if (x.mode == mirror) boot = x.c.number("externalNodeBootTime", x.w.externalBootTime_Mirror, &mirrorPage);
+    else boot = x.c.number("externalNodeBootTime", x.w.externalNodeBootTime);
+    x.c.put("externalNodeBootTime", boot);
+}
+// A Mirror Master receives events from its Slave, a Slave sends them; no other mode has them.
+void receiveEventFromSlave(Collecting& x) {
+    const bool master = x.w.masterSlaveBox->GetSelection() == 1;
+    x.c.put("receiveEventFromSlave", x.mode == mirror && (master ? x.w.mirrorEventReceiveFromSlave->GetValue()
+                                                                  : x.w.mirrorSlaveSendEvent->GetValue()));
+}
+// The modem reports diagnostics exactly in Low Energy mode.
+void diagnosticData(Collecting& x) { x.c.put("diagnosticData", x.mode == lowEnergy); }
+
+namespace collect_order {
+
+using enum CollectedFor;
+
+/// The collected set, key by key, in the order a set from the window (and so
+/// a file saved from it) holds its keys.
+const CollectStep kCollectOrder[] = {
+    {"canalization", all, canalization},
+    {"activeChannels", all, activeChannels},
+    {"bandInUse", uhf, bandInUse},
+    {"freq_A_rx", uhf, mainRx},
+    {"freq_A_tx", uhf, mainTx},
+    {"freq_B_rx", uhf, secondRx},
+    {"freq_B_tx", uhf, secondTx},
+    {"freq_C_rx", uhf, thirdRx},
+    {"freq_C_tx", uhf, thirdTx},
+    {"baudDte"},
+    {"parity"},
+    {"use485", all, use485},
+    {"flowControl", all, flowControl},
+    {"timeDTX"},
+    {"deviceMode"},
+    {"systemCode"},
+    {"deviceAddress"},
+    {"targetAddress"},
+    {"rxAddressForTx"},
+    {"addressFromDTE"},
+    {"broadcasting"},
+    {"addressToDTE"},
+    {"K3Mode"},
+    {"ACK"},
+    {"repetitionNumber"},
+    {"NAKtoDTE"},
+    {"pwsavoff"},
+    {"pwsava"},
+    {"AES"},
+    {"AES_KEY", all, aesKey},
+    {"safeOutTimer", all, relayOneTime},
+    {"safe_Tbase", all, relayOneBase},
+    {"safe_polarity", all, relayOnePolarity},
+    {"safeOutTimer2", rtu},
+    {"safe_Tbase2", rtu},
+    {"safe_polarity2", rtu},
+    {"safeOutTimerAnalog", rtu},
+    {"safe_TbaseAnalog", rtu},
+    {"safeAnalogOut1", rtu},
+    {"safeAnalogOut2", rtu},
+    {"powerLevel"},
+    {"LBT"},
+    {"digipeater_1 ... digipeater_8", all, digipeaterPath},
+    {"slaveMaster", all, slaveMaster},
+    {"modBus_routingTable", modBus, routingTable},
+    {"internalNodeAddress", modBus},
+    {"externalNodeBootTime", modBus, externalNodeBootTime},
+    {"cycleUpdate", notModBus},
+    {"cycleUpdateStep", notModBus},
+    {"unitQuantity", notModBus},
+    {"addressExternalNode", notModBus},
+    {"startReadingAddress", notModBus},
+    {"numberReadingAddress", notModBus},
+    {"externalNodeBootTime", notModBus, externalNodeBootTime},
+    {"modBusTimeOut", notModBus},
+    {"lowEnergyEnableRL1", notModBus},
+    {"receiveEventFromSlave", notModBus, receiveEventFromSlave},
+    {"diagnosticData", all, diagnosticData},
+    {"externalNodeCommand", lowEnergy},
+    {"analogOnOff", rtu},
+    {"ledOnOff", rtu},
+};
+
+}  // namespace collect_order
+
+}  // namespace
+
 dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField>* numberFields) {
     const int model = radioModel.internalModelNumber;
-    const bool rtu = isRtuModel(model);
-    const int mode = currentMode(*this);
     Collector c(*this, numberFields);
 
     // A cell being edited counts with what it holds now.
@@ -439,86 +680,12 @@ dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField
         routingTable->DisableCellEditControl();
     }
 
-    if (isVhfModel(model)) {
-        c.put("canalization", canalizationChoice->GetSelection());
-        std::int64_t channels = 0;
-        const auto boxes = agilityBoxes();
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i]->GetValue()) channels |= std::int64_t{1} << i;
-        c.put("activeChannels", channels);
-    } else if (isUhfModel(model)) {
-        const bool link = UHF_link->GetValue();
-        c.put("canalization", canalizationChoice_UHF->GetSelection());
-        c.put("activeChannels", editor::uhfActiveChannels(link, UHF_EnableCH2->GetValue(), UHF_EnableCH3->GetValue()));
-        c.put("bandInUse", UHF_bandSelector->GetSelection());
-        c.put("freq_A_rx", frequencyOf(freq_CH1));
-        c.put("freq_A_tx", frequencyOf(link ? freq_CH1 : freq_CH1_tx));
-        c.put("freq_B_rx", frequencyOf(freq_CH2));
-        c.put("freq_B_tx", frequencyOf(freq_CH2));
-        c.put("freq_C_rx", frequencyOf(freq_CH3));
-        c.put("freq_C_tx", frequencyOf(freq_CH3));
+    Collecting x{*this, c, isUhfModel(model), isVhfModel(model), isRtuModel(model), currentMode(*this)};
+    for (const CollectStep& step : collect_order::kCollectOrder) {
+        if (!applies(step.when, x)) continue;
+        if (step.hook) step.hook(x);
+        else c.take({step.key});
     }
-
-    c.take({"baudDte", "parity"});
-    if (rtu) {
-        // The RTU models have an RS-485 data port and nothing else.
-        c.put("use485", 1);
-        c.put("flowControl", false);
-    } else {
-        c.take({"use485", "flowControl"});
-    }
-    c.take({"timeDTX", "deviceMode", "systemCode", "deviceAddress", "targetAddress", "rxAddressForTx", "addressFromDTE",
-            "broadcasting", "addressToDTE", "K3Mode", "ACK", "repetitionNumber", "NAKtoDTE", "pwsavoff", "pwsava",
-            "AES"});
-    // With AES off the key is not used, and the disabled field may show a key
-    // read from a modem or a file cut at its first NUL: it is collected as none
-    // (the modem receives 16 zero bytes for either).
-    c.put("AES_KEY", aesCheckBox->GetValue() ? textToBytes(aesKey->GetValue()) : std::string());
-
-    if (relayOneOnRtuPage(*this)) {
-        static constexpr schema::Label relayOnePage{{N_("Safety options"), N_("Rele 1"), N_("Time :")}};
-        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue1, &relayOnePage));
-        c.put("safe_Tbase", safetyHoursRadioBox1->GetValue());
-        c.put("safe_polarity", safetyReleStatus1->GetSelection());
-    } else {
-        c.put("safeOutTimer", c.number("safeOutTimer", safetyValue));
-        c.put("safe_Tbase", safetyHoursRadioBox->GetValue());
-        c.put("safe_polarity", safetyReleStatus->GetSelection());
-    }
-    if (rtu)
-        c.take({"safeOutTimer2", "safe_Tbase2", "safe_polarity2", "safeOutTimerAnalog", "safe_TbaseAnalog",
-                "safeAnalogOut1", "safeAnalogOut2"});
-
-    c.take({"powerLevel", "LBT"});
-    c.take(schema::kDigipeaterKeys);
-    if (mode == radiomodem)
-        c.put("slaveMaster", 1);
-    else
-        c.take({"slaveMaster"});
-
-    if (mode == modBus) {
-        c.put("modBus_routingTable", GetRoutingTableDict());
-        c.take({"internalNodeAddress"});
-        static constexpr schema::Label modBusPage{{N_("External node boot time :")}};
-        c.put("externalNodeBootTime", c.number("externalNodeBootTime", externalNodeBootTimeBox, &modBusPage));
-    } else {
-        c.take({"cycleUpdate", "cycleUpdateStep", "unitQuantity", "addressExternalNode", "startReadingAddress",
-                "numberReadingAddress"});
-        // Mirror mode shows the boot time on its own page.
-        static constexpr schema::Label mirrorPage{{N_("External sensor boot time : ")}};
-        c.put("externalNodeBootTime", mode == mirror
-                                          ? c.number("externalNodeBootTime", externalBootTime_Mirror, &mirrorPage)
-                                          : c.number("externalNodeBootTime", externalNodeBootTime));
-        c.take({"modBusTimeOut", "lowEnergyEnableRL1"});
-        if (mode == mirror)
-            c.put("receiveEventFromSlave", masterSlaveBox->GetSelection() == 1 ? mirrorEventReceiveFromSlave->GetValue()
-                                                                               : mirrorSlaveSendEvent->GetValue());
-        else
-            c.put("receiveEventFromSlave", false);
-    }
-    c.put("diagnosticData", mode == lowEnergy);
-    if (mode == lowEnergy) c.take({"externalNodeCommand"});
-    if (rtu) c.take({"analogOnOff", "ledOnOff"});
     return std::move(c.set);
 }
 

@@ -162,6 +162,38 @@ TEST(ParameterSchema, RowsAgreeWithTheirFields) {
     }
 }
 
+// The modes are the values of deviceMode in the order its choice names them,
+// and the digipeater path is eight keys of the schema, first to last.
+TEST(ParameterSchema, ModesAndTheDigipeaterPathAreKeysOfTheTable) {
+    const struct {
+        Mode mode;
+        std::string_view text;
+    } modes[] = {{mirror, "Mirror"}, {lowEnergy, "Low Energy"}, {modBus, "ModBus"}, {radiomodem, "Radiomodem"}};
+    const auto texts = schema::choiceTexts("deviceMode");
+    ASSERT_EQ(texts.size(), std::size(modes));
+    for (const auto& m : modes) EXPECT_EQ(texts[static_cast<std::size_t>(m.mode)], m.text);
+    EXPECT_EQ(schema::find("deviceMode")->choicesFor(false), static_cast<std::int64_t>(std::size(modes)));
+
+    int byte = -1;
+    for (std::string_view key : schema::kDigipeaterKeys) {
+        SCOPED_TRACE(std::string(key));
+        const Parameter* row = schema::find(key);
+        ASSERT_NE(row, nullptr);
+        if (byte >= 0) {
+            EXPECT_EQ(row->field.byte, byte + 1) << "the path's bytes follow each other";
+        }
+        byte = row->field.byte;
+    }
+    // A choice's texts name each of its values, in each family that has the key.
+    for (const Parameter& p : schema::kParameters)
+        for (bool uhf : {false, true}) {
+            const auto named = schema::choiceTexts(p.key, uhf);
+            if (!named.empty()) {
+                EXPECT_EQ(static_cast<std::int64_t>(named.size()), p.choicesFor(uhf)) << p.key;
+            }
+        }
+}
+
 // The sets built from the table hold exactly the keys of its columns.
 TEST(ParameterSchema, InitialAndDefaultSetsFollowTheirColumns) {
     const ParameterSet initial = initialDeviceParameters();

@@ -107,6 +107,10 @@ TEST_F(EditorTest, EveryBindingNamesASchemaKeyAndSuitsIt) {
                 const auto* list = dynamic_cast<wxItemContainerImmutable*>(binding.control);
                 ASSERT_NE(list, nullptr) << "a control the bindings cannot convert";
                 EXPECT_EQ(static_cast<std::int64_t>(list->GetCount()), row->choicesFor(isUhfModel(model)));
+                // where the schema names the entries, the control shows those names
+                const auto texts = schema::choiceTexts(binding.key, isUhfModel(model));
+                for (std::size_t i = 0; i < texts.size() && i < list->GetCount(); ++i)
+                    EXPECT_EQ(list->GetString(static_cast<unsigned>(i)), wxGetTranslation(texts[i])) << "entry " << i;
             }
         }
     }
