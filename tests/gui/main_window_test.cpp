@@ -1164,9 +1164,9 @@ TEST_F(MainWindowTest, FieldsAreAnnouncedByTheirLabelsAndTheChartByItsFigures) {
 }
 
 // Tab goes through a page as it is read: among the controls of one panel or
-// box, each next one stands on a lower row, or on the same row further right.
-// (Controls side by side count as one row when their middles are within a few
-// pixels; a panel's own controls are checked inside it.)
+// box, each next one stands further right on the same row, on a lower row, or
+// at the top of the next column of a list laid out in columns. (A panel's own
+// controls are checked inside it.)
 void checkTabOrderIsReadingOrder(wxWindow* container, const std::string& where) {
     std::vector<wxWindow*> focusable;
     for (wxWindow* child : container->GetChildren()) {
@@ -1177,9 +1177,11 @@ void checkTabOrderIsReadingOrder(wxWindow* container, const std::string& where) 
     }
     for (std::size_t i = 1; i < focusable.size(); ++i) {
         const wxRect a = focusable[i - 1]->GetScreenRect(), b = focusable[i]->GetScreenRect();
-        const int middleA = a.y + a.height / 2, middleB = b.y + b.height / 2;
-        const bool sameRow = std::abs(middleA - middleB) <= 8;
-        const bool readOn = sameRow ? b.x > a.x : middleB > middleA;
+        // Side by side: their heights overlap. A list laid out in columns is
+        // read down each column, then from the top of the next one.
+        const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
+        const bool nextColumn = b.x > a.GetRight() && b.y < a.y;
+        const bool readOn = sameRow ? b.x > a.x : b.y > a.y || nextColumn;
         EXPECT_TRUE(readOn) << where << ": " << focusable[i - 1]->GetClassInfo()->GetClassName() << " \""
                             << layout::accessibleName(focusable[i - 1]) << "\" at " << a.x << "," << a.y << " then "
                             << focusable[i]->GetClassInfo()->GetClassName() << " \"" << layout::accessibleName(focusable[i])
