@@ -212,7 +212,8 @@ else
     done < <(sed -E 's/%[-0-9.]*[a-z]|\{[^}]*\}/\n/g' <<<"$sentence")
     ((whole)) && { matched=$sentence; break; }
   done
-  [ -n "$matched" ] || fail "the refusal is not the program's sentence (it holds: ${held[*]})"
+  if [ -n "$matched" ]; then echo "the program's sentence: $matched"
+  else fail "the refusal is not the program's sentence (it holds: ${held[*]})"; fi
 fi
 grep -qiE 'libserialport|termios' "$work/refused.err" && fail "the backends' own words reached the user"
 [ "$(grep -c . "$work/refused.err")" -le 1 ] || fail "the refusal took more than one line"
@@ -226,9 +227,12 @@ else
 fi
 
 step "ondaris-cli read -o - | ondaris-cli show -"
-read_help=$(as_user 'ondaris-cli read --help' 2>&1) show_help=$(as_user 'ondaris-cli show --help' 2>&1)
-if ! grep -qiE 'standard output|stdout' <<<"$read_help" || ! grep -qiE 'standard input|stdin' <<<"$show_help"; then
-  note "skipped: this ondaris-cli's help offers no '-' for read -o and show"
+# Offered where this version documents '-': show's help or the manual page
+# (the common help's "--json ... on stdout" says nothing of it).
+offered=$( (as_user 'ondaris-cli show --help'; zcat "$root/usr/share/man/man1/ondaris-cli.1.gz") 2>/dev/null |
+  grep -ci 'standard input')
+if [ "$offered" -eq 0 ]; then
+  note "skipped: neither show's help nor the manual page of this ondaris-cli offers '-' (standard input)"
 else
   line='--port /tmp/sim/ttySIM --model K88-A'
   as_user "ondaris-cli read $line -o saved.cfg >/dev/null && ondaris-cli show saved.cfg" >"$work/show_file" 2>&1 ||
@@ -239,6 +243,36 @@ else
     fail "read -o - | show - differs from read -o FILE; show FILE: $(diff "$work/show_file" "$work/show_pipe" | head)"
   [ -e "$root/home/technician/-" ] && fail "read -o - made a file named '-'"
   echo "read -o - | show -: $(wc -l <"$work/show_pipe") lines, as through a file"
+fi
+
+step "every JSON object names its format and version"
+if ! zcat "$root/usr/share/man/man1/ondaris-cli.1.gz" | grep -qF '"format"'; then
+  note "skipped: the manual page of this ondaris-cli promises no format field in its JSON"
+else
+  line='--port /tmp/sim/ttySIM --model K88-A --json'
+  # Each command with the status it must end with; the last one's port is missing.
+  json_cases=("0 info $line" "0 read $line" "0 show /opt/check/examples/plant.cfg --json" "0 ports --json"
+    "1 info --port /tmp/sim/missing --model K88-A --json")
+  for case in "${json_cases[@]}"; do
+    expected=${case%% *} command=${case#* }
+    as_user "ondaris-cli $command" >"$work/json.out" 2>/dev/null
+    got=$?
+    [ "$got" -eq "$expected" ] || fail "ondaris-cli $command ended with status $got, not $expected"
+    python3 - "$work/json.out" "$got" <<'PYTHON' || fail "ondaris-cli $command: $(head -c 300 "$work/json.out")"
+import json, sys
+text, status = open(sys.argv[1], encoding="utf-8").read(), int(sys.argv[2])
+value = json.loads(text)
+assert isinstance(value, dict), "not one JSON object"
+assert value.get("format") == "ondaris-cli", "format is %r" % value.get("format")
+version = value.get("version")
+assert isinstance(version, int) and not isinstance(version, bool) and version >= 1, "version is %r" % version
+if status:
+    error = value.get("error")
+    assert isinstance(error, dict) and isinstance(error.get("message"), str) and error.get("status") == status, \
+        "the failure is not an error object with its status: %r" % error
+PYTHON
+  done
+  echo "${#json_cases[@]} commands checked"
 fi
 kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; sim=""
 
