@@ -79,8 +79,10 @@ if [ ! -s "$tarball" ]; then
   # Never remove a folder with the host's /proc still mounted in it.
   umount "$fresh/root/proc" || die "could not unmount $fresh/root/proc; $fresh left in place"
   [ "${upgraded:-}" != no ] || { tail -20 "$fresh/log"; rm -rf "$fresh"; die "apt-get upgrade of the new root failed"; }
-  # Its downloads stay out of the tarball: the bare system as installed.
+  # Its downloads and package lists stay out of the tarball (each run updates
+  # the lists): the bare system as installed.
   rm -f "$fresh/root/var/cache/apt/archives/"*.deb
+  rm -rf "$fresh/root/var/lib/apt/lists/"* "$fresh/root/var/cache/apt/"*.bin
   tar -C "$fresh/root" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
   rm -rf "$fresh"
   [ -s "$tarball" ] || die "could not write $tarball"
