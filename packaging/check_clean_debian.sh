@@ -9,8 +9,10 @@
 #   - a normal user not in dialout who asks the simulated modem on a port of
 #     group dialout (mode 0660) gets the program's one plain sentence naming
 #     the fix, and after usermod -aG dialout and a new login connects;
-#   - read -o - | show - gives what read -o FILE and show FILE give (when
-#     this version's help offers '-');
+#   - read -o - | show - gives what read -o FILE and show FILE give, and with
+#     --json every object names its format and version, a failure included
+#     (each where this version's help or manual page offers it);
+#   - graph draws pictures with what the package pulled (Graphviz's plugins);
 #   - ondaris_*.deb installed too: the desktop entry's Exec line with a .cfg
 #     opens the window with the file, and the Italian catalogue is found.
 # Needs root and debootstrap; downloads only Debian packages; never creates
@@ -29,6 +31,7 @@ die() { echo "check_clean_debian: $*" >&2; exit 2; }
 
 [ "$(id -u)" -eq 0 ] || die "run as root (debootstrap and chroot need it)"
 command -v debootstrap >/dev/null || die "debootstrap is missing (apt-get install debootstrap)"
+command -v strings >/dev/null || die "strings is missing (apt-get install binutils)"
 arch=$(dpkg --print-architecture)
 
 # The mirrors apt already uses here: the first URI of each suite family.
