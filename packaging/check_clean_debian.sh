@@ -143,8 +143,11 @@ chmod -R a+rX "$root/opt/check"
 
 # Installs one of our packages with apt as a user would, and tells what came with it.
 install_measured() {
-  local deb=$1 before after
+  local deb=$1 before after lean
   before=$(installed)
+  # What a lean installation would take instead: the recommended packages left out.
+  lean=$(in_root sh -c "cd /tmp/debs && apt-get install --simulate --no-install-recommends ./$deb" 2>/dev/null |
+    grep -c '^Inst ')
   # chroot starts in /: the package is named as a user names the file beside them.
   if ! in_root sh -c "cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y \
        -o APT::Keep-Downloaded-Packages=true ./$deb" >"$work/install.log" 2>&1 </dev/null; then
@@ -162,6 +165,7 @@ install_measured() {
   fetched=$(sed -n 's|^Need to get \([^ ]* [kMG]\{0,1\}B/\)\{0,1\}\([^ ]* [kMG]\{0,1\}B\) of archives.*|\2|p' "$work/install.log")
   echo "$deb: $(wc -l <"$work/new") packages installed (ours included), $((kb / 1024)) MB on disk, ${fetched:-0 B} of archives"
   [ -z "$upgraded" ] || echo "  upgraded on the way: $upgraded"
+  echo "  with --no-install-recommends it would have been $lean packages"
   echo "  $(tr '\n' ' ' <"$work/new")"
 }
 toolkit='^(libwx|libgtk|libgdk)'
