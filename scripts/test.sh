@@ -12,6 +12,10 @@
 #   5. windows: the Windows program cross-built with
 #      scripts/build-windows.sh, its core tests under Wine, ondaris-cli.exe end to end
 #      under Wine against the Linux simulator, and the installed window's start.
+#   clean-debian (not run by default: it downloads a Debian 12 and takes minutes):
+#      the two packages of the main build on a minimal Debian 12 made with
+#      debootstrap (packaging/check_clean_debian.sh; cached in
+#      ONDARIS_CLEAN_DEBIAN_CACHE, default /var/cache/ondaris-clean-debian).
 # ONDARIS_TEST_STAGES picks stages (default "main asan fuzz package windows").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +30,18 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 
 stage() { echo; echo "=== $* ==="; }
+
+# The two Debian packages (cli_deb, gui_deb) from the main build, which this
+# reuses (a no-op after the main stage).
+make_packages() {
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
+  cmake --build "$BUILD" -j2 || return 1
+  rm -f "$BUILD"/package/*.deb
+  (cd "$BUILD" && cpack -G DEB >/dev/null) || return 1
+  cli_deb=$(ls "$BUILD"/package/ondaris-cli_*.deb 2>/dev/null | head -1)
+  gui_deb=$(ls "$BUILD"/package/ondaris_*.deb 2>/dev/null | head -1)
+  [ -n "$cli_deb" ] && [ -n "$gui_deb" ] || { echo "the two packages were not made"; return 1; }
+}
 
 if [[ " $STAGES " == *" main "* ]]; then
   stage "build and test: whole program"
@@ -58,15 +74,8 @@ fi
 if [[ " $STAGES " == *" package "* ]]; then
   stage "Debian package: lintian, install with apt, use the installed programs, remove"
   started=$SECONDS
-  # Reuses the main build (a no-op after the main stage).
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j2
-  rm -f "$BUILD"/package/*.deb
-  (cd "$BUILD" && cpack -G DEB >/dev/null) || status=1
-  cli_deb=$(ls "$BUILD"/package/ondaris-cli_*.deb 2>/dev/null | head -1)
-  gui_deb=$(ls "$BUILD"/package/ondaris_*.deb 2>/dev/null | head -1)
-  if [ -z "$cli_deb" ] || [ -z "$gui_deb" ]; then
-    echo "the two packages were not made"; status=1
+  if ! make_packages; then
+    status=1
   else
     echo "$cli_deb"; echo "$gui_deb"
     # Pedantic: every tag counts, each remaining one is explained in an override.
@@ -75,6 +84,20 @@ if [[ " $STAGES " == *" package "* ]]; then
       "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")" || status=1
   fi
   echo "package stage: $((SECONDS - started)) s"
+fi
+
+if [[ " $STAGES " == *" clean-debian "* ]]; then
+  stage "clean Debian 12: the packages on a bare system, a user outside dialout, the desktop entry"
+  started=$SECONDS
+  command -v debootstrap >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 debootstrap >/dev/null || status=1
+  if ! make_packages; then
+    status=1
+  else
+    packaging/check_clean_debian.sh "$cli_deb" "$gui_deb" \
+      "${ONDARIS_CLEAN_DEBIAN_CACHE:-/var/cache/ondaris-clean-debian}" || status=1
+  fi
+  echo "clean-debian stage: $((SECONDS - started)) s"
 fi
 
 if [[ " $STAGES " == *" windows "* ]]; then
