@@ -132,7 +132,7 @@ same old-discover 0 discover --port @PORT@ --model K85-A
 
 # --- no modem: the same refusal ----------------------------------------------------
 STATUS_ONLY=1 same no-port 1 info --port @NOPORT@ --model K88-A
-grep -q "^ondaris-cli info: cannot open COM99: Windows: " "$T/no-port.win.err" && pass "no-port: the Windows reason" ||
+grep -q "^ondaris-cli info: There is no serial port 'COM99': " "$T/no-port.win.err" && pass "no-port: the plain sentence" ||
   fail "no-port: $(cat "$T/no-port.win.err")"
 same check 0 check @DIR@read.cfg
 # File names in any script, from the command line to the file system.
