@@ -97,37 +97,42 @@ TEST_F(StationDialogTest, StartRefusesWhatCannotRun) {
     }
 }
 
-TEST_F(StationDialogTest, TwoPortsCommissionAUnitEachAndShowIt) {
+TEST_F(StationDialogTest, ThreePortsCommissionAUnitEachAndShowIt) {
     ModemSimulator first("K88-A", "new");
     ModemSimulator second("K88-A", "new");
-    ASSERT_TRUE(first.running() && second.running());
+    ModemSimulator third("K88-A", "new");
+    ASSERT_TRUE(first.running() && second.running() && third.running());
     const auto project = copyExample("plant.cfg");
-    auto* dialog = new stationDialog(window, {first.link(), "/nonexistent/ttyB", second.link()}, StationLine{});
+    auto* dialog =
+        new stationDialog(window, {first.link(), "/nonexistent/ttyB", second.link(), third.link()}, StationLine{});
     dialog->projectPicker->SetPath(project.string());
     dialog->portList->Check(0);
     dialog->portList->Check(2);
+    dialog->portList->Check(3);
     wxCommandEvent start;
     dialog->OnStart(start);
     ASSERT_TRUE(dialog->running()) << dialog->messageText->GetLabel();
     EXPECT_FALSE(dialog->startButton->IsEnabled());
     EXPECT_TRUE(dialog->stopButton->IsEnabled());
-    ASSERT_EQ(dialog->portRows->GetItemCount(), 2) << "one row per port checked";
+    ASSERT_EQ(dialog->portRows->GetItemCount(), 3) << "one row per port checked";
 
     const auto resultOf = [&](long row) { return dialog->portRows->GetItemText(row, 3); };
-    EXPECT_TRUE(pumpUntil([&] { return resultOf(0) == "verified" && resultOf(1) == "verified"; }, 60s));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return resultOf(0) == "verified" && resultOf(1) == "verified" && resultOf(2) == "verified"; }, 60s));
     // Each unit stays on its port: the station waits for it to be taken away.
     EXPECT_EQ(dialog->portRows->GetItemText(0, 1), "remove the modem");
-    const std::set<wxString> radios = {dialog->portRows->GetItemText(0, 2), dialog->portRows->GetItemText(1, 2)};
-    EXPECT_EQ(radios, (std::set<wxString>{"control-room", "pump-1"}));
+    const std::set<wxString> radios = {dialog->portRows->GetItemText(0, 2), dialog->portRows->GetItemText(1, 2),
+                                       dialog->portRows->GetItemText(2, 2)};
+    EXPECT_EQ(radios, (std::set<wxString>{"control-room", "pump-1", "pump-2"}));
     EXPECT_EQ(dialog->portRows->GetItemText(0, 0), wxString::FromUTF8(first.link()));
-    EXPECT_EQ(dialog->countText->GetLabel(), "Done: 2, left: 4");
+    EXPECT_EQ(dialog->countText->GetLabel(), "Done: 3, left: 3");
 
     wxCommandEvent stop;
     dialog->OnStop(stop);
     ASSERT_TRUE(pumpUntil([&] { return !dialog->running(); }, 30s));
     ASSERT_TRUE(dialog->summary().has_value());
-    EXPECT_EQ(dialog->summary()->verified, 2);
-    EXPECT_EQ(dialog->messageText->GetLabel(), "Stopped: 2 verified, 0 failed.");
+    EXPECT_EQ(dialog->summary()->verified, 3);
+    EXPECT_EQ(dialog->messageText->GetLabel(), "Stopped: 3 verified, 0 failed.");
     EXPECT_TRUE(dialog->startButton->IsEnabled());
     EXPECT_TRUE(std::filesystem::exists(folder_ / "plant.commissioning.csv"));
     dialog->Destroy();
