@@ -78,7 +78,7 @@ done
 step "ondaris-cli: bash completion"
 # Typed: the first three letters of the last model the help names; offered:
 # every model that starts so.
-models=$(ondaris-cli --help | grep -E '^ +--model CODE' | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b')
+models=$(ondaris-cli --help | grep -E '^ +(-m, )?--model CODE' | grep -oE '\b[A-Z][A-Z0-9]*-[A-Z0-9]+\b')
 typed=$(tail -n1 <<<"$models" | cut -c1-3)
 expected=$(grep "^$typed" <<<"$models" | tr '\n' ' ')
 # Loaded on demand by bash-completion (which the package recommends), from where it looks.
