@@ -155,6 +155,9 @@ struct Parameter {
     Literal showFallback{};     ///< what the window shows when the key is missing; absent: needed
     Label label{};
     ChoiceTexts texts{};        ///< a choice's entries as the editor shows them
+    /// What a number counts, for the comments of the text form ("ms", "MHz");
+    /// null: a plain number. (The window shows units beside the fields or not at all.)
+    const char* unit = nullptr;
 
     // Builders, so that every row names its columns.
     constexpr Parameter kindOf(ValueKind k) const { auto p = *this; p.kind = k; return p; }
@@ -196,6 +199,7 @@ struct Parameter {
         p.showFallback = fallback;
         return p;
     }
+    constexpr Parameter measuredIn(const char* u) const { auto p = *this; p.unit = u; return p; }
     constexpr Parameter labelled(const char* a, const char* b = nullptr, const char* c = nullptr) const {
         auto p = *this;
         p.label.path = {a, b, c};
@@ -256,7 +260,7 @@ constexpr Parameter choice(std::string_view name, int byte, int shift, int width
     return key(name, ValueKind::choice).at(byte, shift, width).choiceOf(count);
 }
 constexpr Parameter frequency(std::string_view name, int byte) {
-    return key(name, ValueKind::frequency).of(Family::uhf).coded(Coding::explicitCode, byte, 24);
+    return key(name, ValueKind::frequency).of(Family::uhf).coded(Coding::explicitCode, byte, 24).measuredIn("MHz");
 }
 constexpr Parameter digipeater(std::string_view name, int byte, const char* label) {
     return byteValue(name, byte)
@@ -287,7 +291,7 @@ using enum EditorRule;
 // clang-format off
 inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::byteValue("safeOutTimer", 0).initially(integer(0)).defaultsTo(integer(0))
-        .edited(255, numericRule).shown(all, 13, integer(0)).labelled(N_("Safety options"), N_("Time :")),
+        .edited(255, numericRule).shown(all, 13, integer(0)).measuredIn("minutes or hours, by safe_Tbase").labelled(N_("Safety options"), N_("Time :")),
     rows::choice("canalization", 1, 0, 2, 0).choiceOf(3, 2).biased(0, 1)
         .named({N_("12.5KHz - 4800bps"), N_("25KHz - 9600bps"), N_("50KHz - 19200bps")})
         .namedForUhf({N_("25KHz - 9600bps"), N_("50KHz - 19200bps")}).initially(integer(0)).defaultsTo(integer(0))
@@ -368,15 +372,15 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
     rows::choice("parity", 17, 4, 4, 3).named({N_("None"), N_("Even"), N_("Odd")}).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
         .shown(all, 3).labelled(N_("Serial Parity : ")),
     rows::byteValue("timeDTX", 18).initially(integer(10)).defaultsTo(integer(15)).orElse(integer(15))
-        .edited(255, numericRule).shown(all, 3).labelled(N_("Time DTX : ")),
+        .edited(255, numericRule).shown(all, 3).measuredIn("ms").labelled(N_("Time DTX : ")),
     rows::byteValue("pwsavoff", 19).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(200, numericRule).shown(all, 11).labelled(N_("PwSavOff :")),
+        .edited(200, numericRule).shown(all, 11).measuredIn("tens of ms").labelled(N_("PwSavOff :")),
     rows::byteValue("pwsava", 20).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(all, 11).labelled(N_("PwSava :")),
+        .edited(255, none).shown(all, 11).measuredIn("hundreds of ms").labelled(N_("PwSava :")),
     rows::byteValue("repetitionNumber", 21).initially(integer(3)).defaultsTo(integer(0)).orElse(integer(0))
         .edited(255, none).shown(all, 10).labelled(N_("Retry number")),
     rows::byteValue("cycleUpdate", 22).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, none).shown(all, 18, integer(60)).labelled(N_("Cycle Update Time :")),
+        .edited(255, none).shown(all, 18, integer(60)).measuredIn("unit by cycleUpdateStep").labelled(N_("Cycle Update Time :")),
     rows::byteValue("internalNodeAddress", 23).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
         .edited(255, byteRewrite).shown(withRouting, 16).labelled(N_("Internal Node Address :")),
     rows::byteValue("unitQuantity", 24).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
@@ -391,14 +395,14 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
         .edited(96, numericRule).shown(notModBus, 18).labelled(N_("Quantity :")),
     // Three fields show it (ModBus, Mirror, Low Energy and Radiomodem pages); this is the last one's label.
     rows::byteValue("externalNodeBootTime", 30).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(withRoutingOrNotModBus, 16).labelled(N_("Node boot time : ")),
+        .edited(255, numericRule).shown(withRoutingOrNotModBus, 16).measuredIn("hundreds of ms").labelled(N_("Node boot time : ")),
     rows::byteValue("modBusTimeOut", 31).initially(integer(0)).defaultsTo(integer(0)).orElse(integer(30))
-        .edited(255, numericRule).shown(notModBus, 18).labelled(N_("Modbus timeout :")),
+        .edited(255, numericRule).shown(notModBus, 18).measuredIn("hundreds of ms").labelled(N_("Modbus timeout :")),
     // Bytes 32-35: relay 2 and the analog outputs of new firmware. Old firmware keeps
     // its pulse counter there (decoded as `counter`); a write fills them from these keys.
     rows::byteValue("safeOutTimer2", 32).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(rtu, 13).labelled(N_("Safety options"), N_("Rele 2"), N_("Time :")),
+        .edited(255, numericRule).shown(rtu, 13).measuredIn("minutes or hours, by safe_Tbase2").labelled(N_("Safety options"), N_("Rele 2"), N_("Time :")),
     rows::flag("safe_Tbase2", 33, 0).reportedBy(Generation::newFirmware)
         .initially(boolean(false)).defaultsTo(boolean(false)).orElse(boolean(false))
         .shown(rtu, 13).labelled(N_("Safety options"), N_("Rele 2"), N_("Time base")),
@@ -416,13 +420,13 @@ inline constexpr auto kParameters = std::to_array<Parameter>({
         .shown(all, 9).labelled(N_("K3 Mode")),
     rows::key("safeAnalogOut1", ValueKind::whole).at(33, 3, 5).range(0, 31).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(20, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 1:")),
+        .edited(20, numericRule).shown(rtu, 13, integer(0)).measuredIn("mA").labelled(N_("Safety options"), N_("Analog"), N_("Out 1:")),
     rows::key("safeAnalogOut2", ValueKind::whole).at(34, 0, 5).range(0, 31).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(20, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Out 2:")),
+        .edited(20, numericRule).shown(rtu, 13, integer(0)).measuredIn("mA").labelled(N_("Safety options"), N_("Analog"), N_("Out 2:")),
     rows::byteValue("safeOutTimerAnalog", 35).reportedBy(Generation::newFirmware)
         .initially(integer(0)).defaultsTo(integer(0)).orElse(integer(0))
-        .edited(255, numericRule).shown(rtu, 13, integer(0)).labelled(N_("Safety options"), N_("Analog"), N_("Time :")),
+        .edited(255, numericRule).shown(rtu, 13, integer(0)).measuredIn("minutes or hours, by safe_TbaseAnalog").labelled(N_("Safety options"), N_("Analog"), N_("Time :")),
     rows::key("AES_KEY", ValueKind::aesKey).coded(Coding::explicitCode, 36, 128).initially(emptyText).defaultsTo(emptyText)
         .shown(all, 12).labelled(N_("AES Encryption")),
     rows::frequency("freq_A_rx", 52).initially(real(0)).defaultsTo(real(869.4125))

@@ -42,28 +42,6 @@ struct RecordField {
 };
 constexpr RecordField kInformationFields[] = {{"bootloaderVer", true}, {"firmwareVer", true}, {"radioType", false}};
 
-// Units of the parameters that have one, for the comments. (The window shows
-// them beside the fields or not at all.)
-constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
-    {"safeOutTimer", "minutes or hours, by safe_Tbase"},
-    {"safeOutTimer2", "minutes or hours, by safe_Tbase2"},
-    {"safeOutTimerAnalog", "minutes or hours, by safe_TbaseAnalog"},
-    {"cycleUpdate", "unit by cycleUpdateStep"},
-    {"timeDTX", "ms"},
-    {"pwsavoff", "tens of ms"},
-    {"pwsava", "hundreds of ms"},
-    {"externalNodeBootTime", "hundreds of ms"},
-    {"modBusTimeOut", "hundreds of ms"},
-    {"safeAnalogOut1", "mA"},
-    {"safeAnalogOut2", "mA"},
-    {"freq_A_rx", "MHz"},
-    {"freq_A_tx", "MHz"},
-    {"freq_B_rx", "MHz"},
-    {"freq_B_tx", "MHz"},
-    {"freq_C_rx", "MHz"},
-    {"freq_C_tx", "MHz"},
-};
-
 // ---------------------------------------------------------------- writing
 
 bool isBareKey(std::string_view key) {
@@ -150,12 +128,6 @@ std::string labelPart(const char* text) {
     return s;
 }
 
-std::string unitOf(std::string_view key) {
-    for (const auto& [k, unit] : kUnits)
-        if (k == key) return std::string(unit);
-    return {};
-}
-
 /// "Operative Mode: 0 Mirror, 1 Low Energy, 2 ModBus, 3 Radiomodem", from the schema.
 std::string commentFor(const schema::Parameter& p, bool uhf) {
     std::string label;
@@ -181,9 +153,8 @@ std::string commentFor(const schema::Parameter& p, bool uhf) {
                 break;
         }
     }
-    const std::string unit = unitOf(p.key);
     std::string comment = label;
-    if (!unit.empty()) comment += ", " + unit;
+    if (p.unit) comment += ", " + std::string(p.unit);
     if (!what.empty()) comment += ": " + what;
     return comment;
 }
