@@ -133,7 +133,7 @@ int runFlash(const Options& options) {
         printJson(json);
     }
     if (update.outcome == Ended::verifyPortFailed) {
-        printError(options, "Firmware NOT correctly loaded: the serial port failed during the verification");
+        printError(options, "the serial port failed during the verification: the firmware could not be verified");
         return kFailure;
     }
     if (update.outcome == Ended::sumUnanswered) {
