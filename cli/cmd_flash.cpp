@@ -10,8 +10,8 @@
 #include "cli/output.h"
 #include "cli/session.h"
 #include "comunication/intel_hex.h"
-#include "comunication/protocol.h"
 #include "base/bounded_file.h"
+#include "rules/firmware_update.h"
 #include "rules/tools_rules.h"
 
 namespace ondaris::cli {
@@ -69,73 +69,84 @@ int runFlash(const Options& options) {
         return kFailure;
     }
 
-    commands& link = session.link();
     // From the erase on, Ctrl-C ends the update between two records.
     const InterruptScope interrupt;
     constexpr std::string_view kIncomplete = "interrupted: the firmware is incomplete; run flash again";
-    std::cerr << "Erasing the device" << std::endl;
-    // The erase answer is not examined (the final sum decides), but a port that is
-    // gone ends the update here.
-    if (link.EraseDevice(wire::kFlashApplicationStart).status == CommandReply::Status::portError) {
+    ProgressBar progress("programming", !options.quiet);
+    bool barShown = false;
+    FirmwareUpdateHooks hooks;
+    hooks.stage = [&](FirmwareStage stage) {
+        switch (stage) {
+        case FirmwareStage::erasing: std::cerr << "Erasing the device" << std::endl; break;
+        case FirmwareStage::programming:
+            std::cerr << "Programming the device" << std::endl;
+            barShown = true;
+            break;
+        case FirmwareStage::verifying:
+            progress.finish();
+            barShown = false;
+            std::cerr << "Verifying" << std::endl;
+            break;
+        }
+    };
+    hooks.progress = [&](int line, int total) { progress.update(line, total); };
+    hooks.stop = InterruptScope::requested;
+    hooks.wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    const FirmwareUpdate update = updateFirmware(session.link(), text, hooks);
+    if (barShown) progress.finish();
+
+    using Ended = FirmwareUpdate::Outcome;
+    switch (update.outcome) {
+    case Ended::erasePortFailed:
+        // The erase answer is not examined (the final sum decides), but a port
+        // that is gone ends the update there.
         printError(options, "the serial port failed during the erase");
         return kFailure;
-    }
-    if (InterruptScope::requested()) {
-        printError(options, kIncomplete);
-        return kInterrupted;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-
-    std::cerr << "Programming the device" << std::endl;
-    ProgressBar progress("programming", !options.quiet);
-    const ProgramResult programmed = link.ProgramDeviceFromText(
-        text, [&](int line, int total) { progress.update(line, total); }, InterruptScope::requested);
-    progress.finish();
-    if (programmed.stopped) {
-        printError(options, kIncomplete);
-        return kInterrupted;
-    }
-    if (programmed.modemSilentFromLine > 0) {
-        std::cerr << "The modem stopped answering at line " << programmed.modemSilentFromLine << "." << std::endl;
+    case Ended::stoppedAfterErase:
+    case Ended::stoppedWhileProgramming: printError(options, kIncomplete); return kInterrupted;
+    case Ended::modemSilent:
+        std::cerr << "The modem stopped answering at line " << update.line << "." << std::endl;
         printError(options, "Firmware NOT correctly loaded: the modem stopped answering at line " +
-                                std::to_string(programmed.modemSilentFromLine));
+                                std::to_string(update.line));
         return kFailure;
-    }
-    if (!programmed.ok) {
+    case Ended::programmingFailed:
         printError(options, "problem while loading the firmware file: " +
-                                (programmed.failedLine > 0 ? "line " + std::to_string(programmed.failedLine) + ": "
-                                                           : "") +
-                                programmed.reason);
+                                (update.line > 0 ? "line " + std::to_string(update.line) + ": " : "") +
+                                update.reason);
         return kFailure;
+    case Ended::sumUnanswered:
+    case Ended::verifyPortFailed:
+    case Ended::sumsDiffer:
+    case Ended::verified: break;
     }
 
-    std::cerr << "Verifying" << std::endl;
-    const CommandReply reply = link.VerifyDevice(wire::kFlashApplicationStart, programmed.endAddress);
-    const auto modemSum = commands::checksumFromReply(reply);
     session.disconnect();
-    const bool verified = modemSum && *modemSum == programmed.imageSum;
     if (options.json) {
         Json json = Json::object();
         json["file"] = path;
         json["fileVersion"] = version ? Json(*version) : Json(nullptr);
         json["previousVersion"] = currentVersion;
-        json["imageSum"] = programmed.imageSum;
-        json["modemSum"] = modemSum ? Json(*modemSum) : Json(nullptr);
-        json["endAddress"] = programmed.endAddress;
-        json["verified"] = verified;
+        json["imageSum"] = update.imageSum;
+        json["modemSum"] = update.modemSum ? Json(*update.modemSum) : Json(nullptr);
+        json["endAddress"] = update.endAddress;
+        json["verified"] = update.verified();
         printJson(json);
     }
-    if (!modemSum) {
+    if (update.outcome == Ended::verifyPortFailed) {
+        printError(options, "the serial port failed during the verification: the firmware could not be verified");
+        return kFailure;
+    }
+    if (update.outcome == Ended::sumUnanswered) {
         printError(options, "Firmware NOT correctly loaded: the modem did not answer the verification");
         return kFailure;
     }
-    if (!verified) {
-        printError(options, "Firmware NOT correctly loaded: the modem's sum is " + hex16(*modemSum) +
-                                ", the image's " + hex16(programmed.imageSum));
+    if (update.outcome == Ended::sumsDiffer) {
+        printError(options, "Firmware NOT correctly loaded: the modem's sum is " + hex16(*update.modemSum) +
+                                ", the image's " + hex16(update.imageSum));
         return kFailure;
     }
     if (!options.json)
-        std::cout << "Firmware correctly loaded (sum " << hex16(programmed.imageSum) << ")" << std::endl;
+        std::cout << "Firmware correctly loaded (sum " << hex16(update.imageSum) << ")" << std::endl;
     return kSuccess;
 }
 

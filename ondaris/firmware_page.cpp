@@ -10,18 +10,15 @@
 #include <filesystem>
 #include <string>
 
-#include "comunication/protocol.h"
 #include "base/bounded_file.h"
 #include "ondaris/confirmation_dialog.h"
 #include "ondaris/mainFrameGui.h"
+#include "rules/firmware_update.h"
 #include "rules/tools_rules.h"
 
 namespace ondaris {
 
 namespace {
-
-/// The modem needs this after the erase before it takes the first record.
-constexpr unsigned long kAfterEraseMs = 500;
 
 /// The whole file as bytes, or nothing when it cannot be read.
 std::optional<std::string> readFirmwareFile(const wxString& path) {
@@ -94,49 +91,48 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
         return;
     }
 
-    UpdateLogFirmware(_("Erasing the device"));
-    // The erase answer is not examined; a port that refuses the command ends the update.
-    const CommandReply erased = comunicationModule->EraseDevice(wire::kFlashApplicationStart);
-    if (erased.status == CommandReply::Status::portError) {
-        UpdateLogFirmware(_("Serial port error while erasing the device: the update has stopped"));
+    FirmwareUpdateHooks hooks;
+    hooks.stage = [this](FirmwareStage stage) {
+        switch (stage) {
+        case FirmwareStage::erasing: UpdateLogFirmware(_("Erasing the device")); break;
+        case FirmwareStage::programming:
+            UpdateLogFirmware(_("Programming the device"));
+            updateFirmwareGauge->SetValue(0);
+            break;
+        case FirmwareStage::verifying: UpdateLogFirmware(_("Verifing")); break;
+        }
+    };
+    hooks.progress = [this](int line, int totalLines) {
+        const int range = totalLines > 0 ? totalLines : 1;
+        if (updateFirmwareGauge->GetRange() != range) updateFirmwareGauge->SetRange(range);
+        updateFirmwareGauge->SetValue(line < range ? line : range);
         letWindowRepaint();
-        return;
-    }
-    letWindowRepaint();
-    wxMilliSleep(kAfterEraseMs);
-
-    UpdateLogFirmware(_("Programming the device"));
-    updateFirmwareGauge->SetValue(0);
+    };
+    // The erase is shown done before the modem's pause.
+    hooks.wait = [this](std::chrono::milliseconds pause) {
+        letWindowRepaint();
+        wxMilliSleep(static_cast<unsigned long>(pause.count()));
+    };
     // The image programmed is the text that was checked, not the file read anew.
-    const ProgramResult programmed =
-        comunicationModule->ProgramDeviceFromText(*text, [this](int line, int totalLines) {
-            const int range = totalLines > 0 ? totalLines : 1;
-            if (updateFirmwareGauge->GetRange() != range) updateFirmwareGauge->SetRange(range);
-            updateFirmwareGauge->SetValue(line < range ? line : range);
-            letWindowRepaint();
-        });
-    if (programmed.modemSilentFromLine > 0) {
-        UpdateLogFirmware(wxString::Format(_("The modem stopped answering at line %d."), programmed.modemSilentFromLine));
-        UpdateLogFirmware(_("Firmware NOT correctly loaded"));
-        letWindowRepaint();
-        return;
-    }
-    if (!programmed.ok) {
-        UpdateLogFirmware(_("Problem while loading the firmware file"));
-        letWindowRepaint();
-        return;
-    }
+    const FirmwareUpdate update = updateFirmware(*comunicationModule, *text, hooks);
 
-    UpdateLogFirmware(_("Verifing"));
-    const CommandReply verified = comunicationModule->VerifyDevice(wire::kFlashApplicationStart, programmed.endAddress);
-    letWindowRepaint();
-    if (verified.status == CommandReply::Status::portError) {
+    using Ended = FirmwareUpdate::Outcome;
+    if (update.reachedVerification()) letWindowRepaint();
+    switch (update.outcome) {
+    case Ended::erasePortFailed:
+        UpdateLogFirmware(_("Serial port error while erasing the device: the update has stopped"));
+        break;
+    case Ended::modemSilent:
+        UpdateLogFirmware(wxString::Format(_("The modem stopped answering at line %d."), update.line));
+        UpdateLogFirmware(_("Firmware NOT correctly loaded"));
+        break;
+    case Ended::stoppedAfterErase:  // the page asks no stop
+    case Ended::stoppedWhileProgramming:
+    case Ended::programmingFailed: UpdateLogFirmware(_("Problem while loading the firmware file")); break;
+    case Ended::verifyPortFailed:
         UpdateLogFirmware(_("Serial port error while verifying the device: the firmware could not be verified"));
-        letWindowRepaint();
-        return;
-    }
-    const auto modemSum = commands::checksumFromReply(verified);
-    if (modemSum && *modemSum == programmed.imageSum) {
+        break;
+    case Ended::verified:
         UpdateLogFirmware(_("Firmware correctly loaded"));
         // Which image the modem now holds: the version it will report.
         if (loading)
@@ -144,8 +140,10 @@ void mainFrameGui::OnUpdateFirmwareButton(wxCommandEvent& /*event*/) {
                                                wxString::FromUTF8(tools::versionText(*loading)), file));
         else
             UpdateLogFirmware(wxString::Format(_("Firmware loaded from '%s', whose version cannot be read"), file));
-    } else
-        UpdateLogFirmware(_("Firmware NOT correctly loaded"));
+        break;
+    case Ended::sumUnanswered:
+    case Ended::sumsDiffer: UpdateLogFirmware(_("Firmware NOT correctly loaded")); break;
+    }
     letWindowRepaint();
 }
 

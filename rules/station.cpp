@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "rules/connected_modem.h"
+#include "rules/firmware_update.h"
 #include "rules/modem_session.h"
-#include "comunication/protocol.h"
 #include "rules/write_proof.h"
 #include "files/config_checks.h"
 #include "files/config_format.h"
@@ -49,29 +49,32 @@ std::string sumText(std::uint32_t sum) {
     return text;
 }
 
-/// The firmware update of the Firmware Update page: erase, program, compare
-/// the modem's sum with the image's. The reason when it did not end verified.
-std::optional<std::string> updateFirmware(commands& link, std::string_view image, const StopCheck& stop,
-                                          Clock& clock) {
+/// The unit's firmware update (the one of the Firmware Update page); the
+/// reason, in the log's words, when it did not end verified.
+std::optional<std::string> firmwareFailure(commands& link, std::string_view image, const StopCheck& stop,
+                                           Clock& clock) {
     if (!link.connectedVersion()) return "a firmware update needs a modem with new firmware; this one answered the old protocol";
-    if (link.EraseDevice(wire::kFlashApplicationStart).status == CommandReply::Status::portError)
-        return "the serial port failed during the erase";
-    if (stop && stop()) return "stopped after the erase: the firmware is incomplete";
-    // The modem erases its flash before it takes the first record.
-    clock.sleep(std::chrono::milliseconds(500));
-    const ProgramResult programmed = link.ProgramDeviceFromText(image, {}, stop);
-    if (programmed.stopped) return "stopped while programming: the firmware is incomplete";
-    if (programmed.modemSilentFromLine > 0)
-        return "the modem stopped answering at line " + std::to_string(programmed.modemSilentFromLine) +
-               " of the firmware";
-    if (!programmed.ok)
+    FirmwareUpdateHooks hooks;
+    hooks.stop = stop;
+    hooks.wait = clock.sleep;
+    const FirmwareUpdate update = updateFirmware(link, image, hooks);
+    using Ended = FirmwareUpdate::Outcome;
+    switch (update.outcome) {
+    case Ended::erasePortFailed: return "the serial port failed during the erase";
+    case Ended::stoppedAfterErase: return "stopped after the erase: the firmware is incomplete";
+    case Ended::stoppedWhileProgramming: return "stopped while programming: the firmware is incomplete";
+    case Ended::modemSilent:
+        return "the modem stopped answering at line " + std::to_string(update.line) + " of the firmware";
+    case Ended::programmingFailed:
         return "the firmware could not be programmed" +
-               (programmed.failedLine > 0 ? " (line " + std::to_string(programmed.failedLine) + ")" : std::string()) +
-               ": " + programmed.reason;
-    const auto modemSum = commands::checksumFromReply(link.VerifyDevice(wire::kFlashApplicationStart, programmed.endAddress));
-    if (!modemSum) return "the modem did not answer the firmware's sum check";
-    if (*modemSum != programmed.imageSum)
-        return "the modem's firmware sum is " + sumText(*modemSum) + ", the image's " + sumText(programmed.imageSum);
+               (update.line > 0 ? " (line " + std::to_string(update.line) + ")" : std::string()) + ": " +
+               update.reason;
+    case Ended::sumUnanswered: return "the modem did not answer the firmware's sum check";
+    case Ended::verifyPortFailed: return "the serial port failed during the firmware's sum check";
+    case Ended::sumsDiffer:
+        return "the modem's firmware sum is " + sumText(*update.modemSum) + ", the image's " + sumText(update.imageSum);
+    case Ended::verified: break;
+    }
     return std::nullopt;
 }
 
@@ -193,7 +196,7 @@ private:
         const auto wrongModel = wrongFamily(*link_, settings_.model);
         if (!wrongModel && settings_.firmware) {
             tell(PortState::updating, "updating the firmware");
-            if (auto failure = updateFirmware(*link_, *settings_.firmware, stop_, clock_)) {
+            if (auto failure = firmwareFailure(*link_, *settings_.firmware, stop_, clock_)) {
                 // The unit takes a radio only to log what became of it.
                 return takeAndLogFailure(*failure);
             }

@@ -14,6 +14,7 @@
 #include "rules/station.h"
 #include "support/fake_modem.h"
 #include "support/fake_serial_port.h"
+#include "support/intel_hex_records.h"
 #include "support/scratch_folder.h"
 
 namespace ondaris::station {
@@ -233,6 +234,62 @@ TEST_F(StationQueue, EachPortCommissionsItsUnitAndTheWrongModelIsRefused) {
     EXPECT_EQ(*refused->result, commissioning::Outcome::failed);
     EXPECT_NE(refused->message.find("another model"), std::string::npos) << refused->message;
     EXPECT_FALSE(refused->radio.empty());
+}
+
+// What the station tells of a unit whose firmware update ends at its sum
+// check: a port that went away is told as such, not as a modem that did not answer.
+TEST_F(StationQueue, AFirmwareSumCheckThatFailsIsToldInTheStationsWords) {
+    enum class AtSumCheck { portGone, unanswered, flashSpoiled };
+    struct Case {
+        const char* name;
+        AtSumCheck fault;
+        std::string message;
+    };
+    // One flash record of the words 0x0201 and 0x0403.
+    const std::string image = test::hexRecord(0, 0x2000, {1, 2, 3, 4}) + "\n" + test::kHexEndOfFile + "\n";
+    const Case cases[] = {
+        {"port gone", AtSumCheck::portGone, "the serial port failed during the firmware's sum check"},
+        {"unanswered", AtSumCheck::unanswered, "the modem did not answer the firmware's sum check"},
+        // The stored 0x01 became 0x11.
+        {"flash spoiled", AtSumCheck::flashSpoiled, "the modem's firmware sum is 0x0614, the image's 0x0604"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log());
+        station::StationSettings settings;
+        settings.project = plant();
+        settings.model = 13;
+        settings.log = log();
+        settings.once = true;
+        settings.ports = {"/dev/ttyA"};
+        settings.firmware = image;
+
+        const auto line = fakes::FakeLine::create();
+        fakes::FramedModem modem;
+        modem.versionData = {3, 1, 0, 0, 1, 0};  // bootloader 1.3, an RM/RD board
+        modem.internal[wire::ADDRESS_RADIO_TYPE] = 1;
+        line->responder = [&](fakes::FakeLine& on, const Bytes& written) {
+            if (written.size() > 1 && written[0] == wire::STX && written[1] == wire::GET_CHECKSUM) {
+                if (c.fault == AtSumCheck::portGone) on.hungUp = true;
+                if (c.fault != AtSumCheck::flashSpoiled) return;
+                modem.flash[0x2000] ^= 0x10;
+            }
+            modem.onWrite(on, written);
+        };
+        std::vector<station::PortEvent> events;
+        const Clock noWait{[] { return std::chrono::steady_clock::now(); }, [](std::chrono::milliseconds) {}};
+        const station::StationSummary summary = station::runStation(
+            settings, [&](const std::string&) { return std::make_unique<commands>(line->factory(), line->clock()); },
+            [&](const station::PortEvent& event) { events.push_back(event); }, {}, noWait);
+        EXPECT_EQ(summary.failed, 1);
+        EXPECT_EQ(summary.verified, 0);
+        const auto logged = std::find_if(events.begin(), events.end(), [](const station::PortEvent& event) {
+            return event.result.has_value();
+        });
+        ASSERT_NE(logged, events.end());
+        EXPECT_EQ(*logged->result, commissioning::Outcome::failed);
+        EXPECT_EQ(logged->message, c.message);
+    }
 }
 
 }  // namespace

@@ -1262,6 +1262,29 @@ TEST_F(CliFlashTest, AModemThatStopsAnsweringEndsTheProgramming) {
     EXPECT_EQ(result.err.find("programming 100%"), std::string::npos) << "it went on to the end";
 }
 
+// A port that goes away at the sum check is told as such, not as a modem that
+// left the sum unanswered: the modem may well hold the image.
+TEST_F(CliFlashTest, APortLostAtTheSumCheckIsToldAsSuch) {
+    const std::string hex = writeImage(1024);
+    // Three answers of the connection, the erase's and one per data record;
+    // the sum check then finds the line hung up.
+    int records = 0;
+    std::istringstream lines(readFile(hex));
+    for (std::string line; std::getline(lines, line);) records += line.compare(7, 2, "00") == 0;
+    startSim(SimOptions{}.with({"--hang-up-after", std::to_string(4 + records)}));
+    const CliRun result = run(device("flash", "K88-A", {hex, "--yes", "--json"}));
+    EXPECT_EQ(result.status, 1);
+    const auto errors = result.errLines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(),
+              "ondaris-cli flash: the serial port failed during the verification: the firmware could not be verified");
+    EXPECT_NE(result.err.find("Verifying\n"), std::string::npos) << result.err;
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["verified"], false);
+    EXPECT_TRUE(json["modemSum"].is_null());
+    EXPECT_EQ(slice(sim.memory().flash, 8192, image_.size()), image_) << "programmed before the port went";
+}
+
 TEST_F(CliFlashTest, OldFirmwareCannotBeFlashed) {
     startSim(SimOptions{}.withModel("K88-B").old());
     const CliRun result = run(device("flash", "K88-B", {writeImage(1024), "--yes"}));
