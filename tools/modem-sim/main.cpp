@@ -238,7 +238,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error, b
         const auto unknown = app.remaining();
         if (!unknown.empty()) throw Stop{"unknown option " + unknown.front()};
         // CLI11 would also take "--name=value" and "-hx": not options here.
-        if (taken >= words.size() || !option->check_name(words[taken])) throw Stop{"unknown option " + words[taken]};
+        const std::string word = taken < words.size() ? words[taken] : std::string();
+        if (!option->check_name(word)) throw Stop{"unknown option " + word};
         taken += wordCount;
     };
     // An option with a value: `apply` stores it, or says why it cannot be used.
