@@ -7,6 +7,7 @@
 
 #include "base/atomic_file_detail.h"
 #include "base/file_detail.h"
+#include "base/system_conventions.h"
 
 namespace ondaris {
 
@@ -96,7 +97,8 @@ Outcome AppendFile::append(std::string_view header, std::string_view text) {
             last = detail::readByteAt(reader, size - 1).value_or('\n');
             detail::closeFile(reader);
         }
-        if (last != '\n') bytes = "\n";
+        // The system's own line end, as the lines added here end with it.
+        if (last != '\n') bytes = kTextLineEnd;
     }
     bytes += text;
     if (size + bytes.size() > maxBytes_) return fail("would grow past " + sizeText(maxBytes_) + "; start a new one");
