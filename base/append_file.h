@@ -6,9 +6,9 @@
 // crash leaves the file with whole lines only. The file is opened, and found
 // usable, before the work whose outcome it records begins.
 //
-// The platform's part (open, lock, write, flush) is append_file_posix.cpp and
-// append_file_win32.cpp (LockFileEx, FlushFileBuffers), behind the same
-// interface.
+// The rules are append_file.cpp; the platform's part (open, lock, write,
+// flush) is append_file_posix.cpp and append_file_win32.cpp (LockFileEx,
+// FlushFileBuffers), behind base/file_detail.h.
 #pragma once
 
 #include <cstdint>

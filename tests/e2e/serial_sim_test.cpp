@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "comunication/frames.h"
@@ -191,6 +193,117 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimStopTest, ::testing::Values(SIGINT, SIGTERM
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+/// What the simulator said and how it ended when it read its command line and stopped there.
+struct SimRun {
+    int status = -1;  ///< exit status, -1 when it had to be killed
+    std::string out, err;
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+SimRun runSimulator(const std::vector<std::string>& options) {
+    test::SimulatorProcess scratch;  // only for its directory
+    const std::string outPath = scratch.directory() + "/out", errPath = scratch.directory() + "/err";
+    std::vector<std::string> args = {ONDARIS_SIM_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    SimRun run;
+    int status = 0;
+    // A line that should have been refused but started the modem is ended here.
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(10ms);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = fileText(outPath);
+    run.err = fileText(errPath);
+    return run;
+}
+
+// The words of the line act from left to right: the first fault is the one
+// told, --help and --version end the line where they stand, and only the plain
+// "--name value" form is an option.
+TEST(SimulatorCommandLine, ABadLineIsToldItsFirstFaultWithTheUsage) {
+    const struct {
+        std::vector<std::string> words;
+        std::string message;
+    } cases[] = {
+        {{}, "--model, --firmware and --link are required"},
+        {{"--model", "K88-A", "--link", "tty"}, "--model, --firmware and --link are required"},
+        {{"--model", "K88-A", "--firmware", "new", "--link", ""}, "--model, --firmware and --link are required"},
+        {{"--unplugged", "--model", "K88-A"}, "--unplugged needs --control"},
+        {{"--model", "K88-A", "--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "--model", "XX"}, "unknown option --bogus"},
+        {{"--model", "XX", "--bogus"}, "unknown model XX"},
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+        {{"--model", "XX", "--version"}, "unknown model XX"},
+        {{"--model=K88-A", "--firmware", "new", "--link", "tty"}, "unknown option --model=K88-A"},
+        {{"--model", "K88-A", "--firmware", "new", "--link", "tty", "--verbose=1"}, "unknown option --verbose=1"},
+        {{"-hx"}, "unknown option -hx"},
+        {{"--model", "K88-A", "--firmware", "new", "--link", "tty", "--", "--verbose"}, "unknown option --"},
+        {{"--model", "K88-A", "--firmware", "new", "--link", "tty", "extra"}, "unknown option extra"},
+        {{"--model", "K88-A", "--firmware"}, "--firmware needs a value"},
+        {{"--firmware="}, "unknown option --firmware="},
+        {{"--model", "K88-A", "--firmware", "NEW"}, "--firmware takes new or old"},
+        {{"--baud", "9600", "--baud", "1234"}, "not a standard baud rate: 1234"},
+        {{"--baud", "0x2580"}, "not a standard baud rate: 0x2580"},
+        {{"--modbus-nodes", "256"}, "--modbus-nodes takes 0-255"},
+        {{"--rssi", "-70"}, "--rssi takes REMOTE,LOCAL in dBm"},
+        {{"--rssi-walk", "-5"}, "--rssi-walk takes a seed (a whole number)"},
+        {{"--loss", "100.5"}, "--loss takes a percentage from 0 to 100"},
+        {{"--latency", "10,5,1"}, "--latency takes MS or MS,JITTER in milliseconds"},
+        {{"--seed", "x"}, "--seed takes a whole number"},
+        {{"--noise", "1", "--noise", "x"}, "--noise takes a seed (a whole number)"},
+        {{"--fault", "drop:GET_VERSION", "--fault", "drop:ANY:1:0"}, "bad fault drop:ANY:1:0"},
+        {{"--fault", "store-wrong:GET_VERSION"}, "bad fault store-wrong:GET_VERSION"},
+        {{"--silent-after", "-3"}, "--silent-after takes a count"},
+        {{"--hang-up-after", "x"}, "--hang-up-after takes a count"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& word : c.words) line += " '" + word + "'";
+        const SimRun run = runSimulator(c.words);
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_TRUE(run.err.starts_with("ondaris-modem-sim: " + c.message + "\nusage: ondaris-modem-sim --model"))
+            << line << "\n" << run.err;
+    }
+}
+
+TEST(SimulatorCommandLine, HelpAndVersionEndTheLineWhereTheyStand) {
+    const SimRun help = runSimulator({"--model", "K88-A", "-h", "--bogus"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: ondaris-modem-sim --model MODEL --firmware new|old --link PATH")) << help.out;
+    EXPECT_NE(help.out.find("  --version             print the version and end\n"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const SimRun version = runSimulator({"--baud", "9600", "--version", "--baud", "1", "--link"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("ondaris-modem-sim ")) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+    EXPECT_EQ(version.err, "");
+}
 
 // libserialport is tried first and termios for what it refuses; when both
 // refuse, the reason shown names both, each with the platform's text.

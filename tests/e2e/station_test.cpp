@@ -100,6 +100,27 @@ TEST(ControlLine, WordsOfTheFifo) {
     }
 }
 
+// A plug line the simulator cannot use puts no unit in, whatever it named
+// before its fault (its state file is never written), and the line goes on.
+TEST(SimulatorLine, ABadPlugLineLeavesThePlaceEmptyAndTheNextLineIsTaken) {
+    LinePlace place;
+    ASSERT_FALSE(place.start().has_value());
+    const std::string refusedOptions[] = {
+        "--baud 1",      "--link /tmp/elsewhere", "--control /tmp/other", "--unplugged",    "--counts c.txt",
+        "--verbose",     "--version",             "--help",               "--model=K85-A", "--bogus",
+        "extra",         "--model",               "--fault drop:ANY --fault nope",
+    };
+    std::vector<std::string> refused;
+    for (const auto& options : refusedOptions)
+        refused.push_back(place.plug("refused-" + std::to_string(refused.size()) + ".bin", options));
+    const std::string taken = place.plug("taken.bin", "--model K85-A");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(taken); }));
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        EXPECT_FALSE(std::filesystem::exists(refused[i])) << "a unit came in with: " << refusedOptions[i];
+    EXPECT_TRUE(answers(place.link(), 10)) << "the unit of the good line is not there";
+    EXPECT_TRUE(place.stop());
+}
+
 TEST(SimulatorLine, UnitsArePluggedAndTakenAwayOnOnePort) {
     LinePlace place;
     ASSERT_FALSE(place.start().has_value());

@@ -42,7 +42,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -202,163 +207,213 @@ struct Options {
     bool version = false;     ///< --version: print it and end
 };
 
+/// Ends the reading of a line: the message of its first fault, or none when
+/// the usage text was asked for.
+struct Stop {
+    std::string message;
+};
+
 /// The options of the command line, or with `unit` those of a "plug" line of
 /// the control FIFO, which only name the new unit (model and firmware need not
 /// be given again, and the options of the place itself are refused).
+///
+/// CLI11 splits the line; every option checks and stores its own value as soon
+/// as CLI11 reads it, so that the words act from left to right and the first
+/// fault of the line is the one told: a value given twice replaces the first,
+/// --fault adds up, and --version or --help end the reading where they stand.
+/// Only the plain forms are options here ("--baud 9600", not "--baud=9600" nor
+/// short options run together); any other word is an unknown option.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, bool unit = false) {
-    bool haveModel = unit, haveFirmware = unit;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    CLI::App app;
+    app.set_help_flag();  // the usage text is this program's own
+    app.allow_extras();   // an unknown word gets this program's message
+    Settings& settings = options.settings;
+
+    // How many words the options read so far have taken. An option's check
+    // runs while CLI11 reads it, before the words after it, so that every
+    // word before it was either taken by an option or left over as unknown.
+    std::size_t taken = 0;
+    const auto claim = [&](const CLI::Option* option, std::size_t wordCount) {
+        const auto unknown = app.remaining();
+        if (!unknown.empty()) throw Stop{"unknown option " + unknown.front()};
+        // CLI11 would also take "--name=value" and "-hx": not options here.
+        const std::string word = taken < words.size() ? words[taken] : std::string();
+        if (!option->check_name(word)) throw Stop{"unknown option " + word};
+        taken += wordCount;
+    };
+    // An option with a value: `apply` stores it, or says why it cannot be used.
+    using Apply = std::function<std::optional<std::string>(const std::string&)>;
+    const auto option = [&](const std::string& name, Apply apply,
+                            CLI::MultiOptionPolicy policy = CLI::MultiOptionPolicy::TakeLast) {
+        CLI::Option* added = app.add_option(name)->trigger_on_parse()->multi_option_policy(policy);
+        added->each([&claim, added, apply = std::move(apply)](const std::string& text) {
+            claim(added, 2);
+            if (auto problem = apply(text)) throw Stop{*problem};
+        });
+        return added;
+    };
+    const auto flag = [&](const std::string& name, std::function<void()> apply) {
+        CLI::Option* added = app.add_flag(name)->trigger_on_parse();
+        added->each([&claim, added, apply = std::move(apply)](const std::string&) {
+            claim(added, 1);
+            apply();
+        });
+        return added;
+    };
+    const auto store = [](std::string& out) {
+        return [&out](const std::string& text) -> std::optional<std::string> {
+            out = text;
+            return std::nullopt;
         };
-        std::string text;
+    };
+    const auto count = [](const char* name, std::optional<long>& out) {
+        return [name, &out](const std::string& text) -> std::optional<std::string> {
+            long number = 0;
+            if (!parseInt(text, number) || number < 0) return std::string(name) + " takes a count";
+            out = number;
+            return std::nullopt;
+        };
+    };
+    const auto seed = [](const char* message, auto& out) {
+        return [message, &out](const std::string& text) -> std::optional<std::string> {
+            std::uint64_t number = 0;
+            if (!parseUnsigned(text, number)) return std::string(message);
+            out = number;
+            return std::nullopt;
+        };
+    };
+
+    // The options of the place itself: a unit line that names one is refused.
+    const auto placeOption = [&](const std::string& name, Apply apply) {
+        if (!unit) return option(name, std::move(apply));
+        return flag(name, [name] { throw Stop{name + " belongs to the simulator, not to a unit"}; });
+    };
+    const auto placeFlag = [&](const std::string& name, std::function<void()> apply) {
+        if (!unit) return flag(name, std::move(apply));
+        return flag(name, [name] { throw Stop{name + " belongs to the simulator, not to a unit"}; });
+    };
+
+    // Declared in the order in which what is missing is told: a place left
+    // empty needs its control FIFO before anything else.
+    CLI::Option* control = placeOption("--control", store(options.controlFifo));
+    CLI::Option* unplugged = placeFlag("--unplugged", [&] { options.unplugged = true; });
+    if (!unit) unplugged->needs(control);
+    CLI::Option* model = option("--model", [&](const std::string& text) -> std::optional<std::string> {
         long number = 0;
-        if (arg == "--model") {
-            if (!value(text)) return false;
-            if (auto model = ondaris::modelFromDisplayTextNoCase(text)) {
-                options.settings.model = *model;
-            } else if (parseInt(text, number) && ondaris::isValidModel(static_cast<int>(number))) {
-                options.settings.model = static_cast<int>(number);
-            } else {
-                error = "unknown model " + text;
-                return false;
-            }
-            haveModel = true;
-        } else if (arg == "--firmware") {
-            if (!value(text)) return false;
-            if (text != "new" && text != "old") {
-                error = "--firmware takes new or old";
-                return false;
-            }
-            options.settings.oldFirmware = text == "old";
-            haveFirmware = true;
-        } else if (unit && (arg == "--link" || arg == "--control" || arg == "--unplugged" || arg == "--counts" ||
-                            arg == "--version" || arg == "--verbose")) {
-            error = arg + " belongs to the simulator, not to a unit";
-            return false;
-        } else if (arg == "--link") {
-            if (!value(options.link)) return false;
-        } else if (arg == "--control") {
-            if (!value(options.controlFifo)) return false;
-        } else if (arg == "--unplugged") {
-            options.unplugged = true;
-        } else if (arg == "--baud") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0) {
-                error = "not a standard baud rate: " + text;
-                return false;
-            }
-            options.settings.baud = static_cast<int>(number);
-        } else if (arg == "--state") {
-            if (!value(options.stateFile)) return false;
-        } else if (arg == "--modbus-nodes") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0 || number > 255) {
-                error = "--modbus-nodes takes 0-255";
-                return false;
-            }
-            options.settings.modbusNodes = static_cast<int>(number);
-        } else if (arg == "--rssi") {
-            if (!value(text)) return false;
-            const auto parts = split(text, ',');
-            char* end1 = nullptr;
-            char* end2 = nullptr;
-            const double remote = parts.size() == 2 ? std::strtod(parts[0].c_str(), &end1) : 0;
-            const double local = parts.size() == 2 ? std::strtod(parts[1].c_str(), &end2) : 0;
-            if (parts.size() != 2 || !end1 || *end1 || !end2 || *end2) {
-                error = "--rssi takes REMOTE,LOCAL in dBm";
-                return false;
-            }
-            options.settings.remoteRssi16 = static_cast<int>(remote * 16);
-            options.settings.localRssi16 = static_cast<int>(local * 16);
-        } else if (arg == "--rssi-walk") {
-            std::uint64_t seed = 0;
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, seed)) {
-                error = "--rssi-walk takes a seed (a whole number)";
-                return false;
-            }
-            options.settings.rssiWalkSeed = seed;
-        } else if (arg == "--loss") {
-            if (!value(text)) return false;
-            if (!parsePercent(text, options.settings.lossBasisPoints)) {
-                error = "--loss takes a percentage from 0 to 100";
-                return false;
-            }
-        } else if (arg == "--latency") {
-            if (!value(text)) return false;
-            const auto parts = split(text, ',');
-            long jitter = 0;
-            if (parts.size() > 2 || !parseInt(parts[0], number) || number < 0 || number > 60000 ||
-                (parts.size() == 2 && (!parseInt(parts[1], jitter) || jitter < 0 || jitter > 60000))) {
-                error = "--latency takes MS or MS,JITTER in milliseconds";
-                return false;
-            }
-            options.settings.latencyMs = static_cast<int>(number);
-            options.settings.jitterMs = static_cast<int>(jitter);
-        } else if (arg == "--seed") {
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, options.settings.seed)) {
-                error = "--seed takes a whole number";
-                return false;
-            }
-        } else if (arg == "--counts") {
-            if (!value(options.countsFile)) return false;
-        } else if (arg == "--fault") {
-            if (!value(text)) return false;
-            if (!parseFault(text, options.settings)) {
-                error = "bad fault " + text;
-                return false;
-            }
-        } else if (arg == "--silent-after") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0) {
-                error = "--silent-after takes a count";
-                return false;
-            }
-            options.settings.silentAfter = number;
-        } else if (arg == "--hang-up-after") {
-            if (!value(text)) return false;
-            if (!parseInt(text, number) || number < 0) {
-                error = "--hang-up-after takes a count";
-                return false;
-            }
-            options.settings.hangUpAfter = number;
-        } else if (arg == "--noise") {
-            std::uint64_t seed = 0;
-            if (!value(text)) return false;
-            if (!parseUnsigned(text, seed)) {
-                error = "--noise takes a seed (a whole number)";
-                return false;
-            }
-            options.settings.noiseSeed = seed;
-        } else if (arg == "--no-wire-time") {
-            options.settings.wireTime = false;
-        } else if (arg == "--verbose") {
-            options.settings.verbose = true;
-        } else if (arg == "--version") {
-            options.version = true;
-            return true;
-        } else if (arg == "--help" || arg == "-h") {
-            error.clear();
-            return false;
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
+        if (auto code = ondaris::modelFromDisplayTextNoCase(text))
+            settings.model = *code;
+        else if (parseInt(text, number) && ondaris::isValidModel(static_cast<int>(number)))
+            settings.model = static_cast<int>(number);
+        else
+            return "unknown model " + text;
+        return std::nullopt;
+    });
+    CLI::Option* firmware = option("--firmware", [&](const std::string& text) -> std::optional<std::string> {
+        if (text != "new" && text != "old") return "--firmware takes new or old";
+        settings.oldFirmware = text == "old";
+        return std::nullopt;
+    });
+    CLI::Option* link = placeOption("--link", store(options.link));
+    if (!unit) {
+        model->required();
+        firmware->required();
+        link->required();
     }
-    if (unit) return true;
-    if (options.unplugged && options.controlFifo.empty()) {
-        error = "--unplugged needs --control";
+    option("--baud", [&](const std::string& text) -> std::optional<std::string> {
+        long number = 0;
+        if (!parseInt(text, number) || ondaris::detail::termiosSpeedFor(static_cast<int>(number)) == 0)
+            return "not a standard baud rate: " + text;
+        settings.baud = static_cast<int>(number);
+        return std::nullopt;
+    });
+    option("--state", store(options.stateFile));
+    option("--modbus-nodes", [&](const std::string& text) -> std::optional<std::string> {
+        long number = 0;
+        if (!parseInt(text, number) || number < 0 || number > 255) return "--modbus-nodes takes 0-255";
+        settings.modbusNodes = static_cast<int>(number);
+        return std::nullopt;
+    });
+    option("--rssi", [&](const std::string& text) -> std::optional<std::string> {
+        const auto parts = split(text, ',');
+        char* end1 = nullptr;
+        char* end2 = nullptr;
+        const double remote = parts.size() == 2 ? std::strtod(parts[0].c_str(), &end1) : 0;
+        const double local = parts.size() == 2 ? std::strtod(parts[1].c_str(), &end2) : 0;
+        if (parts.size() != 2 || !end1 || *end1 || !end2 || *end2) return "--rssi takes REMOTE,LOCAL in dBm";
+        settings.remoteRssi16 = static_cast<int>(remote * 16);
+        settings.localRssi16 = static_cast<int>(local * 16);
+        return std::nullopt;
+    });
+    option("--rssi-walk", seed("--rssi-walk takes a seed (a whole number)", settings.rssiWalkSeed));
+    option("--loss", [&](const std::string& text) -> std::optional<std::string> {
+        if (!parsePercent(text, settings.lossBasisPoints)) return "--loss takes a percentage from 0 to 100";
+        return std::nullopt;
+    });
+    option("--latency", [&](const std::string& text) -> std::optional<std::string> {
+        const auto parts = split(text, ',');
+        long number = 0, jitter = 0;
+        if (parts.size() > 2 || !parseInt(parts[0], number) || number < 0 || number > 60000 ||
+            (parts.size() == 2 && (!parseInt(parts[1], jitter) || jitter < 0 || jitter > 60000)))
+            return "--latency takes MS or MS,JITTER in milliseconds";
+        settings.latencyMs = static_cast<int>(number);
+        settings.jitterMs = static_cast<int>(jitter);
+        return std::nullopt;
+    });
+    option("--seed", seed("--seed takes a whole number", settings.seed));
+    placeOption("--counts", store(options.countsFile));
+    option(
+        "--fault",
+        [&](const std::string& text) -> std::optional<std::string> {
+            if (!parseFault(text, settings)) return "bad fault " + text;
+            return std::nullopt;
+        },
+        CLI::MultiOptionPolicy::TakeAll);
+    option("--silent-after", count("--silent-after", settings.silentAfter));
+    option("--hang-up-after", count("--hang-up-after", settings.hangUpAfter));
+    option("--noise", seed("--noise takes a seed (a whole number)", settings.noiseSeed));
+    flag("--no-wire-time", [&] { settings.wireTime = false; });
+    placeFlag("--verbose", [&] { settings.verbose = true; });
+    // --version and --help end the line where they stand, whatever follows.
+    placeFlag("--version", [&] {
+        options.version = true;
+        throw Stop{};
+    });
+    flag("-h,--help", [] { throw Stop{}; });
+
+    const auto unknownWord = [&]() -> std::optional<std::string> {
+        const auto unknown = app.remaining();
+        if (unknown.empty()) return std::nullopt;
+        return "unknown option " + unknown.front();
+    };
+    try {
+        // CLI11 takes the words of a vector from its end.
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+    } catch (const Stop& stop) {
+        error = stop.message;
+        return options.version && error.empty();
+    } catch (const CLI::ParseError& failure) {
+        // The words CLI11 could not place come before the rest of the line's faults.
+        if (auto unknown = unknownWord()) {
+            error = *unknown;
+        } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure)) {
+            // Only the last word of the line can be short of its value.
+            const std::string& last = words.back();
+            error = app.get_option_no_throw(last) ? last + " needs a value" : "unknown option " + last;
+        } else if (dynamic_cast<const CLI::RequiresError*>(&failure)) {
+            error = "--unplugged needs --control";
+        } else if (dynamic_cast<const CLI::RequiredError*>(&failure)) {
+            error = "--model, --firmware and --link are required";
+        } else {
+            error = failure.what();
+        }
         return false;
     }
-    if (!haveModel || !haveFirmware || options.link.empty()) {
+    if (auto unknown = unknownWord()) {
+        error = *unknown;
+        return false;
+    }
+    if (!unit && options.link.empty()) {
         error = "--model, --firmware and --link are required";
         return false;
     }
