@@ -57,7 +57,23 @@ trap finish EXIT
 prepare_prefix
 case $MODE in
   core)
-    $WINE "$WIN/tests/core/core_tests.exe" --gtest_brief=1 "$@"
+    # A test program that dies half-way (a stack overflow, say) may still end
+    # with status 0 under Wine: the run counts only when the test program's own
+    # summary says that every test it lists ran, and that none failed.
+    tests="$WIN/tests/core/core_tests.exe"
+    expected=$($WINE "$tests" --gtest_list_tests "$@" | tr -d '\r' | grep -c '^  ' || true)
+    log=$(mktemp)
+    status=0
+    $WINE "$tests" --gtest_brief=1 "$@" | tee "$log" || status=$?
+    summary=$(tr -d '\r' <"$log" | grep -E '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' || true)
+    if ! grep -qE "^\[==========\] $expected tests? from" <<<"$summary"; then
+      echo "core_tests.exe ended before its end: $expected tests listed, summary: '${summary:-none}'" >&2
+      status=1
+    elif tr -d '\r' <"$log" | grep -q '^\[  FAILED  \]'; then
+      status=1
+    fi
+    rm -f "$log"
+    exit "$status"
     ;;
   cli)
     LIN=$(cd "$1" && pwd)

@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
+#include <string_view>
 
 #include "comunication/serial_trace.h"
 #include "support/fake_serial_port.h"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 /// `text` as a death test's pattern (POSIX extended regular expression) that matches it alone.
 std::string literally(const std::string& text) {
     std::string pattern;
@@ -35,6 +37,18 @@ std::string literally(const std::string& text) {
         pattern += c;
     }
     return pattern;
+}
+#endif
+
+/// "2027-01-04 07:58:01.123" of a trace line that starts with it and a blank.
+std::optional<std::string> timeStamp(const std::string& line) {
+    constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return std::nullopt;
+    }
+    return line.substr(0, kShape.size() - 1);
 }
 
 class SerialTrace : public ::testing::Test {
@@ -49,19 +63,20 @@ protected:
     /// The trace's lines, each split into time stamp and the rest; the stamps are
     /// checked for their form and for never going back.
     std::vector<std::string> lines() const {
-        static const std::regex stamped(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (.*)$)");
         std::vector<std::string> out;
         std::ifstream in(file_);
         std::string previous;
         for (std::string line; std::getline(in, line);) {
-            std::smatch match;
-            if (!std::regex_match(line, match, stamped)) {
+            // No std::regex here: its matcher recurses once a character, and a
+            // trace line of a long burst overflows the stack of a Windows thread.
+            const auto stamp = timeStamp(line);
+            if (!stamp) {
                 ADD_FAILURE() << "line without its time stamp: " << line;
                 continue;
             }
-            EXPECT_LE(previous, match[1].str()) << line;
-            previous = match[1];
-            out.push_back(match[2]);
+            EXPECT_LE(previous, *stamp) << line;
+            previous = *stamp;
+            out.push_back(line.substr(stamp->size() + 1));
         }
         return out;
     }
