@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <limits>
 #include <map>
 
 #include <CLI/CLI.hpp>
@@ -149,7 +150,6 @@ const Subcommand* findSubcommand(std::string_view name) {
     return nullptr;
 }
 
-
 namespace {
 
 // The groups of the options a subcommand's App holds only to read them as the
@@ -196,14 +196,19 @@ CLI::Option* addNumberOption(CLI::App& app, const std::string& names, std::int64
                              std::function<void(std::int64_t)> store) {
     const std::string reason = longNameOf(names) + " needs a whole number from " + std::to_string(min) + " to " +
                                std::to_string(max) + ", not '";
-    // CLI::Range alone would take "+5" and " 5"; these numbers are digits with at most a '-'.
+    // Read as decimal digits with at most a '-': CLI11 would take "+5", and "010"
+    // as octal. CLI::Range then checks the number that the digits spell.
     const auto wholeNumber = [reason, range = CLI::Range(min, max)](const std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) ==
-                                                 std::string::npos && text != "-";
-        std::string value = text;
-        return digits && range(value).empty() ? std::string() : reason + text + "'";
+        const auto number = parseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max());
+        std::string decimal = number ? std::to_string(*number) : std::string();
+        return number && range(decimal).empty() ? std::string() : reason + text + "'";
     };
-    return once(app.add_option_function<std::int64_t>(names, std::move(store))->check(reasonCheck(wholeNumber)));
+    return once(app.add_option_function<std::string>(names, [store = std::move(store)](const std::string& text) {
+                       store(*parseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max()));
+                   })
+                    ->check(reasonCheck(wholeNumber)));
 }
 
 CLI::Option* addNumberOption(CLI::App& app, const std::string& names, int& value, std::int64_t min,
