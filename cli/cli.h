@@ -1,6 +1,14 @@
 // ondaris-cli: the headless companion of the window. One subcommand per run;
 // the device subcommands go through the same device link (`commands`) and the
 // file subcommands through the same reader, writer and value checks as the window.
+//
+// Each subcommand is described once (Subcommand: names, help, whether it talks
+// to a modem) beside its run function in its cmd_*.cpp. Its setup function
+// declares its options on its own CLI::App, bound to the fields of its own
+// options struct, with the helpers below (addNumberOption, addValueOption, ...),
+// and gives back the Run that calls the run function with that struct;
+// CommonOptions carries what every subcommand shares. command_line.cpp builds
+// the Apps, reads the line and tells what is wrong in this program's words.
 #pragma once
 
 #include <cstdint>
