@@ -395,6 +395,8 @@ struct Parser {
                 addSwitch(*app, "--old-first", common.oldFirst);
             }
             if (sub->setup) runs[app] = sub->setup(*app, common);
+            // One action a line: a later action word is an argument of the first.
+            if (!sub->actions.empty()) app->require_subcommand(0, 1);
             for (const Action& action : sub->actions) {
                 CLI::App* leaf = app->add_subcommand(std::string(action.name));
                 leaf->allow_extras();
