@@ -6,12 +6,11 @@
 
 namespace ondaris::cli {
 
-void addBackupOption(OptionSetup& setup) {
-    setup.flag("--no-backup", [](Options& options) { options.noBackup = true; });
-}
+void addBackupOption(CLI::App& app, bool& noBackup) { addSwitch(app, "--no-backup", noBackup); }
 
-BackupStep backUpBeforeWrite(const Options& options, DeviceSession& session, const std::optional<ParameterSet>& held) {
-    if (options.noBackup) return {true, std::nullopt};
+BackupStep backUpBeforeWrite(const CommonOptions& options, bool noBackup, DeviceSession& session,
+                             const std::optional<ParameterSet>& held) {
+    if (noBackup) return {true, std::nullopt};
     const auto refuse = [&](const std::string& why) {
         printError(options, "cannot keep a backup of the modem's configuration: " + why +
                                 "; nothing was sent ('--no-backup' writes without one)");

@@ -1,6 +1,14 @@
 // ondaris-cli: the headless companion of the window. One subcommand per run;
 // the device subcommands go through the same device link (`commands`) and the
 // file subcommands through the same reader, writer and value checks as the window.
+//
+// Each subcommand is described once (Subcommand: names, help, whether it talks
+// to a modem) beside its run function in its cmd_*.cpp. Its setup function
+// declares its options on its own CLI::App, bound to the fields of its own
+// options struct, with the helpers below (addNumberOption, addValueOption, ...),
+// and gives back the Run that calls the run function with that struct;
+// CommonOptions carries what every subcommand shares. command_line.cpp builds
+// the Apps, reads the line and tells what is wrong in this program's words.
 #pragma once
 
 #include <cstdint>
@@ -11,106 +19,52 @@
 #include <string_view>
 #include <vector>
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace ondaris::cli {
 
 /// Exit status: 0 success, 1 the operation failed, 2 the command line was wrong,
 /// 130 stopped by Ctrl-C (128 + SIGINT, as shells report it).
 enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsage = 2, kInterrupted = 130 };
 
-/// Everything the command line said, checked for form (numbers, model codes);
-/// what the file or the modem then says is checked by the subcommand.
-struct Options {
+/// What every subcommand's line says beside its own options: which subcommand
+/// (and action) runs, its positional arguments, the options every subcommand
+/// takes (--json, -q) and those of the modem line. Each subcommand's own options
+/// are a struct in its own file, bound to its CLI::App by its setup function.
+struct CommonOptions {
     std::string subcommand;
-    std::vector<std::string> arguments;  ///< positional arguments after the subcommand
-    bool help = false;
-    bool version = false;
+    std::string action;                  ///< "new", "list", "extract" of "project"; empty for the others
+    std::vector<std::string> arguments;  ///< positional arguments after the subcommand (and action)
+    bool json = false;
+    bool quiet = false;  ///< -q: errors only on stderr (no notices, no progress)
 
-    // Common options.
+    // The modem and its line.
     std::optional<std::string> port;
-    std::vector<std::string> ports;  ///< every --port, in order (discover takes several)
-    std::optional<int> model;  ///< model number of --model
+    std::vector<std::string> ports;  ///< every --port, in order (discover and station take several)
+    std::optional<int> model;        ///< model number of --model
     int baud = 115200;
     bool rs485 = false;     ///< serial type 0: a 5 s configuration break instead of 1 s
     bool oldFirst = false;  ///< search the old-firmware protocol first
-    bool json = false;
-    bool quiet = false;    ///< -q: errors only on stderr (no notices, no progress)
-    bool verbose = false;  ///< -v: every exchange with the modem on stderr
-
-    // read
-    std::optional<std::string> output;
-    // read -o, convert, show: every AES key written as "<redacted>"
-    bool redactKey = false;
-    // show: the text form
-    bool textForm = false;
-    // write, diff
-    std::optional<std::string> radio;
-    // apply
-    std::optional<std::string> logFile;  ///< --log LOG.csv: the commissioning log
-    bool noVerify = false;  ///< skip the read-back after the write
-    // write, apply, restore
-    bool noBackup = false;  ///< --no-backup: keep no backup of the modem's configuration
-    // diff
-    std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
-    // counter
-    std::optional<std::uint32_t> counterValue;
-    // flash
-    bool yes = false;
-    // linktest
-    int count = 10;
-    int intervalMs = 1000;
-    int systemCode = 1;
-    int target = 2;
-    std::vector<int> digipeaters;  ///< as given, zeros included (they are left out of the frame)
-    std::string text = "This is the transmitted string n 0";
-    std::optional<std::string> csvFile;  ///< --csv: every frame written there at the end
-    // project
-    std::string action;                        ///< "new", "list", "extract": the first word after "project"
-    std::optional<std::string> templateFile;  ///< --template RADIO.cfg
-    std::optional<std::string> planFile;      ///< --plan PLAN.csv
-    std::optional<std::string> projectName;   ///< --name PROJECT
-    // station
-    std::optional<std::string> firmwareFile;  ///< --firmware FW.hex: every unit programmed first
-    bool once = false;                        ///< --once: one unit per port
+    bool verbose = false;   ///< -v: every exchange with the modem on stderr
 };
 
-class OptionTable;
-struct Subcommand;
-
-/// What a subcommand declares about its own options. Each option is declared
-/// with the code that checks its value and stores it in Options; an option of
-/// the same names declared by several subcommands is one option that they share.
-class OptionSetup {
-public:
-    /// Checks a value and stores it; gives the one-line reason when it cannot be used.
-    using Apply = std::function<std::optional<std::string>(Options&, const std::string& value)>;
-
-    /// An option with one value, e.g. "--radio" or "-o,--output".
-    OptionSetup& value(std::string_view names, Apply apply);
-    /// An option with a whole number from min to max; the error names the long name.
-    OptionSetup& number(std::string_view names, std::int64_t min, std::int64_t max,
-                        std::function<void(Options&, std::int64_t)> store);
-    /// An option with one value that this subcommand takes more than once.
-    OptionSetup& values(std::string_view names, Apply apply);
-    /// An option without a value, e.g. "-y,--yes".
-    OptionSetup& flag(std::string_view names, std::function<void(Options&)> set);
-
-    OptionSetup(OptionTable& table, const Subcommand& subcommand) : table_(table), subcommand_(subcommand) {}
-
-private:
-    OptionTable& table_;
-    const Subcommand& subcommand_;
-};
+/// The run of one parsed line: the subcommand's function over the options its
+/// setup bound, given the common ones.
+using Run = std::function<int(const CommonOptions&)>;
 
 /// One action of a subcommand that has several, named by the first word after
-/// the subcommand ("project new OUT.cfg ..."). The subcommand declares the
-/// options of all its actions; each action says which of them it takes.
+/// the subcommand ("project new OUT.cfg ..."): a subcommand of the subcommand.
 struct Action {
     std::string_view name;      ///< e.g. "new"
     std::string_view synopsis;  ///< as the overview lists it, e.g. "project list PROJECT.cfg"
     std::string_view summary;   ///< the overview's description
     std::string_view argument;  ///< its one positional argument after the action word; empty for none
-    std::string_view options;   ///< long names of the options it takes, blank-separated ("--radio --output")
-    int (*run)(const Options&);
+    /// Declares its own options on its CLI::App (--json and --help are declared
+    /// for it) and gives the run that reads them.
+    Run (*setup)(CLI::App& app);
 };
 
 /// One subcommand: its name, its help, its options and what runs it. The
@@ -122,8 +76,9 @@ struct Subcommand {
     std::string_view argument;  ///< its one positional argument, e.g. "FILE.cfg"; empty for none
     bool device;                ///< talks to a modem: takes the common device options, needs --port and --model
     std::string_view help;      ///< 'SUB --help', before the paragraphs on common options and exit status
-    void (*addOptions)(OptionSetup&);  ///< its own options; --json and --help every subcommand has
-    int (*run)(const Options&);         ///< null for a subcommand with actions: the action's runs
+    /// Declares its own options on its CLI::App (the common ones are declared
+    /// for it) and gives the run that reads them; null for a subcommand with actions.
+    Run (*setup)(CLI::App& app, CommonOptions& common);
     std::span<const Action> actions = {};  ///< empty for a subcommand without actions
     /// A second positional argument that may be left out, e.g. "B.cfg"; empty for none.
     /// A device subcommand given it talks to no modem: it takes no device
@@ -133,6 +88,12 @@ struct Subcommand {
     std::string_view exitHelp = {};
 };
 
+/// The setup of a subcommand that has no options of its own.
+template <int (*run)(const CommonOptions&)>
+Run withoutOwnOptions(CLI::App&, CommonOptions&) {
+    return run;
+}
+
 /// Every subcommand, in the order the overview lists them.
 std::span<const Subcommand* const> subcommands();
 const Subcommand* findSubcommand(std::string_view name);
@@ -140,16 +101,32 @@ const Subcommand* findSubcommand(std::string_view name);
 /// The whole number a text spells (decimal, no sign but '-'), if it is from min to max.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
 
+/// An option with a whole number from min to max, given once; the message of a
+/// wrong one names the long name ("--count needs a whole number from 1 to 10, not 'x'").
+CLI::Option* addNumberOption(CLI::App& app, const std::string& names, std::int64_t min, std::int64_t max,
+                             std::function<void(std::int64_t)> store);
+CLI::Option* addNumberOption(CLI::App& app, const std::string& names, int& value, std::int64_t min, std::int64_t max);
+
+/// An option with one value, bound to `value`, given once; `check` gives the
+/// one-line reason a value cannot be used (empty when it can).
+CLI::Option* addValueOption(CLI::App& app, const std::string& names, std::optional<std::string>& value,
+                            std::function<std::string(const std::string&)> check = {});
+/// An option with a file name, given once: an empty one is refused as "NAME needs a file name".
+CLI::Option* addFileOption(CLI::App& app, const std::string& names, std::optional<std::string>& value,
+                           std::string_view shownName = {});
+/// A switch without a value, e.g. "-y,--yes".
+CLI::Option* addSwitch(CLI::App& app, const std::string& names, bool& value);
+
 /// --redact-key: configuration files written with "<redacted>" for every AES key.
-void addRedactKeyOption(OptionSetup& setup);
+void addRedactKeyOption(CLI::App& app, bool& redactKey);
 
 /// The --model option (a model code, case-insensitive), for subcommands other than the device ones.
-void addModelOption(OptionSetup& setup);
+void addModelOption(CLI::App& app, CommonOptions& common);
 
-/// --port, --model, --baud and --rs485: which modem, on which port, at which
-/// rate. The device subcommands take one --port; discover takes it several times.
+/// --port, --model, --baud, --rs485 and -v: which modem, on which port, at which
+/// rate. The device subcommands take one --port; discover and station take it several times.
 enum class PortCount { one, several };
-void addModemLineOptions(OptionSetup& setup, PortCount ports);
+void addModemLineOptions(CLI::App& app, CommonOptions& common, PortCount ports);
 
 /// A command line that could not be understood: the one-line message.
 struct UsageError {
@@ -157,10 +134,13 @@ struct UsageError {
     std::string subcommand;  ///< empty when none was recognised
 };
 
-/// Parses argv (without the program name). Either options or a usage error.
-/// `ondaris-cli --help` and `ondaris-cli help [SUB]` give help = true.
+/// Parses argv (without the program name). Either options and their run, or a
+/// usage error. `ondaris-cli --help` and `ondaris-cli help [SUB]` give help = true.
 struct ParseResult {
-    std::optional<Options> options;
+    CommonOptions options;  ///< for help, options.subcommand names its topic
+    Run run;                ///< null for help, version and an error
+    bool help = false;
+    bool version = false;
     std::optional<UsageError> error;
 };
 ParseResult parseCommandLine(const std::vector<std::string>& arguments);
@@ -171,11 +151,11 @@ std::string helpText(std::string_view subcommand);
 std::string versionText();
 
 /// Writes "ondaris-cli SUB: message" as one line on stderr.
-void printError(const Options& options, std::string_view message);
+void printError(const CommonOptions& options, std::string_view message);
 void printError(std::string_view subcommand, std::string_view message);
 /// A notice that is not an error (what the user must do by hand), one line on
 /// stderr; nothing with -q.
-void printNotice(const Options& options, std::string_view message);
+void printNotice(const CommonOptions& options, std::string_view message);
 
 /// The last error line this run printed (without its "ondaris-cli SUB: "), if any.
 std::optional<std::string> lastErrorMessage();
@@ -191,7 +171,7 @@ bool asksForJson(const std::vector<std::string>& arguments);
 /// --port auto: the one port on which discovery finds a modem of --model; false,
 /// with what was found printed, when there is none or more than one.
 inline constexpr std::string_view kAutoPort = "auto";
-bool resolveAutoPort(Options& options);
+bool resolveAutoPort(CommonOptions& options);
 
 /// Many lines as printError writes them, gathered and written to stderr in large
 /// blocks: stderr is unbuffered, and a check of a big project prints tens of
@@ -199,7 +179,7 @@ bool resolveAutoPort(Options& options);
 /// of its life; flush before anything that must come after these lines.
 class ErrorLines {
 public:
-    explicit ErrorLines(const Options& options);
+    explicit ErrorLines(const CommonOptions& options);
     ErrorLines(const ErrorLines&) = delete;
     ErrorLines& operator=(const ErrorLines&) = delete;
     ~ErrorLines();

@@ -4,6 +4,7 @@
 // log tells which modem got which configuration and whether it holds it.
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "cli/backup_step.h"
 #include "cli/cli.h"
@@ -26,15 +27,21 @@ namespace {
 
 using commissioning::Outcome;
 
-int runApply(const Options& options) {
+struct ApplyOptions {
+    std::optional<std::string> radio;    ///< --radio NAME: the radio of the project
+    std::optional<std::string> logFile;  ///< --log LOG.csv: the commissioning log
+    bool noBackup = false;               ///< --no-backup: keep no backup of the modem's configuration
+};
+
+int runApply(const CommonOptions& options, const ApplyOptions& apply) {
     const std::string& path = options.arguments.at(0);
-    if (!options.radio) {
+    if (!apply.radio) {
         printError(options, "apply needs --radio NAME: the radio of the project to write");
         return kUsage;
     }
     const auto project = openProject(options, path);
     if (!project) return kFailure;
-    const ProjectRadio* radio = findRadio(options, path, *project, *options.radio);
+    const ProjectRadio* radio = findRadio(options, path, *project, *apply.radio);
     if (!radio) return kFailure;
     if (radio->model != *options.model) {
         printError(options, "radio '" + radio->name + "' is a " + modelText(radio->model) + ", but --model is " +
@@ -53,7 +60,7 @@ int runApply(const Options& options) {
         return kFailure;
     }
     const std::filesystem::path log =
-        options.logFile ? utf8Path(*options.logFile) : commissioning::defaultLogPath(utf8Path(path));
+        apply.logFile ? utf8Path(*apply.logFile) : commissioning::defaultLogPath(utf8Path(path));
 
     // The log is opened before the modem is touched: an attempt whose line
     // could not be kept is not made.
@@ -97,7 +104,7 @@ int runApply(const Options& options) {
     }
 
     // The read before the comparison is what the backup keeps.
-    const BackupStep backup = backUpBeforeWrite(options, session, before);
+    const BackupStep backup = backUpBeforeWrite(options, apply.noBackup, session, before);
     if (!backup.mayWrite) return finish(Outcome::failed, kFailure);
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
@@ -157,18 +164,13 @@ int runApply(const Options& options) {
     return kSuccess;
 }
 
-void addApplyOptions(OptionSetup& setup) {
+Run setupApply(CLI::App& app, CommonOptions&) {
+    auto apply = std::make_shared<ApplyOptions>();
     // The same option as write's --radio.
-    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        options.radio = value;
-        return std::nullopt;
-    });
-    setup.value("--log", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--log needs a file name";
-        options.logFile = value;
-        return std::nullopt;
-    });
-    addBackupOption(setup);
+    addValueOption(app, "--radio", apply->radio);
+    addFileOption(app, "--log", apply->logFile);
+    addBackupOption(app, apply->noBackup);
+    return [apply](const CommonOptions& options) { return runApply(options, *apply); };
 }
 
 }  // namespace
@@ -198,8 +200,7 @@ in the backup folder first, as write keeps it; when it cannot be, nothing is sen
 
 Example: ondaris-cli apply plant.cfg --radio 'Pump 3' --port /dev/ttyUSB0 --model K88-A
 )",
-    .addOptions = addApplyOptions,
-    .run = runApply,
+    .setup = setupApply,
     .exitHelp = R"(Exit status: 0 the modem holds the radio's configuration (verified) and the
 log has its line, 1 anything else (the modem holds something else, a failed
 write or read-back, a file or log that cannot be used), 2 a wrong command line,

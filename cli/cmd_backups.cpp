@@ -1,6 +1,7 @@
 // backups and restore: the configurations that write, apply and restore kept
 // of a modem before writing to it, listed, and one written back.
 #include <iostream>
+#include <memory>
 
 #include "cli/backup_step.h"
 #include "cli/cli.h"
@@ -10,13 +11,9 @@
 
 namespace ondaris::cli {
 
-// A backup is a single-radio file: restore writes it as write does, with its
-// read-back proof (and a backup of what the modem holds before it).
-int runWrite(const Options& options);
-
 namespace {
 
-int runBackups(const Options& options) {
+int runBackups(const CommonOptions& options) {
     const auto folder = backups::backupFolder();
     if (!folder) {
         printError(options, "no backup folder: neither XDG_DATA_HOME nor HOME is set");
@@ -67,9 +64,20 @@ gives them as "backups": {time, port, model, systemCode, address, file}.
 
 Example: ondaris-cli backups
 )",
-    .addOptions = nullptr,
-    .run = runBackups,
+    .setup = withoutOwnOptions<runBackups>,
 };
+
+namespace {
+
+// A backup is a single-radio file: restore writes it as write does, with its
+// read-back proof (and a backup of what the modem holds before it).
+Run setupRestore(CLI::App& app, CommonOptions&) {
+    auto write = std::make_shared<WriteOptions>();
+    addBackupOption(app, write->noBackup);
+    return [write](const CommonOptions& options) { return runWrite(options, *write); };
+}
+
+}  // namespace
 
 const Subcommand kRestoreCommand{
     .name = "restore",
@@ -88,8 +96,7 @@ now is kept as a backup first, and the configuration is read back and compared
 
 Example: ondaris-cli restore ~/.local/share/ondaris/backups/2027-01-04T00-38-12Z_ttyUSB0_K85-A.toml --port /dev/ttyUSB0 --model K85-A
 )",
-    .addOptions = addBackupOption,
-    .run = runWrite,
+    .setup = setupRestore,
 };
 
 }  // namespace ondaris::cli

@@ -1,5 +1,7 @@
 // convert: a configuration or project file from one form to the other (.cfg
 // and its text twin .toml), or to the same form, without a modem.
+#include <memory>
+
 #include "cli/cli.h"
 #include "cli/project_files.h"
 #include "files/config_format.h"
@@ -9,7 +11,7 @@ namespace ondaris::cli {
 
 namespace {
 
-int runConvert(const Options& options) {
+int runConvert(const CommonOptions& options, bool redactKey) {
     const std::string& in = options.arguments.at(0);
     if (options.arguments.size() < 2) {
         printError(options, "convert needs OUT: the file to write (its name ends in .cfg or .toml)");
@@ -25,10 +27,14 @@ int runConvert(const Options& options) {
         printOpenError(options, in, usable.error);
         return kFailure;
     }
-    return saveConfiguration(options, out, encodePickle(*document)) ? kSuccess : kFailure;
+    return saveConfiguration(options, out, encodePickle(*document), redactKey) ? kSuccess : kFailure;
 }
 
-void addConvertOptions(OptionSetup& setup) { addRedactKeyOption(setup); }
+Run setupConvert(CLI::App& app, CommonOptions&) {
+    auto redactKey = std::make_shared<bool>(false);
+    addRedactKeyOption(app, *redactKey);
+    return [redactKey](const CommonOptions& options) { return runConvert(options, *redactKey); };
+}
 
 }  // namespace
 
@@ -55,8 +61,7 @@ nothing is written. OUT is replaced only once the new file is complete.
 Example: ondaris-cli convert plant.cfg plant.toml
 Example: ondaris-cli convert plant.toml plant.cfg
 )",
-    .addOptions = addConvertOptions,
-    .run = runConvert,
+    .setup = setupConvert,
     .optionalArgument = "OUT",
 };
 

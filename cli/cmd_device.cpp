@@ -1,5 +1,6 @@
 // ports, info, read, write, counter.
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "cli/cli.h"
@@ -23,6 +24,15 @@
 namespace ondaris::cli {
 
 namespace {
+
+struct ReadOptions {
+    std::optional<std::string> output;  ///< -o FILE.cfg: also saved there
+    bool redactKey = false;             ///< the AES key saved as "<redacted>"
+};
+
+struct CounterOptions {
+    std::optional<std::uint32_t> value;  ///< --set N
+};
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -54,7 +64,7 @@ std::string portLine(const PortDescription& port) {
     return line;
 }
 
-int runPorts(const Options& options) {
+int runPorts(const CommonOptions& options) {
     const std::vector<PortDescription> ports = describeSerialPorts();
     if (options.json) {
         Json json = Json::array();
@@ -66,7 +76,7 @@ int runPorts(const Options& options) {
     return kSuccess;
 }
 
-int runInfo(const Options& options) {
+int runInfo(const CommonOptions& options) {
     DeviceSession session(options);
     if (!session.connect()) return kFailure;
     const RadioInformationRecord info = session.radioInformation();
@@ -101,8 +111,8 @@ int runInfo(const Options& options) {
     return kSuccess;
 }
 
-int runRead(const Options& options) {
-    if (options.output && !standardOutputFree(options, *options.output)) return kUsage;
+int runRead(const CommonOptions& options, const ReadOptions& read) {
+    if (read.output && !standardOutputFree(options, *read.output)) return kUsage;
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
     const auto parameters = session.readConfiguration();
@@ -111,22 +121,22 @@ int runRead(const Options& options) {
     const RadioModelRecord model{modelText(session.model()), session.model()};
     session.disconnect();
 
-    if (options.output) {
-        if (!saveConfiguration(options, *options.output, encodeSingleRadioFile(*parameters, model, info)))
+    if (read.output) {
+        if (!saveConfiguration(options, *read.output, encodeSingleRadioFile(*parameters, model, info), read.redactKey))
             return kFailure;
     }
     if (options.json) {
         printJson(documentToJson(singleRadioToDocument(*parameters, model, info)));
-    } else if (!options.output || !isStandardStream(*options.output)) {
+    } else if (!read.output || !isStandardStream(*read.output)) {
         std::cout << formatParameterSet(*parameters) << std::flush;
     }
     return kSuccess;
 }
 
-int runWrite(const Options& options) {
+int runWrite(const CommonOptions& options, const WriteOptions& write) {
     const std::string& path = options.arguments.at(0);
     int status = kFailure;
-    const auto file = chooseConfiguration(options, path, options.radio, status);
+    const auto file = chooseConfiguration(options, path, write.radio, status);
     if (!file) return status;
     const FileConfiguration& chosen = *file;
     if (const auto refusal = configfile::redactedKeyRefusal(path, chosen.parameters)) {
@@ -149,11 +159,11 @@ int runWrite(const Options& options) {
 
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
-    const BackupStep backup = backUpBeforeWrite(options, session, std::nullopt);
+    const BackupStep backup = backUpBeforeWrite(options, write.noBackup, session, std::nullopt);
     if (!backup.mayWrite) return kFailure;
     // Ctrl-C ends the write between two exchanges.
     const InterruptScope interrupt;
-    const WriteProof proof = writeAndProve(session.link(), chosen.parameters, chosen.model, !options.noVerify,
+    const WriteProof proof = writeAndProve(session.link(), chosen.parameters, chosen.model, !write.noVerify,
                                            [] { return InterruptScope::requested(); });
     using Outcome = WriteProof::Outcome;
     switch (proof.outcome) {
@@ -224,21 +234,21 @@ int runWrite(const Options& options) {
     if (options.json) {
         Json json = Json::object();
         json["written"] = true;
-        json["verified"] = !options.noVerify;
+        json["verified"] = !write.noVerify;
         json["file"] = path;
-        json["radio"] = options.radio ? Json(*options.radio) : Json(nullptr);
+        json["radio"] = write.radio ? Json(*write.radio) : Json(nullptr);
         json["model"] = std::string(displayCode(chosen.model));
         json["modelName"] = modelText(chosen.model);
         printJson(json);
     } else {
         std::cout << escapeControls("Configuration of '" + path + "'" +
-                                    (options.radio ? " (radio '" + *options.radio + "')" : "") + " written" + verified)
+                                    (write.radio ? " (radio '" + *write.radio + "')" : "") + " written" + verified)
                   << std::endl;
     }
     return kSuccess;
 }
 
-int runCounter(const Options& options) {
+int runCounter(const CommonOptions& options, const CounterOptions& counter) {
     DeviceSession session(options);
     if (!session.connectChecked()) return kFailure;
     commands& link = session.link();
@@ -258,8 +268,8 @@ int runCounter(const Options& options) {
         return std::nullopt;
     };
 
-    if (options.counterValue) {
-        if (!link.SetCounterValue(*options.counterValue)) {
+    if (counter.value) {
+        if (!link.SetCounterValue(*counter.value)) {
             session.reportFailure("The counter was not changed: the modem did not answer.");
             return kFailure;
         }
@@ -267,9 +277,9 @@ int runCounter(const Options& options) {
     const auto value = readCounter();
     if (!value) return kFailure;
     session.disconnect();
-    if (options.counterValue && *value != *options.counterValue) {
+    if (counter.value && *value != *counter.value) {
         printError(options, "the modem holds " + std::to_string(*value) + " after writing " +
-                                std::to_string(*options.counterValue));
+                                std::to_string(*counter.value));
         return kFailure;
     }
     if (options.json) {
@@ -284,27 +294,26 @@ int runCounter(const Options& options) {
 
 namespace {
 
-void addReadOptions(OptionSetup& setup) {
-    setup.value("-o,--output", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "-o needs a file name";
-        options.output = value;
-        return std::nullopt;
-    });
-    addRedactKeyOption(setup);
+Run setupRead(CLI::App& app, CommonOptions&) {
+    auto read = std::make_shared<ReadOptions>();
+    addFileOption(app, "-o,--output", read->output, "-o");
+    addRedactKeyOption(app, read->redactKey);
+    return [read](const CommonOptions& options) { return runRead(options, *read); };
 }
 
-void addWriteOptions(OptionSetup& setup) {
-    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        options.radio = value;
-        return std::nullopt;
-    });
-    setup.flag("--no-verify", [](Options& options) { options.noVerify = true; });
-    addBackupOption(setup);
+Run setupWrite(CLI::App& app, CommonOptions&) {
+    auto write = std::make_shared<WriteOptions>();
+    addValueOption(app, "--radio", write->radio);
+    addSwitch(app, "--no-verify", write->noVerify);
+    addBackupOption(app, write->noBackup);
+    return [write](const CommonOptions& options) { return runWrite(options, *write); };
 }
 
-void addCounterOptions(OptionSetup& setup) {
-    setup.number("--set", 0, 4294967295LL,
-                 [](Options& options, std::int64_t n) { options.counterValue = static_cast<std::uint32_t>(n); });
+Run setupCounter(CLI::App& app, CommonOptions&) {
+    auto counter = std::make_shared<CounterOptions>();
+    addNumberOption(app, "--set", 0, 4294967295LL,
+                    [counter](std::int64_t n) { counter->value = static_cast<std::uint32_t>(n); });
+    return [counter](const CommonOptions& options) { return runCounter(options, *counter); };
 }
 
 }  // namespace
@@ -329,8 +338,7 @@ whose driver keeps them.
 
 Example: ondaris-cli ports
 )",
-    .addOptions = nullptr,
-    .run = runPorts,
+    .setup = withoutOwnOptions<runPorts>,
 };
 
 const Subcommand kInfoCommand{
@@ -349,8 +357,7 @@ other frequency family than --model.
 
 Example: ondaris-cli info --port /dev/ttyUSB0 --model K88-A
 )",
-    .addOptions = nullptr,
-    .run = runInfo,
+    .setup = withoutOwnOptions<runInfo>,
 };
 
 const Subcommand kReadCommand{
@@ -373,8 +380,7 @@ the window does.
 Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.cfg
 Example: ondaris-cli read --port /dev/ttyUSB0 --model K85-A -o backup.toml --redact-key
 )",
-    .addOptions = addReadOptions,
-    .run = runRead,
+    .setup = setupRead,
 };
 
 const Subcommand kWriteCommand{
@@ -409,8 +415,7 @@ until its AES_KEY holds the key again.
 
 Example: ondaris-cli write backup.cfg --port /dev/ttyUSB0 --model K85-A
 )",
-    .addOptions = addWriteOptions,
-    .run = runWrite,
+    .setup = setupWrite,
 };
 
 const Subcommand kCounterCommand{
@@ -426,8 +431,7 @@ back to make sure the modem holds it.
 
 Example: ondaris-cli counter --port /dev/ttyUSB0 --model K85-T --set 0
 )",
-    .addOptions = addCounterOptions,
-    .run = runCounter,
+    .setup = setupCounter,
 };
 
 }  // namespace ondaris::cli

@@ -1,6 +1,7 @@
 // diff: what two configurations would store differently in a modem, a file
 // against the connected modem or two files against each other.
 #include <iostream>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/differences.h"
@@ -18,6 +19,11 @@ namespace {
 constexpr int kIdentical = 0;
 constexpr int kDifferent = 1;
 constexpr int kTrouble = 2;
+
+struct DiffOptions {
+    std::optional<std::string> radio;   ///< --radio: the radio of the first file, a project
+    std::optional<std::string> radioB;  ///< --radio-b: the radio of the second file
+};
 
 /// One side of a configuration compared: where it came from, and the set.
 struct Side {
@@ -50,7 +56,7 @@ const char* changeName(RoutingRowDifference::Kind kind) {
 }
 
 /// Prints the differences of `second` from `first` and gives the exit status.
-int report(const Options& options, const Side& first, const Side& second, CodecContext context) {
+int report(const CommonOptions& options, const Side& first, const Side& second, CodecContext context) {
     const DifferenceReport differences =
         describeDifferences(first.parameters, first.model, second.parameters, second.model, context);
     if (!differences.ok()) {
@@ -123,24 +129,24 @@ DifferenceReport describeDifferences(const ParameterSet& firstSet, int firstMode
     return report;
 }
 
-int runDiff(const Options& options) {
+int runDiff(const CommonOptions& options, const DiffOptions& diff) {
     const std::string& pathA = options.arguments.at(0);
     int status = kFailure;
-    const auto a = chooseConfiguration(options, pathA, options.radio, status);
+    const auto a = chooseConfiguration(options, pathA, diff.radio, status);
     if (!a) return kTrouble;
-    const Side first{sideName(pathA, options.radio), a->parameters, a->model};
+    const Side first{sideName(pathA, diff.radio), a->parameters, a->model};
 
     if (options.arguments.size() == 2) {
         const std::string& pathB = options.arguments.at(1);
-        const auto b = chooseConfiguration(options, pathB, options.radioB, status, "--radio-b");
+        const auto b = chooseConfiguration(options, pathB, diff.radioB, status, "--radio-b");
         if (!b) return kTrouble;
         // Two files are compared as a new-firmware modem of the first file's
         // model would store them: every field of the block counts.
-        return report(options, first, Side{sideName(pathB, options.radioB), b->parameters, b->model},
+        return report(options, first, Side{sideName(pathB, diff.radioB), b->parameters, b->model},
                       CodecContext{a->model, false});
     }
 
-    if (options.radioB) {
+    if (diff.radioB) {
         printError(options, "--radio-b is for a second file");
         return kTrouble;
     }
@@ -160,15 +166,11 @@ int runDiff(const Options& options) {
 
 namespace {
 
-void addDiffOptions(OptionSetup& setup) {
-    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        options.radio = value;
-        return std::nullopt;
-    });
-    setup.value("--radio-b", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        options.radioB = value;
-        return std::nullopt;
-    });
+Run setupDiff(CLI::App& app, CommonOptions&) {
+    auto diff = std::make_shared<DiffOptions>();
+    addValueOption(app, "--radio", diff->radio);
+    addValueOption(app, "--radio-b", diff->radioB);
+    return [diff](const CommonOptions& options) { return runDiff(options, *diff); };
 }
 
 }  // namespace
@@ -200,8 +202,7 @@ and the rows as objects).
 Example: ondaris-cli diff backup.cfg --port /dev/ttyUSB0 --model K85-A
 Example: ondaris-cli diff old.cfg new.cfg
 )",
-    .addOptions = addDiffOptions,
-    .run = runDiff,
+    .setup = setupDiff,
     .optionalArgument = "B.cfg",
     .exitHelp = R"(Exit status, as diff(1): 0 the two are identical, 1 they differ, 2 trouble (a
 wrong command line, a file that cannot be read, no modem or a failed read).

@@ -62,7 +62,7 @@ Json modemJson(const PortDiscovery& port, const std::vector<DiscoveryTry>& tries
 
 }  // namespace
 
-int runDiscover(const Options& options) {
+int runDiscover(const CommonOptions& options) {
     DiscoveryRequest request;
     request.ports = options.ports;
     if (options.model) request.models = {*options.model};
@@ -113,7 +113,7 @@ int runDiscover(const Options& options) {
     return found > 0 ? kSuccess : kFailure;
 }
 
-bool resolveAutoPort(Options& options) {
+bool resolveAutoPort(CommonOptions& options) {
     const Subcommand* sub = findSubcommand(options.subcommand);
     if (!sub || !sub->device || options.port != kAutoPort || !options.model) return true;
     const std::string code(displayCode(*options.model));
@@ -159,6 +159,15 @@ bool resolveAutoPort(Options& options) {
     return false;
 }
 
+namespace {
+
+Run setupDiscover(CLI::App& app, CommonOptions& common) {
+    addModemLineOptions(app, common, PortCount::several);
+    return runDiscover;
+}
+
+}  // namespace
+
 const Subcommand kDiscoverCommand{
     .name = "discover",
     .synopsis = "discover",
@@ -189,8 +198,7 @@ Exit status: 0 at least one modem was found, 1 none.
 
 Example: ondaris-cli discover --model K88-A
 )",
-    .addOptions = [](OptionSetup& setup) { addModemLineOptions(setup, PortCount::several); },
-    .run = runDiscover,
+    .setup = setupDiscover,
 };
 
 }  // namespace ondaris::cli

@@ -1,6 +1,7 @@
 // show and check: configuration and project files, without a modem.
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/output.h"
@@ -20,7 +21,7 @@ namespace ondaris::cli {
 namespace {
 
 /// The file's document, or nothing with the reason printed.
-std::optional<DocMap> readDocument(const Options& options, const std::string& path) {
+std::optional<DocMap> readDocument(const CommonOptions& options, const std::string& path) {
     return openDecoded(options, path,
                        [&path](std::string_view bytes) { return configfile::documentFromBytes(path, bytes); });
 }
@@ -31,19 +32,19 @@ struct Finding {
     std::string message;
 };
 
-void addShowOptions(OptionSetup& setup) {
-    setup.flag("--text", [](Options& options) { options.textForm = true; });
-    addRedactKeyOption(setup);
-}
+struct ShowOptions {
+    bool textForm = false;   ///< --text: the text form
+    bool redactKey = false;  ///< every AES key printed as "<redacted>"
+};
 
 }  // namespace
 
-int runShow(const Options& options) {
+int runShow(const CommonOptions& options, const ShowOptions& show) {
     const std::string& path = options.arguments.at(0);
     auto document = readDocument(options, path);
     if (!document) return kFailure;
-    if (options.redactKey) document = configtext::redactedKeys(*document);
-    if (options.textForm) {
+    if (show.redactKey) document = configtext::redactedKeys(*document);
+    if (show.textForm) {
         // The text form, as 'convert' writes it: what git's textconv shows.
         const auto text = configtext::documentToText(*document);
         if (!text) {
@@ -58,7 +59,7 @@ int runShow(const Options& options) {
     return kSuccess;
 }
 
-int runCheck(const Options& options) {
+int runCheck(const CommonOptions& options) {
     const std::string& path = options.arguments.at(0);
     auto document = readDocument(options, path);
     if (!document) return kFailure;
@@ -134,6 +135,22 @@ int runCheck(const Options& options) {
     return errors ? kFailure : kSuccess;
 }
 
+namespace {
+
+Run setupShow(CLI::App& app, CommonOptions&) {
+    auto show = std::make_shared<ShowOptions>();
+    addSwitch(app, "--text", show->textForm);
+    addRedactKeyOption(app, show->redactKey);
+    return [show](const CommonOptions& options) { return runShow(options, *show); };
+}
+
+Run setupCheck(CLI::App& app, CommonOptions& common) {
+    addModelOption(app, common);
+    return runCheck;
+}
+
+}  // namespace
+
 const Subcommand kShowCommand{
     .name = "show",
     .synopsis = "show FILE.cfg [--text]",
@@ -161,8 +178,7 @@ FILE may be a .cfg file or its text form, a .toml file (see 'convert').
 Example: ondaris-cli show backup.cfg --json
 Example: ondaris-cli show backup.cfg --text --redact-key
 )",
-    .addOptions = addShowOptions,
-    .run = runShow,
+    .setup = setupShow,
 };
 
 const Subcommand kCheckCommand{
@@ -210,8 +226,7 @@ has a problem or an error.
 
 Example: ondaris-cli check project.cfg
 )",
-    .addOptions = addModelOption,
-    .run = runCheck,
+    .setup = setupCheck,
 };
 
 }  // namespace ondaris::cli

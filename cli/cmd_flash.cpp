@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "cli/cli.h"
@@ -18,6 +19,10 @@ namespace ondaris::cli {
 
 namespace {
 
+struct FlashOptions {
+    bool yes = false;  ///< -y: no confirmation asked
+};
+
 std::string hex16(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%04X", value);
@@ -33,7 +38,7 @@ bool confirmed(const std::string& question) {
 
 }  // namespace
 
-int runFlash(const Options& options) {
+int runFlash(const CommonOptions& options, const FlashOptions& flash) {
     const std::string& path = options.arguments.at(0);
     const auto file = readFileBounded(utf8Path(path), kMaxFirmwareFileBytes);
     if (!file) {
@@ -63,7 +68,7 @@ int runFlash(const Options& options) {
     const std::string newVersion = version.value_or("unknown");
     if (!options.json)
         std::cout << "Current Version: " << currentVersion << "\nFile Version: " << newVersion << std::endl;
-    if (!options.yes && !confirmed("Erase the modem's firmware " + currentVersion + " and program '" + path +
+    if (!flash.yes && !confirmed("Erase the modem's firmware " + currentVersion + " and program '" + path +
                                    "' (" + newVersion + ")?")) {
         printError(options, "firmware update cancelled; nothing was erased");
         return kFailure;
@@ -152,8 +157,10 @@ int runFlash(const Options& options) {
 
 namespace {
 
-void addFlashOptions(OptionSetup& setup) {
-    setup.flag("-y,--yes", [](Options& options) { options.yes = true; });
+Run setupFlash(CLI::App& app, CommonOptions&) {
+    auto flash = std::make_shared<FlashOptions>();
+    addSwitch(app, "-y,--yes", flash->yes);
+    return [flash](const CommonOptions& options) { return runFlash(options, *flash); };
 }
 
 }  // namespace
@@ -177,8 +184,7 @@ incomplete and the update must be run again.
 
 Example: ondaris-cli flash app-2.6.0.hex --port /dev/ttyUSB0 --model K88-B --yes
 )",
-    .addOptions = addFlashOptions,
-    .run = runFlash,
+    .setup = setupFlash,
 };
 
 }  // namespace ondaris::cli

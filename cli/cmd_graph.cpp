@@ -1,5 +1,6 @@
 // graph: the project as a picture, DOT text or drawn through Graphviz's library.
 #include <iostream>
+#include <memory>
 #include <set>
 
 #include "cli/cli.h"
@@ -15,13 +16,13 @@ namespace ondaris::cli {
 
 namespace {
 
-int runGraph(const Options& options) {
+int runGraph(const CommonOptions& options, const std::optional<std::string>& output) {
     const std::string& path = options.arguments.at(0);
-    if (!options.output) {
+    if (!output) {
         printError(options, "graph needs -o FILE (.dot for the graph's text, .svg or .png for its picture)");
         return kUsage;
     }
-    const std::string& out = *options.output;
+    const std::string& out = *output;
     const std::string format = project::pictureFormat(out);
     if (format.empty()) {
         printError(options, "-o " + out + ": the file name must end in .dot, .svg or .png");
@@ -61,13 +62,11 @@ int runGraph(const Options& options) {
     return kSuccess;
 }
 
-void addGraphOptions(OptionSetup& setup) {
+Run setupGraph(CLI::App& app, CommonOptions&) {
+    auto output = std::make_shared<std::optional<std::string>>();
     // The same option as read's -o.
-    setup.value("-o,--output", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "-o needs a file name";
-        options.output = value;
-        return std::nullopt;
-    });
+    addFileOption(app, "-o,--output", *output, "-o");
+    return [output](const CommonOptions& options) { return runGraph(options, *output); };
 }
 
 }  // namespace
@@ -94,8 +93,7 @@ The file is replaced whole or not at all.
 
 Example: ondaris-cli graph plant.cfg -o plant.png
 )",
-    .addOptions = addGraphOptions,
-    .run = runGraph,
+    .setup = setupGraph,
 };
 
 }  // namespace ondaris::cli

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
@@ -25,6 +26,31 @@ namespace ondaris::cli {
 
 namespace {
 
+struct LinkTestOptions {
+    int count = 10;
+    int intervalMs = 1000;
+    int systemCode = 1;
+    int target = 2;
+    std::optional<std::string> digipeatersText;  ///< --digipeaters as given
+    std::vector<int> digipeaters;                ///< as given, zeros included (they are left out of the frame)
+    std::optional<std::string> textGiven;        ///< --text as given
+    std::string text = "This is the transmitted string n 0";
+    std::optional<std::string> csvFile;  ///< --csv: every frame written there at the end
+};
+
+/// The addresses of "a,b,..", each a whole number from 0 to 255, if it is such a list.
+std::optional<std::vector<int>> parseDigipeaters(std::string_view value) {
+    std::vector<int> addresses;
+    while (true) {
+        const auto comma = value.find(',');
+        const auto address = parseWholeNumber(value.substr(0, comma), 0, 255);
+        if (!address) return std::nullopt;
+        addresses.push_back(static_cast<int>(*address));
+        if (comma == std::string_view::npos) return addresses;
+        value = value.substr(comma + 1);
+    }
+}
+
 /// The window never starts a test with a shorter interval.
 constexpr int kMinimumIntervalMs = 500;
 
@@ -36,7 +62,7 @@ struct FrameResult {
 };
 
 /// The frame carrying `text` (one byte per character, count included).
-Bytes buildFrame(const Options& options, const std::string& text) {
+Bytes buildFrame(const LinkTestOptions& options, const std::string& text) {
     // The options were checked for 0-255 when the command line was read.
     Bytes digipeaters;
     for (int address : options.digipeaters) digipeaters.push_back(static_cast<std::uint8_t>(address));
@@ -120,7 +146,7 @@ std::string liveStatus(const LinkTestStatistics& stats, const LinkTestTick* last
 /// Puts the modem into link-test mode as the window's first start does. False
 /// with the error printed. A modem whose configuration was read for it tells
 /// its own address into `localAddress`.
-bool enterLinkTestMode(const Options& options, DeviceSession& session, std::string& localAddress) {
+bool enterLinkTestMode(const CommonOptions& options, DeviceSession& session, std::string& localAddress) {
     commands& link = session.link();
     if (session.newFirmware()) {
         // The request goes to the data port at its own rate, which only the configuration tells.
@@ -157,9 +183,9 @@ bool enterLinkTestMode(const Options& options, DeviceSession& session, std::stri
 
 }  // namespace
 
-int runLinkTest(const Options& options) {
-    const auto textBytes = utf8ToLatin1(options.text);  // checked when the options were read
-    int intervalMs = options.intervalMs;
+int runLinkTest(const CommonOptions& options, const LinkTestOptions& test) {
+    const auto textBytes = utf8ToLatin1(test.text);  // checked when the options were read
+    int intervalMs = test.intervalMs;
     if (intervalMs < kMinimumIntervalMs) {
         printNotice(options, "an interval below " + std::to_string(kMinimumIntervalMs) + " ms is raised to " +
                                  std::to_string(kMinimumIntervalMs) + " ms");
@@ -167,9 +193,9 @@ int runLinkTest(const Options& options) {
     }
 
     // A CSV file that could not be written is told before the test, not after it.
-    if (options.csvFile) {
-        if (const auto target = checkSaveTarget(*options.csvFile); !target) {
-            printError(options, "cannot write " + *options.csvFile + ": " + target.error + "; no frame was sent");
+    if (test.csvFile) {
+        if (const auto target = checkSaveTarget(*test.csvFile); !target) {
+            printError(options, "cannot write " + *test.csvFile + ": " + target.error + "; no frame was sent");
             return kFailure;
         }
     }
@@ -179,8 +205,8 @@ int runLinkTest(const Options& options) {
     LinkTestSite site;
     site.port = *options.port;
     site.model = modelDisplayText(session.model());
-    site.systemCode = std::to_string(options.systemCode);
-    site.targetAddress = std::to_string(options.target);
+    site.systemCode = std::to_string(test.systemCode);
+    site.targetAddress = std::to_string(test.target);
     if (!enterLinkTestMode(options, session, site.localAddress)) return kFailure;
 
     std::optional<InterruptScope> interrupt(std::in_place);
@@ -199,7 +225,7 @@ int runLinkTest(const Options& options) {
     };
     LinkTestSession record;
     bool portFailed = false;
-    for (int number = 1; number <= options.count; ++number) {
+    for (int number = 1; number <= test.count; ++number) {
         // As the window's timer: the first frame one interval after the start, each
         // further one an interval after the end of the previous exchange. The modem
         // needs that first pause to take the link-test request.
@@ -210,7 +236,7 @@ int runLinkTest(const Options& options) {
         if (InterruptScope::requested()) break;
         const std::string text =
             tools::nextTestText(std::string_view(textBytes.value_or("")), static_cast<std::uint64_t>(number));
-        const Bytes frame = buildFrame(options, text);
+        const Bytes frame = buildFrame(test, text);
         LinkTestTick tick;
         tick.number = static_cast<std::uint64_t>(number);
         tick.textSent = latin1ToUtf8(text);
@@ -258,12 +284,12 @@ int runLinkTest(const Options& options) {
         std::cout << std::flush;
     }
     bool csvFailed = false;
-    if (options.csvFile) {
+    if (test.csvFile) {
         const char delimiter = listDelimiterForSeparator(regionalDecimalSeparator());
         site.savedAt = LocalTimestamp::now();
-        const auto written = saveLinkTestCsv(utf8Path(*options.csvFile), site, record.ticks(), delimiter);
+        const auto written = saveLinkTestCsv(utf8Path(*test.csvFile), site, record.ticks(), delimiter);
         if (!written) {
-            printError(options, "cannot write " + *options.csvFile + ": " + written.error);
+            printError(options, "cannot write " + *test.csvFile + ": " + written.error);
             csvFailed = true;
         }
     }
@@ -280,44 +306,35 @@ int runLinkTest(const Options& options) {
 
 namespace {
 
-std::optional<std::string> readDigipeaters(Options& options, const std::string& value) {
-    options.digipeaters.clear();
-    std::string_view rest = value;
-    while (true) {
-        const auto comma = rest.find(',');
-        const auto piece = rest.substr(0, comma);
-        const auto address = parseWholeNumber(piece, 0, 255);
-        if (!address)
-            return "--digipeaters needs up to 8 whole numbers from 0 to 255 separated by commas, not '" + value + "'";
-        options.digipeaters.push_back(static_cast<int>(*address));
-        if (comma == std::string_view::npos) break;
-        rest = rest.substr(comma + 1);
-    }
-    if (options.digipeaters.size() > 8) return "--digipeaters takes at most 8 addresses";
-    return std::nullopt;
+/// Why a --digipeaters value cannot be used; empty when it can.
+std::string digipeatersProblem(const std::string& value) {
+    if (!parseDigipeaters(value))
+        return "--digipeaters needs up to 8 whole numbers from 0 to 255 separated by commas, not '" + value + "'";
+    if (parseDigipeaters(value)->size() > 8) return "--digipeaters takes at most 8 addresses";
+    return {};
 }
 
-void addLinkTestOptions(OptionSetup& setup) {
-    setup.number("--count", 1, 1000000, [](Options& options, std::int64_t n) { options.count = static_cast<int>(n); });
-    setup.number("--interval", 0, 3600000,
-                 [](Options& options, std::int64_t n) { options.intervalMs = static_cast<int>(n); });
-    setup.number("--system-code", 0, 255,
-                 [](Options& options, std::int64_t n) { options.systemCode = static_cast<int>(n); });
-    setup.number("--target", 0, 255, [](Options& options, std::int64_t n) { options.target = static_cast<int>(n); });
-    setup.value("--digipeaters", readDigipeaters);
-    setup.value("--csv", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--csv needs a file name";
-        options.csvFile = value;
-        return std::nullopt;
-    });
-    setup.value("--text", [](Options& options, const std::string& value) -> std::optional<std::string> {
+Run setupLinkTest(CLI::App& app, CommonOptions&) {
+    auto test = std::make_shared<LinkTestOptions>();
+    addNumberOption(app, "--count", test->count, 1, 1000000);
+    addNumberOption(app, "--interval", test->intervalMs, 0, 3600000);
+    addNumberOption(app, "--system-code", test->systemCode, 0, 255);
+    addNumberOption(app, "--target", test->target, 0, 255);
+    addValueOption(app, "--digipeaters", test->digipeatersText, digipeatersProblem);
+    addFileOption(app, "--csv", test->csvFile);
+    addValueOption(app, "--text", test->textGiven, [](const std::string& value) -> std::string {
         // One byte per character on the air; FF FF would end the frame early.
         const auto bytes = utf8ToLatin1(value);
         if (!bytes) return "--text may only hold characters up to U+00FF";
         if (bytes->find('\xFF') != std::string::npos) return "--text may not hold the character U+00FF";
-        options.text = value;
-        return std::nullopt;
+        return {};
     });
+    return [test](const CommonOptions& options) {
+        LinkTestOptions read = *test;
+        if (read.textGiven) read.text = *read.textGiven;
+        if (read.digipeatersText) read.digipeaters = *parseDigipeaters(*read.digipeatersText);
+        return runLinkTest(options, read);
+    };
 }
 
 }  // namespace
@@ -355,8 +372,7 @@ serial port failed or the CSV file could not be written).
 
 Example: ondaris-cli linktest --port /dev/ttyUSB0 --model K88-A --count 20 --target 5
 )",
-    .addOptions = addLinkTestOptions,
-    .run = runLinkTest,
+    .setup = setupLinkTest,
 };
 
 }  // namespace ondaris::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "cli/cli.h"
 #include "base/utf8_path.h"
@@ -25,22 +26,33 @@ std::string countText(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+struct ProjectNewOptions {
+    std::optional<std::string> templateFile;  ///< --template RADIO.cfg
+    std::optional<std::string> planFile;      ///< --plan PLAN.csv
+    std::optional<std::string> projectName;   ///< --name PROJECT
+};
+
+struct ProjectExtractOptions {
+    std::optional<std::string> radio;   ///< --radio NAME
+    std::optional<std::string> output;  ///< -o RADIO.cfg
+};
+
 /// A value of a radio as its modem would get it: the radio's, or its model's default.
 std::int64_t effective(const ProjectRadio& radio, const ParameterSet& defaults, std::string_view key) {
     return radio.configurazione.intOr(key, defaults.intOr(key, 0));
 }
 
-int runProjectNew(const Options& options) {
+int runProjectNew(const CommonOptions& options, const ProjectNewOptions& given) {
     const std::string& out = options.arguments.at(0);
     if (!standardOutputFree(options, out)) return kUsage;
-    if (!options.templateFile || !options.planFile) {
-        printError(options, std::string("project new needs ") + (options.templateFile ? "" : "--template RADIO.cfg ") +
-                                (options.planFile ? "" : "--plan PLAN.csv ") +
+    if (!given.templateFile || !given.planFile) {
+        printError(options, std::string("project new needs ") + (given.templateFile ? "" : "--template RADIO.cfg ") +
+                                (given.planFile ? "" : "--plan PLAN.csv ") +
                                 "(the single-radio file every radio starts from, and the plan, one line per radio)");
         return kUsage;
     }
-    const std::string& templatePath = *options.templateFile;
-    const std::string& planPath = *options.planFile;
+    const std::string& templatePath = *given.templateFile;
+    const std::string& planPath = *given.planFile;
 
     const auto configuration = openConfiguration(options, templatePath);
     if (!configuration) return kFailure;
@@ -65,7 +77,7 @@ int runProjectNew(const Options& options) {
         printError(options, "cannot open file '" + planPath + "': " + plan.error);
         return kFailure;
     }
-    const std::string name = options.projectName ? *options.projectName : utf8Path(out).stem().string();
+    const std::string name = given.projectName ? *given.projectName : utf8Path(out).stem().string();
     PlanResult result = projectFromPlan(*plan, *templateRadio, name);
     if (!result.planned) {
         for (const auto& problem : result.problems) printError(options, describePlanProblem(planPath, problem));
@@ -108,7 +120,7 @@ int runProjectNew(const Options& options) {
     return kSuccess;
 }
 
-int runProjectList(const Options& options) {
+int runProjectList(const CommonOptions& options) {
     const std::string& path = options.arguments.at(0);
     const auto project = openProject(options, path);
     if (!project) return kFailure;
@@ -184,79 +196,72 @@ int runProjectList(const Options& options) {
     return kSuccess;
 }
 
-int runProjectExtract(const Options& options) {
+int runProjectExtract(const CommonOptions& options, const ProjectExtractOptions& extract) {
     const std::string& path = options.arguments.at(0);
-    if (!options.radio || !options.output) {
-        printError(options, std::string("project extract needs ") + (options.radio ? "" : "--radio NAME ") +
-                                (options.output ? "" : "-o RADIO.cfg ") + "(the radio, and the file to write it to)");
+    if (!extract.radio || !extract.output) {
+        printError(options, std::string("project extract needs ") + (extract.radio ? "" : "--radio NAME ") +
+                                (extract.output ? "" : "-o RADIO.cfg ") + "(the radio, and the file to write it to)");
         return kUsage;
     }
-    if (!standardOutputFree(options, *options.output)) return kUsage;
+    if (!standardOutputFree(options, *extract.output)) return kUsage;
     const auto project = openProject(options, path);
     if (!project) return kFailure;
-    const ProjectRadio* radio = findRadio(options, path, *project, *options.radio);
+    const ProjectRadio* radio = findRadio(options, path, *project, *extract.radio);
     if (!radio) return kFailure;
     // As the window saves a single radio: the radio's set and model, and no
     // connected modem's versions (a project radio carries none).
-    if (!saveConfiguration(options, *options.output,
+    if (!saveConfiguration(options, *extract.output,
                   encodeSingleRadioFile(radio->configurazione, radio->modello, RadioInformationRecord{})))
         return kFailure;
     if (options.json) {
         Json json = Json::object();
-        json["file"] = *options.output;
+        json["file"] = *extract.output;
         json["radio"] = radio->name;
         json["modelName"] = radio->modello.modelName;
         printJson(json);
-    } else if (!isStandardStream(*options.output)) {
-        std::cout << escapeControls(*options.output + ": radio '" + radio->name + "' of project '" +
+    } else if (!isStandardStream(*extract.output)) {
+        std::cout << escapeControls(*extract.output + ": radio '" + radio->name + "' of project '" +
                                     project->projectName + "', " + radio->modello.modelName)
                   << std::endl;
     }
     return kSuccess;
 }
 
-void addProjectOptions(OptionSetup& setup) {
-    const auto file = [](std::optional<std::string> Options::*member, const char* name) {
-        return [member, name](Options& options, const std::string& value) -> std::optional<std::string> {
-            if (value.empty()) return std::string(name) + " needs a file name";
-            options.*member = value;
-            return std::nullopt;
-        };
-    };
-    setup.value("--template", file(&Options::templateFile, "--template"));
-    setup.value("--plan", file(&Options::planFile, "--plan"));
-    setup.value("--name", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (!isValidUtf8(value)) return "--name is not UTF-8 text";
-        options.projectName = value;
-        return std::nullopt;
-    });
-    // The same options as read's -o and write's --radio.
-    setup.value("-o,--output", file(&Options::output, "-o"));
-    setup.value("--radio", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        options.radio = value;
-        return std::nullopt;
-    });
+Run setupProjectNew(CLI::App& app) {
+    auto project = std::make_shared<ProjectNewOptions>();
+    addFileOption(app, "--template", project->templateFile);
+    addFileOption(app, "--plan", project->planFile);
+    addValueOption(app, "--name", project->projectName,
+                   [](const std::string& value) { return isValidUtf8(value) ? "" : "--name is not UTF-8 text"; });
+    return [project](const CommonOptions& options) { return runProjectNew(options, *project); };
 }
+
+Run setupProjectExtract(CLI::App& app) {
+    auto extract = std::make_shared<ProjectExtractOptions>();
+    // The same options as write's --radio and read's -o.
+    addValueOption(app, "--radio", extract->radio);
+    addFileOption(app, "-o,--output", extract->output, "-o");
+    return [extract](const CommonOptions& options) { return runProjectExtract(options, *extract); };
+}
+
+Run setupProjectList(CLI::App&) { return runProjectList; }
 
 constexpr Action kProjectActions[] = {
     {.name = "new",
      .synopsis = "project new OUT.cfg --template RADIO.cfg --plan PLAN.csv [--name PROJECT]",
      .summary = "make a project from a plan, one radio per line",
      .argument = "OUT.cfg",
-     .options = "--template --plan --name --json",
-     .run = runProjectNew},
+     .setup = setupProjectNew},
     {.name = "list",
      .synopsis = "project list PROJECT.cfg",
      .summary = "list the radios of a project: names, models, addresses",
      .argument = "PROJECT.cfg",
-     .options = "--json",
-     .run = runProjectList},
+     .setup = setupProjectList},
     {.name = "extract",
      .synopsis = "project extract PROJECT.cfg --radio NAME -o RADIO.cfg",
      .summary = "save one radio of a project as a single-radio file",
      .argument = "PROJECT.cfg",
-     .options = "--radio --output --json",
-     .run = runProjectExtract},
+     .setup = setupProjectExtract},
 };
 
 }  // namespace
@@ -309,8 +314,7 @@ window saves one: the radio's configuration and model, no modem versions.
 
 Example: ondaris-cli project new plant.cfg --template k88a.cfg --plan plant.csv --name Plant
 )",
-    .addOptions = addProjectOptions,
-    .run = nullptr,
+    .setup = nullptr,
     .actions = kProjectActions,
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include <unistd.h>
@@ -27,6 +28,12 @@ namespace {
 
 using station::PortEvent;
 using station::PortState;
+
+struct StationOptions {
+    std::optional<std::string> firmwareFile;  ///< --firmware FW.hex: every unit programmed first
+    std::optional<std::string> logFile;       ///< --log LOG.csv: the commissioning log
+    bool once = false;                        ///< --once: one unit per port
+};
 
 std::string resultText(const PortEvent& event) {
     return event.result ? commissioning::outcomeName(*event.result) : "";
@@ -54,7 +61,7 @@ Json eventJson(const PortEvent& event) {
 /// How the events reach the user. Called from the ports' threads, one at a time.
 class EventView {
 public:
-    EventView(const Options& options, std::vector<std::string> ports)
+    EventView(const CommonOptions& options, std::vector<std::string> ports)
         : json_(options.json), live_(!options.json && ::isatty(STDOUT_FILENO) == 1), ports_(std::move(ports)) {}
 
     void show(const PortEvent& event) {
@@ -117,7 +124,7 @@ private:
     bool drawn_ = false;
 };
 
-int runStation(const Options& options) {
+int runStation(const CommonOptions& options, const StationOptions& station) {
     const std::string& path = options.arguments.at(0);
     if (options.ports.empty()) {
         printError(options, "station needs at least one --port P");
@@ -141,16 +148,16 @@ int runStation(const Options& options) {
         return kFailure;
     }
     station::StationSettings settings;
-    if (options.firmwareFile) {
-        const auto file = readFileBounded(utf8Path(*options.firmwareFile), kMaxFirmwareFileBytes);
+    if (station.firmwareFile) {
+        const auto file = readFileBounded(utf8Path(*station.firmwareFile), kMaxFirmwareFileBytes);
         if (!file) {
-            printError(options, "cannot open file '" + *options.firmwareFile + "': " + file.error);
+            printError(options, "cannot open file '" + *station.firmwareFile + "': " + file.error);
             return kFailure;
         }
         // A file that cannot be programmed must never leave a unit erased.
         const HexFileCheck check = checkFirmwareFile(*file);
         if (!check.ok) {
-            printError(options, "'" + *options.firmwareFile + "' cannot be programmed: " + check.message() +
+            printError(options, "'" + *station.firmwareFile + "' cannot be programmed: " + check.message() +
                                     "; nothing was started");
             return kFailure;
         }
@@ -162,8 +169,8 @@ int runStation(const Options& options) {
     settings.baud = options.baud;
     settings.serialType = options.rs485 ? 0 : 1;
     settings.oldFirst = options.oldFirst;
-    settings.log = options.logFile ? utf8Path(*options.logFile) : commissioning::defaultLogPath(utf8Path(path));
-    settings.once = options.once;
+    settings.log = station.logFile ? utf8Path(*station.logFile) : commissioning::defaultLogPath(utf8Path(path));
+    settings.once = station.once;
 
     EventView view(options, settings.ports);
     // Ctrl-C finishes each port's step at its safe point, logs it, and ends.
@@ -188,20 +195,14 @@ int runStation(const Options& options) {
     return summary.ok() ? kSuccess : kFailure;
 }
 
-void addStationOptions(OptionSetup& setup) {
-    addModemLineOptions(setup, PortCount::several);
-    setup.flag("--old-first", [](Options& options) { options.oldFirst = true; });
-    setup.value("--firmware", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--firmware needs a file name";
-        options.firmwareFile = value;
-        return std::nullopt;
-    });
-    setup.value("--log", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--log needs a file name";
-        options.logFile = value;
-        return std::nullopt;
-    });
-    setup.flag("--once", [](Options& options) { options.once = true; });
+Run setupStation(CLI::App& app, CommonOptions& common) {
+    auto station = std::make_shared<StationOptions>();
+    addModemLineOptions(app, common, PortCount::several);
+    addSwitch(app, "--old-first", common.oldFirst);
+    addFileOption(app, "--firmware", station->firmwareFile);
+    addFileOption(app, "--log", station->logFile);
+    addSwitch(app, "--once", station->once);
+    return [station](const CommonOptions& options) { return runStation(options, *station); };
 }
 
 }  // namespace
@@ -241,8 +242,7 @@ point, logs what it was doing, and ends.
 
 Example: ondaris-cli station plant.cfg --port /dev/ttyUSB0 --port /dev/ttyUSB1 --model K88-A
 )",
-    .addOptions = addStationOptions,
-    .run = runStation,
+    .setup = setupStation,
     .exitHelp = R"(Exit status: 0 every unit the station took was verified, 1 a unit failed
 or the project, firmware file or log cannot be used, 2 a wrong command line,
 130 stopped by Ctrl-C (every unit it took has its line in the log).

@@ -1,12 +1,33 @@
-// The command line of ondaris-cli: CLI11 splits it into subcommand, options and
-// arguments; the subcommands' own descriptions say which options they take and
-// how each value is checked; the messages are this program's own.
+// The command line of ondaris-cli, read by CLI11.
+//
+// Every subcommand is a CLI::App of its own (an action such as "project new" is
+// a CLI::App of the subcommand's). Its setup function, in its cmd_*.cpp, declares
+// its options bound to the fields of its own options struct (CLI::Range-checked
+// numbers, MultiOptionPolicy::Throw for what may be given once, TakeAll where a
+// repetition means more, required() for --port and --model with ONDARIS_PORT as
+// the environment of --port) and gives back the run that reads that struct;
+// CommonOptions holds what every subcommand shares (--json, -q, the modem line).
+//
+// What CLI11 is not asked to do, and why:
+// - Options may stand before the subcommand. The words are classified once as
+//   CLI11 reads them (which options take a value), the subcommand (the first
+//   argument) and its action are put first, and the subcommand's App reads the rest.
+// - Each App also holds, in groups of their own, the options of the other
+//   subcommands and actions, so that their values are read as meant and such an
+//   option is refused by name ("option --radio does not apply to read").
+// - CLI11's texts never reach the user: parseLine catches what CLI11 throws and
+//   tells the first problem in this order: help (which wins over everything),
+//   an unknown subcommand, a value missing at the end, an unknown option, the
+//   first option in the line's order that is refused (another subcommand's, a
+//   switch with a value, a second value, a value its check refuses; CLI11 would
+//   report the first in the order of declaration), the action, the number of
+//   arguments, the device options of diff with B.cfg, a missing --port or --model.
+// - After "--" every word is an argument; "--name=" gives the option an empty value.
+// - The help texts are this program's own (the Subcommand descriptions).
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstdlib>
-#include <deque>
 #include <iostream>
+#include <limits>
 #include <map>
 
 #include <CLI/CLI.hpp>
@@ -45,21 +66,6 @@ std::string subcommandNames() {
     std::string names;
     for (const Subcommand* sub : kSubcommands) names += (names.empty() ? "" : ", ") + std::string(sub->name);
     return names;
-}
-
-/// An option word as the user wrote its name: "--frob" of "--frob=3", "-z" of "-z3".
-std::string shownName(std::string_view word) {
-    if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
-    return std::string(word.substr(0, 2));
-}
-
-bool isOptionWord(std::string_view word) { return word.size() >= 2 && word.front() == '-'; }
-
-/// The common options of the device subcommands: the modem and its line, and
-/// which firmware generation is looked for first.
-void addDeviceOptions(OptionSetup& setup) {
-    addModemLineOptions(setup, PortCount::one);
-    setup.flag("--old-first", [](Options& options) { options.oldFirst = true; });
 }
 
 constexpr std::string_view kPortVariable = "ONDARIS_PORT";
@@ -128,163 +134,6 @@ Subcommands:
 
 }  // namespace
 
-/// Every option of every subcommand, declared once on the CLI11 application so
-/// that options may stand before or after the subcommand, as they always could;
-/// which subcommands take an option is kept here and checked after parsing.
-class OptionTable {
-public:
-    struct Entry {
-        std::string names;
-        CLI::Option* option = nullptr;
-        bool isFlag = false;
-        OptionSetup::Apply apply;            ///< options with a value
-        std::function<void(Options&)> set;  ///< flags
-        std::vector<const Subcommand*> takenBy;
-        std::vector<const Subcommand*> repeatableFor;  ///< may be given more than once there
-        bool takenByAll = false;  ///< --help and --json
-        /// The name the user gives, for an option held under another name (see declare).
-        std::string shownName;
-
-        /// "--output" of "-o,--output": the name messages use.
-        std::string longName() const { return shownName.empty() ? option->get_name() : shownName; }
-        bool takes(const Subcommand* sub) const {
-            return takenByAll || std::find(takenBy.begin(), takenBy.end(), sub) != takenBy.end();
-        }
-    };
-
-    explicit OptionTable(CLI::App& app) : app_(app) {}
-
-    /// The option of these names, made on first declaration; later declarations share it.
-    /// A switch of the same name as another subcommand's option with a value
-    /// (show --text, linktest --text TEXT) is an option of its own, held under
-    /// "--SUBCOMMAND-name": the words of its subcommand's line are renamed to it
-    /// before parsing (see ownWords).
-    Entry& declare(std::string_view names, bool isFlag, const Subcommand* sub) {
-        std::string heldAs(names);
-        for (Entry& entry : entries_) {
-            if (entry.names == names && entry.isFlag == isFlag) {
-                if (sub) entry.takenBy.push_back(sub);
-                return entry;
-            }
-            if (entry.names == names && sub && names.starts_with("--") && names.find(',') == std::string_view::npos)
-                heldAs = "--" + std::string(sub->name) + "-" + std::string(names.substr(2));
-        }
-        Entry& entry = entries_.emplace_back();
-        entry.names = heldAs;
-        entry.isFlag = isFlag;
-        if (heldAs != names) {
-            entry.shownName = names;
-            renamed_.push_back({std::string(sub->name), std::string(names), heldAs});
-        }
-        // Every occurrence is kept: the checks below decide what a repetition means.
-        entry.option = isFlag ? app_.add_flag(entry.names) : app_.add_option(entry.names);
-        entry.option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        if (sub) entry.takenBy.push_back(sub);
-        return entry;
-    }
-
-    const Entry* find(const CLI::Option* option) const {
-        for (const Entry& entry : entries_)
-            if (entry.option == option) return &entry;
-        return nullptr;
-    }
-
-    /// Whether a word "--name" names an option with a value.
-    bool takesValue(std::string_view longName) const {
-        for (const Entry& entry : entries_)
-            if (!entry.isFlag && entry.option->check_lname(std::string(longName.substr(2)))) return true;
-        return false;
-    }
-
-    /// The words of a line with the options that the line's subcommand holds
-    /// under another name renamed to it.
-    std::vector<std::string> ownWords(std::vector<std::string> words) const {
-        const auto subcommand = std::find_if(words.begin(), words.end(), [](const std::string& word) {
-            return findSubcommand(word) != nullptr;
-        });
-        if (subcommand == words.end()) return words;
-        for (const Renamed& r : renamed_)
-            if (r.subcommand == *subcommand)
-                for (std::string& word : words)
-                    if (word == r.given || word.starts_with(r.given + "=")) word = r.heldAs + word.substr(r.given.size());
-        return words;
-    }
-
-private:
-    struct Renamed {
-        std::string subcommand, given, heldAs;
-    };
-    CLI::App& app_;
-    std::deque<Entry> entries_;  // stable addresses
-    std::vector<Renamed> renamed_;
-};
-
-OptionSetup& OptionSetup::value(std::string_view names, Apply apply) {
-    OptionTable::Entry& entry = table_.declare(names, false, &subcommand_);
-    if (!entry.apply) entry.apply = std::move(apply);
-    return *this;
-}
-
-OptionSetup& OptionSetup::values(std::string_view names, Apply apply) {
-    value(names, std::move(apply));
-    table_.declare(names, false, nullptr).repeatableFor.push_back(&subcommand_);
-    return *this;
-}
-
-OptionSetup& OptionSetup::number(std::string_view names, std::int64_t min, std::int64_t max,
-                                 std::function<void(Options&, std::int64_t)> store) {
-    OptionTable::Entry& entry = table_.declare(names, false, &subcommand_);
-    if (!entry.apply) {
-        entry.apply = [name = entry.longName(), min, max, store = std::move(store)](
-                          Options& options, const std::string& text) -> std::optional<std::string> {
-            const auto value = parseWholeNumber(text, min, max);
-            if (!value)
-                return name + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-                       ", not '" + text + "'";
-            store(options, *value);
-            return std::nullopt;
-        };
-    }
-    return *this;
-}
-
-OptionSetup& OptionSetup::flag(std::string_view names, std::function<void(Options&)> set) {
-    OptionTable::Entry& entry = table_.declare(names, true, &subcommand_);
-    if (!entry.set) entry.set = std::move(set);
-    return *this;
-}
-
-void addModelOption(OptionSetup& setup) {
-    setup.value("-m,--model", [](Options& options, const std::string& value) -> std::optional<std::string> {
-        const auto model = modelFromDisplayTextNoCase(value);
-        if (!model) return "unknown model '" + value + "'; the models are " + modelCodes();
-        options.model = model;
-        return std::nullopt;
-    });
-}
-
-void addRedactKeyOption(OptionSetup& setup) {
-    setup.flag("--redact-key", [](Options& options) { options.redactKey = true; });
-}
-
-void addModemLineOptions(OptionSetup& setup, PortCount ports) {
-    const auto port = [](Options& options, const std::string& value) -> std::optional<std::string> {
-        if (value.empty()) return "--port needs a port name";
-        options.port = value;
-        options.ports.push_back(value);
-        return std::nullopt;
-    };
-    if (ports == PortCount::several) {
-        setup.values("-p,--port", port);
-    } else {
-        setup.value("-p,--port", port);
-    }
-    addModelOption(setup);
-    setup.flag("-v,--verbose", [](Options& options) { options.verbose = true; });
-    setup.number("-b,--baud", 1, 4000000, [](Options& options, std::int64_t n) { options.baud = static_cast<int>(n); });
-    setup.flag("--rs485", [](Options& options) { options.rs485 = true; });
-}
-
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
     std::int64_t value = 0;
     if (text.empty() || text.front() == '+') return std::nullopt;
@@ -301,46 +150,323 @@ const Subcommand* findSubcommand(std::string_view name) {
     return nullptr;
 }
 
-ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
-    CLI::App app("", std::string(kProgram));
-    app.set_help_flag();  // the help texts are this program's own
-    app.allow_extras();   // unknown words are reported below, in this program's words
-    app.require_subcommand(0, 1);
-    // The options are spelled --x on every system; on Windows CLI11 would also take
-    // /x for one, and a path such as /tmp/plant.cfg (Wine, MSYS) would be lost.
-    app.allow_windows_style_options(false);
+namespace {
 
-    OptionTable table(app);
-    OptionTable::Entry& help = table.declare("-h,--help", true, nullptr);
-    help.takenByAll = true;
-    OptionTable::Entry& json = table.declare("--json", true, nullptr);
-    json.takenByAll = true;
-    json.set = [](Options& options) { options.json = true; };
-    OptionTable::Entry& quiet = table.declare("-q,--quiet", true, nullptr);
-    quiet.takenByAll = true;
-    quiet.set = [](Options& options) { options.quiet = true; };
-    OptionTable::Entry& version = table.declare("--version", true, nullptr);
+// The groups of the options a subcommand's App holds only to read them as the
+// user meant and then refuse them by name (see addBorrowedOptions).
+const std::string kOtherSubcommands = "options of other subcommands";
+const std::string kOtherActions = "options of the other actions";
 
-    const auto addPositionals = [](CLI::App& sub) {
-        // All of them, however many, so that too many or too few get this program's message.
-        return sub.add_option("arguments")
-            ->expected(0, -1)
-            ->allow_extra_args()
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    };
-    std::map<const CLI::App*, std::pair<const Subcommand*, CLI::Option*>> parsers;
-    for (const Subcommand* sub : kSubcommands) {
-        CLI::App* parser = app.add_subcommand(std::string(sub->name));
-        // Options are the application's; a subcommand passes them up.
-        parser->fallthrough()->allow_extras();
-        parsers[parser] = {sub, addPositionals(*parser)};
-        OptionSetup setup(table, *sub);
-        if (sub->device) addDeviceOptions(setup);
-        if (sub->addOptions) sub->addOptions(setup);
+/// "--output" of "-o,--output": the name messages use.
+std::string longNameOf(const std::string& names) {
+    const auto at = names.rfind("--");
+    return at == std::string::npos ? names.substr(0, names.find(',')) : names.substr(at);
+}
+
+/// "-o,--output" of an option, to declare it again on another App.
+std::string namesOf(const CLI::Option& option) {
+    std::string names;
+    for (const std::string& s : option.get_snames()) names += (names.empty() ? "-" : ",-") + s;
+    for (const std::string& l : option.get_lnames()) names += (names.empty() ? "--" : ",--") + l;
+    return names;
+}
+
+bool isSwitch(const CLI::Option& option) { return option.get_items_expected_max() == 0; }
+
+/// The check of an option's value, if it has one (none here has more than one).
+const CLI::Validator* checkOf(const CLI::Option& option) {
+    try {
+        return const_cast<CLI::Option&>(option).get_validator();
+    } catch (const CLI::OptionNotFound&) {
+        return nullptr;
     }
-    CLI::App* helpParser = app.add_subcommand("help");
-    helpParser->fallthrough()->allow_extras();
-    CLI::Option* helpTopic = addPositionals(*helpParser);
+}
+
+/// An option that may be given only once: a second value would silently replace the first.
+CLI::Option* once(CLI::Option* option) { return option->multi_option_policy(CLI::MultiOptionPolicy::Throw); }
+
+/// A check whose message is this program's: `reason` gives it, or "" for a value that can be used.
+CLI::Validator reasonCheck(std::function<std::string(const std::string&)> reason) {
+    return CLI::Validator([reason = std::move(reason)](std::string& value) { return reason(value); }, "");
+}
+
+}  // namespace
+
+CLI::Option* addNumberOption(CLI::App& app, const std::string& names, std::int64_t min, std::int64_t max,
+                             std::function<void(std::int64_t)> store) {
+    const std::string reason = longNameOf(names) + " needs a whole number from " + std::to_string(min) + " to " +
+                               std::to_string(max) + ", not '";
+    // Read as decimal digits with at most a '-': CLI11 would take "+5", and "010"
+    // as octal. CLI::Range then checks the number that the digits spell.
+    const auto wholeNumber = [reason, range = CLI::Range(min, max)](const std::string& text) -> std::string {
+        const auto number = parseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max());
+        std::string decimal = number ? std::to_string(*number) : std::string();
+        return number && range(decimal).empty() ? std::string() : reason + text + "'";
+    };
+    return once(app.add_option_function<std::string>(names, [store = std::move(store)](const std::string& text) {
+                       store(*parseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max()));
+                   })
+                    ->check(reasonCheck(wholeNumber)));
+}
+
+CLI::Option* addNumberOption(CLI::App& app, const std::string& names, int& value, std::int64_t min,
+                             std::int64_t max) {
+    return addNumberOption(app, names, min, max, [&value](std::int64_t n) { value = static_cast<int>(n); });
+}
+
+CLI::Option* addValueOption(CLI::App& app, const std::string& names, std::optional<std::string>& value,
+                            std::function<std::string(const std::string&)> check) {
+    CLI::Option* option = once(app.add_option_function<std::string>(names, [&value](const std::string& v) { value = v; }));
+    if (check) option->check(reasonCheck(std::move(check)));
+    return option;
+}
+
+CLI::Option* addFileOption(CLI::App& app, const std::string& names, std::optional<std::string>& value,
+                           std::string_view shownName) {
+    const std::string name = shownName.empty() ? longNameOf(names) : std::string(shownName);
+    return addValueOption(app, names, value, [name](const std::string& v) {
+        return v.empty() ? name + " needs a file name" : std::string();
+    });
+}
+
+CLI::Option* addSwitch(CLI::App& app, const std::string& names, bool& value) { return app.add_flag(names, value); }
+
+void addModelOption(CLI::App& app, CommonOptions& common) {
+    once(app.add_option_function<std::string>(
+                "-m,--model", [&common](const std::string& v) { common.model = modelFromDisplayTextNoCase(v); }))
+        ->check(reasonCheck([](const std::string& v) {
+            return modelFromDisplayTextNoCase(v) ? std::string()
+                                                 : "unknown model '" + v + "'; the models are " + modelCodes();
+        }));
+}
+
+void addRedactKeyOption(CLI::App& app, bool& redactKey) { addSwitch(app, "--redact-key", redactKey); }
+
+void addModemLineOptions(CLI::App& app, CommonOptions& common, PortCount ports) {
+    const auto portName = reasonCheck([](const std::string& v) { return v.empty() ? "--port needs a port name" : ""; });
+    if (ports == PortCount::several) {
+        app.add_option_function<std::vector<std::string>>("-p,--port",
+                                                          [&common](const std::vector<std::string>& given) {
+                                                              common.ports = given;
+                                                              common.port = given.back();
+                                                          })
+            ->check(portName)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    } else {
+        // A station or a script sets the port once for every run.
+        CLI::Option* port = once(app.add_option_function<std::string>("-p,--port", [&common](const std::string& v) {
+            common.port = v;
+            common.ports = {v};
+        }));
+        port->check(portName)->envname(std::string(kPortVariable))->required();
+    }
+    addModelOption(app, common);
+    if (ports == PortCount::one) app.get_option("--model")->required();
+    addSwitch(app, "-v,--verbose", common.verbose);
+    addNumberOption(app, "-b,--baud", common.baud, 1, 4000000);
+    addSwitch(app, "--rs485", common.rs485);
+}
+
+namespace {
+
+/// The options every subcommand takes.
+void addGlobalOptions(CLI::App& app, CommonOptions& common, bool quiet = true) {
+    app.add_flag("-h,--help");
+    addSwitch(app, "--json", common.json);
+    if (quiet) addSwitch(app, "-q,--quiet", common.quiet);
+}
+
+CLI::Option* addPositionals(CLI::App& app, CommonOptions& common) {
+    // All of them, however many, so that too many or too few get this program's message.
+    return app.add_option("arguments", common.arguments)
+        ->expected(0, -1)
+        ->allow_extra_args()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+/// Every option that some App of the line holds, by long name, as first declared:
+/// the top App's, then the subcommands' in the overview's order.
+std::vector<const CLI::Option*> everyOption(const CLI::App& top) {
+    std::vector<const CLI::Option*> options;
+    const auto gather = [&](const CLI::App& app, auto& self) -> void {
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_lnames().empty() || option->get_group() == kOtherSubcommands ||
+                option->get_group() == kOtherActions)
+                continue;
+            if (std::none_of(options.begin(), options.end(), [&](const CLI::Option* known) {
+                    return known->get_name() == option->get_name();
+                }))
+                options.push_back(option);
+        }
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) self(*sub, self);
+    };
+    gather(top, gather);
+    return options;
+}
+
+/// Gives an App the options it does not take: those of the other actions of its
+/// subcommand (with their checks, as the subcommand takes them) and those of
+/// other subcommands. They are read as their subcommands read them, so that a
+/// value is not taken for an argument and an option of another subcommand is
+/// refused by its name, in the order the line gives it.
+void addBorrowedOptions(CLI::App& app, const std::vector<const CLI::Option*>& ofActions,
+                        const std::vector<const CLI::Option*>& ofAll) {
+    const auto borrow = [&](const CLI::Option& from, const std::string& group) {
+        if (app.get_option_no_throw(from.get_name())) return;
+        CLI::Option* option = isSwitch(from) ? app.add_flag(namesOf(from)) : app.add_option(namesOf(from));
+        option->group(group)->multi_option_policy(from.get_multi_option_policy());
+        if (const CLI::Validator* check = checkOf(from); check && group == kOtherActions) option->check(*check);
+    };
+    for (const CLI::Option* option : ofActions) borrow(*option, kOtherActions);
+    for (const CLI::Option* option : ofAll) borrow(*option, kOtherSubcommands);
+}
+
+/// An option word as the user wrote its name: "--frob" of "--frob=3", "-z" of "-z3".
+std::string shownName(std::string_view word) {
+    if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
+    return std::string(word.substr(0, 2));
+}
+
+bool isOptionWord(std::string_view word) { return word.size() >= 2 && word.front() == '-'; }
+
+/// Which words of a line are options, their values and positional arguments,
+/// told as CLI11 tells them for an App: an option with a value takes the next
+/// word whatever it is; "-vp P" is -v and -p P.
+struct Words {
+    std::vector<std::size_t> positionals;  ///< indices
+    std::optional<std::string> missingValue;  ///< the option at the end that has no value, as written
+};
+
+Words classify(const std::vector<std::string>& words, const CLI::App& app) {
+    Words out;
+    const auto takesValue = [&](const std::string& name) {
+        const CLI::Option* option = app.get_option_no_throw(name);
+        return option && !isSwitch(*option);
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        bool valueFollows = false;
+        if (!isOptionWord(word)) {
+            out.positionals.push_back(i);
+        } else if (word.starts_with("--")) {
+            valueFollows = word.find('=') == std::string::npos && takesValue(word);
+        } else {
+            for (std::size_t c = 1; c < word.size(); ++c) {
+                const std::string name = "-" + word.substr(c, 1);
+                if (!app.get_option_no_throw(name)) break;
+                if (takesValue(name)) {
+                    valueFollows = c + 1 == word.size();
+                    break;
+                }
+            }
+        }
+        if (valueFollows && ++i == words.size()) out.missingValue = shownName(word);
+    }
+    return out;
+}
+
+const CLI::Option* helpOption(const CLI::App& app) { return app.get_option_no_throw("--help"); }
+
+struct Parser {
+    CLI::App top{"", std::string(kProgram)};
+    CommonOptions common;
+    std::map<const Subcommand*, CLI::App*> apps;
+    std::map<const CLI::App*, Run> runs;
+    CLI::Option* version = nullptr;
+
+    Parser() {
+        top.set_help_flag();  // the help texts are this program's own
+        top.allow_extras();   // unknown words are reported below, in this program's words
+        top.require_subcommand(0, 1);
+        // The options are spelled --x on every system; on Windows CLI11 would also take
+        // /x for one, and a path such as /tmp/plant.cfg (Wine, MSYS) would be lost.
+        top.allow_windows_style_options(false);
+        addGlobalOptions(top, common);
+        version = top.add_flag("--version");
+        for (const Subcommand* sub : kSubcommands) {
+            CLI::App* app = top.add_subcommand(std::string(sub->name));
+            app->allow_extras();
+            apps[sub] = app;
+            addGlobalOptions(*app, common);
+            if (sub->device) {
+                addModemLineOptions(*app, common, PortCount::one);
+                addSwitch(*app, "--old-first", common.oldFirst);
+            }
+            if (sub->setup) runs[app] = sub->setup(*app, common);
+            // One action a line: a later action word is an argument of the first.
+            if (!sub->actions.empty()) app->require_subcommand(0, 1);
+            for (const Action& action : sub->actions) {
+                CLI::App* leaf = app->add_subcommand(std::string(action.name));
+                leaf->allow_extras();
+                addGlobalOptions(*leaf, common, false);
+                addPositionals(*leaf, common);
+                runs[leaf] = action.setup(*leaf);
+            }
+            if (sub->actions.empty()) addPositionals(*app, common);
+        }
+        const std::vector<const CLI::Option*> all = everyOption(top);
+        addBorrowedOptions(top, {}, all);
+        for (const auto& [sub, app] : apps) {
+            // An action refuses the options of its subcommand that it does not
+            // take by the action's name: the subcommand's own and its other actions'.
+            const auto leaves = app->get_subcommands([](const CLI::App*) { return true; });
+            const auto own = app->get_options();
+            std::vector<const CLI::Option*> ofActions(own.begin(), own.end());
+            for (const CLI::App* leaf : leaves)
+                for (const CLI::Option* option : leaf->get_options())
+                    if (!option->get_lnames().empty()) ofActions.push_back(option);
+            for (CLI::App* leaf : leaves) addBorrowedOptions(*leaf, ofActions, all);
+            addBorrowedOptions(*app, {}, all);
+        }
+    }
+};
+
+ParseResult usageError(std::string message, std::string_view sub = {}) {
+    ParseResult result;
+    result.error = UsageError{std::move(message), std::string(sub)};
+    return result;
+}
+
+/// The first problem of an option in the order the line gives them: one of
+/// another subcommand or action, a value given to a switch, a second value, a
+/// value its check refuses. CLI11 would report the first in the order the
+/// options were declared; the user hears of the first one written.
+std::optional<std::string> firstOptionProblem(const CLI::App& app, std::string_view subcommand) {
+    std::map<const CLI::Option*, std::size_t> seen;
+    for (const CLI::Option* option : app.parse_order()) {
+        const std::size_t occurrence = seen[option]++;
+        std::string given = option->results().at(occurrence);
+        const std::string name = option->get_name();
+        if (option->get_group() == kOtherSubcommands)
+            return "option " + name + " does not apply to " + std::string(subcommand);
+        if (isSwitch(*option)) {
+            // CLI11 takes "--flag=value"; these switches have no value.
+            if (given != "true") return name + " takes no value";
+            continue;
+        }
+        if (occurrence > 0 && option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw)
+            return name + " may be given only once";
+        if (const CLI::Validator* check = checkOf(*option))
+            if (std::string reason = (*check)(given); !reason.empty()) return reason;
+    }
+    return std::nullopt;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+ParseResult parseLine(const std::vector<std::string>& arguments, bool again);
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& arguments) { return parseLine(arguments, false); }
+
+namespace {
+
+ParseResult parseLine(const std::vector<std::string>& arguments, bool again) {
+    Parser parser;
+    CLI::App& top = parser.top;
 
     // After "--" every word is an argument of the subcommand. CLI11 would end the
     // subcommand's line there, so those words are kept aside and added below.
@@ -352,8 +478,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> words;
     for (auto it = arguments.begin(); it != optionsEnd; ++it) {
         const std::string& word = *it;
-        if (word.starts_with("--") && word.find('=') == word.size() - 1 &&
-            table.takesValue(std::string_view(word).substr(0, word.size() - 1))) {
+        const CLI::Option* option = word.starts_with("--") && word.find('=') == word.size() - 1
+                                        ? top.get_option_no_throw(word.substr(0, word.size() - 1))
+                                        : nullptr;
+        if (option && !isSwitch(*option)) {
             words.push_back(word.substr(0, word.size() - 1));
             words.emplace_back();
         } else {
@@ -361,158 +489,164 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    std::optional<std::string> parseError;
-    try {
-        words = table.ownWords(std::move(words));
-        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
-    } catch (const CLI::ArgumentMismatch&) {
-        // Only an option at the end of the line can miss its value.
-        parseError = shownName(words.back()) + " needs a value";
-    } catch (const CLI::ParseError& error) {
-        parseError = error.what();
-    }
+    // Options may stand before the subcommand: the words are read as the line's
+    // subcommand reads them (the first word that names one), to find the subcommand
+    // (the first argument), which is then put first for CLI11.
+    const auto named = std::find_if(words.begin(), words.end(), [](const std::string& w) { return findSubcommand(w); });
+    const CLI::App& view = named == words.end() ? top : *parser.apps.at(findSubcommand(*named));
+    const Words line = classify(words, view);
+    const std::size_t at = line.positionals.empty() ? kNone : line.positionals.front();
+    const std::string word = at == kNone ? std::string() : words[at];
 
-    std::optional<std::string> unknownWord, unknownOption;
-    for (const std::string& word : app.remaining()) {
-        if (isOptionWord(word)) {
-            if (!unknownOption) unknownOption = "unknown option " + shownName(word);
-        } else if (!unknownWord) {
-            unknownWord = word;
+    ParseResult result;
+    if (word == "help") {
+        result.help = true;
+        if (line.positionals.size() > 1) result.options.subcommand = words[line.positionals[1]];
+        return result;
+    }
+    const Subcommand* sub = at == kNone ? nullptr : findSubcommand(word);
+    if (at != kNone && !sub)
+        return usageError("unknown subcommand '" + word + "' (see " + std::string(kProgram) + " --help)");
+
+    if (!sub) {
+        try {
+            top.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+        } catch (const CLI::ParseError&) {
+            // Only a value missing at the end stops CLI11 here; it is told below.
         }
-    }
-    const auto usageError = [](std::string message, std::string_view sub = {}) {
-        return ParseResult{std::nullopt, UsageError{std::move(message), std::string(sub)}};
-    };
-
-    Options options;
-    const auto chosen = app.get_subcommands();
-    const CLI::App* parser = chosen.empty() ? nullptr : chosen.front();
-    if (unknownWord)
-        return usageError("unknown subcommand '" + *unknownWord + "' (see " + std::string(kProgram) + " --help)");
-    if (parser == helpParser) {
-        options.help = true;
-        if (!helpTopic->results().empty()) options.subcommand = helpTopic->results().front();
-        return ParseResult{std::move(options), std::nullopt};
-    }
-    const bool wantsHelp = help.option->count() > 0;
-    if (!parser && !afterOptionsEnd.empty() && !wantsHelp && !parseError && !unknownOption) {
-        // The subcommand itself came after "--": put it first and read the line again.
-        std::vector<std::string> again{afterOptionsEnd.front()};
-        again.insert(again.end(), arguments.begin(), optionsEnd + 1);
-        again.insert(again.end(), afterOptionsEnd.begin() + 1, afterOptionsEnd.end());
-        return parseCommandLine(again);
-    }
-    if (!parser) {
+        std::optional<std::string> unknownOption;
+        for (const std::string& w : top.remaining())
+            if (isOptionWord(w) && !unknownOption) unknownOption = "unknown option " + shownName(w);
+        const bool wantsHelp = helpOption(top)->count() > 0;
+        if (!afterOptionsEnd.empty() && !again && !wantsHelp && !line.missingValue && !unknownOption) {
+            // The subcommand itself came after "--": put it first and read the line again.
+            std::vector<std::string> line2{afterOptionsEnd.front()};
+            line2.insert(line2.end(), arguments.begin(), optionsEnd + 1);
+            line2.insert(line2.end(), afterOptionsEnd.begin() + 1, afterOptionsEnd.end());
+            return parseLine(line2, true);
+        }
         if (wantsHelp) {
-            options.help = true;
-            return ParseResult{std::move(options), std::nullopt};
+            result.help = true;
+            return result;
         }
-        if (parseError) return usageError(*parseError);
+        if (line.missingValue) return usageError(*line.missingValue + " needs a value");
         if (unknownOption) return usageError(*unknownOption);
-        if (version.option->count() > 0) {
-            options.version = true;
-            return ParseResult{std::move(options), std::nullopt};
+        if (parser.version->count() > 0) {
+            result.version = true;
+            return result;
         }
         return usageError("no subcommand given; the subcommands are " + subcommandNames() + " (see " +
                           std::string(kProgram) + " --help)");
     }
 
-    const auto& [sub, positionals] = parsers.at(parser);
-    options.subcommand = sub->name;
-    if (wantsHelp) {
-        // Help wins over everything else that is wrong on the line.
-        options.help = true;
-        return ParseResult{std::move(options), std::nullopt};
-    }
-    if (parseError) return usageError(*parseError, sub->name);
-    if (unknownOption) return usageError(*unknownOption, sub->name);
-
-    // Every option in the order given: the first problem is the one reported.
-    std::map<const CLI::Option*, std::size_t> seen;
-    std::vector<std::string> givenOptions;  ///< long names, for the actions' own checks below
-    for (const CLI::Option* option : app.parse_order()) {
-        const OptionTable::Entry* entry = table.find(option);
-        const std::size_t occurrence = seen[option]++;
-        const std::string& given = option->results().at(occurrence);
-        if (!entry || entry == &help) continue;
-        givenOptions.push_back(entry->longName());
-        if (!entry->takes(sub))
-            return usageError("option " + entry->longName() + " does not apply to " + std::string(sub->name),
-                              sub->name);
-        if (entry->isFlag) {
-            // CLI11 takes "--flag=value"; these switches have no value.
-            if (given != "true") return usageError(entry->longName() + " takes no value", sub->name);
-            entry->set(options);
-        } else if (occurrence > 0 && std::find(entry->repeatableFor.begin(), entry->repeatableFor.end(), sub) ==
-                                          entry->repeatableFor.end()) {
-            // A second value would silently replace the first.
-            return usageError(entry->longName() + " may be given only once", sub->name);
-        } else if (auto problem = entry->apply(options, given)) {
-            return usageError(*problem, sub->name);
+    bool unexplained = false;  ///< CLI11 refused the line for a reason not yet told
+    // The subcommand first, then its action (the first argument after it).
+    std::vector<std::string> ordered{word};
+    CLI::App* app = parser.apps.at(sub);
+    CLI::App* leaf = app;
+    const Action* action = nullptr;
+    std::string actionWord;
+    if (!sub->actions.empty()) {
+        const std::size_t next = line.positionals.size() > 1 ? line.positionals[1] : kNone;
+        if (next != kNone) {
+            actionWord = words[next];
+            for (const Action& a : sub->actions)
+                if (a.name == actionWord) action = &a;
         }
+        // Without a known action the line is still read as the first action reads
+        // it, so that its options are checked as they are with one.
+        const Action& readAs = action ? *action : sub->actions.front();
+        leaf = app->get_subcommand(std::string(readAs.name));
+        ordered.push_back(std::string(readAs.name));
+        if (action) words.erase(words.begin() + static_cast<std::ptrdiff_t>(next));
     }
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+    ordered.insert(ordered.end(), words.begin(), words.end());
 
-    options.arguments = positionals->results();
-    options.arguments.insert(options.arguments.end(), afterOptionsEnd.begin(), afterOptionsEnd.end());
+    try {
+        // The subcommand's App reads the rest of the line on its own: through the
+        // top App, CLI11 would also give ONDARIS_PORT to every other subcommand's
+        // --port and run their callbacks, which share the common options.
+        app->parse(std::vector<std::string>(ordered.rbegin(), ordered.rend() - 1));
+    } catch (const CLI::RequiredError&) {
+        // --port or --model is missing: told after the arguments (below), and not
+        // at all for diff with B.cfg.
+    } catch (const CLI::ParseError&) {
+        unexplained = true;
+        // CLI11 stops at the first problem it meets: a value missing at the end,
+        // the first option (in declaring order) it refuses, a required option
+        // missing. Which one the user hears of is decided below.
+    }
+    CommonOptions& common = parser.common;
+    common.subcommand = sub->name;
+    result.options.subcommand = sub->name;
+    if (helpOption(*leaf)->count() > 0) {
+        // Help wins over everything else that is wrong on the line.
+        result.help = true;
+        return result;
+    }
+    if (line.missingValue) return usageError(*line.missingValue + " needs a value", sub->name);
+    for (const std::string& w : leaf->remaining())
+        if (isOptionWord(w)) return usageError("unknown option " + shownName(w), sub->name);
+    if (auto problem = firstOptionProblem(*leaf, sub->name)) return usageError(*problem, sub->name);
+
     std::string_view argument = sub->argument;
-    std::string named(sub->name);  ///< the subcommand, with its action when it has actions
+    std::string shown(sub->name);  ///< the subcommand, with its action when it has actions
     if (!sub->actions.empty()) {
         std::string actions;
         for (std::size_t i = 0; i < sub->actions.size(); ++i)
             actions += std::string(i == 0 ? "" : i + 1 == sub->actions.size() ? " or " : ", ") +
                        std::string(sub->actions[i].name);
-        if (options.arguments.empty())
-            return usageError(named + " needs an action: " + actions, sub->name);
-        const auto action = std::find_if(sub->actions.begin(), sub->actions.end(), [&](const Action& a) {
-            return a.name == options.arguments.front();
-        });
-        if (action == sub->actions.end())
-            return usageError("unknown " + named + " action '" + options.arguments.front() + "'; the actions are " +
-                                  actions,
+        if (actionWord.empty()) return usageError(shown + " needs an action: " + actions, sub->name);
+        if (!action)
+            return usageError("unknown " + shown + " action '" + actionWord + "'; the actions are " + actions,
                               sub->name);
-        options.action = action->name;
-        named += " " + options.action;
-        options.arguments.erase(options.arguments.begin());
-        for (const std::string& longName : givenOptions) {
-            bool taken = false;
-            for (std::string_view rest = action->options; !rest.empty() && !taken;) {
-                const auto blank = rest.find(' ');
-                taken = rest.substr(0, blank) == longName;
-                rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
-            }
-            if (!taken) return usageError("option " + longName + " does not apply to " + named, sub->name);
-        }
+        shown += " " + std::string(action->name);
+        for (const CLI::Option* option : leaf->parse_order())
+            if (option->get_group() == kOtherActions)
+                return usageError("option " + option->get_name() + " does not apply to " + shown, sub->name);
+        common.action = action->name;
         argument = action->argument;
     }
+    common.arguments.insert(common.arguments.end(), afterOptionsEnd.begin(), afterOptionsEnd.end());
     const std::size_t wanted = argument.empty() ? 0 : 1;
     const std::size_t most = wanted + (sub->optionalArgument.empty() ? 0 : 1);
-    if (options.arguments.size() < wanted) return usageError(named + " needs " + std::string(argument), sub->name);
-    if (options.arguments.size() > most)
-        return usageError("unexpected argument '" + options.arguments[most] + "'", sub->name);
-    // With its optional argument a device subcommand works without a modem.
-    const bool withoutModem = !sub->optionalArgument.empty() && options.arguments.size() == most;
-    if (sub->device && withoutModem) {
-        for (const std::string& longName : givenOptions)
-            if (longName == "--port" || longName == "--model" || longName == "--baud" || longName == "--rs485" ||
-                longName == "--old-first")
-                return usageError("option " + longName + " does not apply to " + named + " with " +
-                                      std::string(sub->optionalArgument),
-                                  sub->name);
-    }
-    if (sub->device && !withoutModem) {
-        if (!options.port) {
-            // A station or a script sets the port once for every run.
-            const char* fromEnvironment = std::getenv(std::string(kPortVariable).c_str());
-            if (fromEnvironment && *fromEnvironment) options.port = fromEnvironment;
-        }
-        if (!options.port)
+    if (common.arguments.size() < wanted) return usageError(shown + " needs " + std::string(argument), sub->name);
+    if (common.arguments.size() > most)
+        return usageError("unexpected argument '" + common.arguments[most] + "'", sub->name);
+    if (sub->device) {
+        // With its optional argument a device subcommand works without a modem.
+        const bool withoutModem = !sub->optionalArgument.empty() && common.arguments.size() == most;
+        const CLI::Option* port = leaf->get_option("--port");
+        if (withoutModem) {
+            for (const CLI::Option* option : leaf->parse_order())
+                for (const char* device : {"--port", "--model", "--baud", "--rs485", "--old-first"})
+                    if (option->get_name() == device)
+                        return usageError("option " + std::string(device) + " does not apply to " + shown + " with " +
+                                              std::string(sub->optionalArgument),
+                                          sub->name);
+            // No port is meant, not even ONDARIS_PORT's.
+            common.port.reset();
+            common.ports.clear();
+        } else if (port->count() == 0) {
             return usageError("missing --port P (the serial port; '" + std::string(kProgram) + " ports' lists them; " +
                                   std::string(kPortVariable) + " may give it)",
                               sub->name);
-        if (!options.model) return usageError("missing --model CODE (one of " + modelCodes() + ")", sub->name);
+        } else if (leaf->get_option("--model")->count() == 0) {
+            return usageError("missing --model CODE (one of " + modelCodes() + ")", sub->name);
+        }
     }
-    return ParseResult{std::move(options), std::nullopt};
+    // Each problem CLI11 finds is one of those told above; should one ever not
+    // be, the line is still refused rather than run with what was not read.
+    if (unexplained) return usageError("the command line could not be read (see " + std::string(kProgram) + " " +
+                                           std::string(sub->name) + " --help)",
+                                       sub->name);
+    result.run = parser.runs.at(leaf);
+    result.options = common;
+    return result;
 }
+
+}  // namespace
 
 std::string helpText(std::string_view subcommand) {
     const Subcommand* sub = findSubcommand(subcommand);
@@ -534,7 +668,7 @@ std::string errorPrefix(std::string_view subcommand) {
     return prefix + ": ";
 }
 
-std::string_view subcommandOf(const Options& options, std::string& storage) {
+std::string_view subcommandOf(const CommonOptions& options, std::string& storage) {
     if (options.action.empty()) return options.subcommand;
     storage = options.subcommand + " " + options.action;
     return storage;
@@ -583,7 +717,7 @@ void printError(std::string_view subcommand, std::string_view message) {
     writeStderr(line);
 }
 
-ErrorLines::ErrorLines(const Options& options) {
+ErrorLines::ErrorLines(const CommonOptions& options) {
     std::string storage;
     prefix_ = errorPrefix(subcommandOf(options, storage));
 }
@@ -604,12 +738,12 @@ void ErrorLines::flush() {
     block_.clear();
 }
 
-void printError(const Options& options, std::string_view message) {
+void printError(const CommonOptions& options, std::string_view message) {
     std::string storage;
     printError(subcommandOf(options, storage), message);
 }
 
-void printNotice(const Options& options, std::string_view message) {
+void printNotice(const CommonOptions& options, std::string_view message) {
     if (options.quiet) return;
     std::string storage, line;
     appendErrorLine(line, errorPrefix(subcommandOf(options, storage)), message);

@@ -19,27 +19,19 @@ int main(int argc, char** argv) {
         if (asksForJson(arguments)) printJsonError(parsed.error->message, kUsage);
         return kUsage;
     }
-    Options options = *parsed.options;
-    if (options.help) {
-        std::cout << helpText(options.subcommand);
+    if (parsed.help) {
+        std::cout << helpText(parsed.options.subcommand);
         return kSuccess;
     }
-    if (options.version) {
+    if (parsed.version) {
         std::cout << versionText() << std::endl;
         return kSuccess;
     }
-    const Subcommand* subcommand = findSubcommand(options.subcommand);
-    if (!subcommand) {
-        printError("", "unknown subcommand '" + options.subcommand + "'");
-        return kUsage;
-    }
-    int (*run)(const Options&) = subcommand->run;
-    for (const Action& action : subcommand->actions)
-        if (action.name == options.action) run = action.run;
+    CommonOptions options = parsed.options;
     if (options.verbose) ondaris::setTraceOnStandardError(true);
     int status = kFailure;
     try {
-        status = resolveAutoPort(options) ? run(options) : kFailure;
+        status = resolveAutoPort(options) ? parsed.run(options) : kFailure;
     } catch (const std::exception& e) {
         // Nothing below is meant to throw; if something does, it is still one line and status 1.
         printError(options, std::string("unexpected failure: ") + e.what());

@@ -10,13 +10,13 @@ namespace ondaris::cli {
 
 bool isStandardStream(std::string_view path) { return path == kStandardStream; }
 
-bool standardOutputFree(const Options& options, const std::string& path) {
+bool standardOutputFree(const CommonOptions& options, const std::string& path) {
     if (!options.json || !isStandardStream(path)) return true;
     printError(options, "'-' writes the file on standard output; --json cannot share it");
     return false;
 }
 
-std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path) {
+std::optional<std::string> readConfigurationBytes(const CommonOptions& options, const std::string& path) {
     if (isStandardStream(path)) {
         // A pipe is read once: a second '-' on the line would find it empty.
         static bool consumed = false;
@@ -40,7 +40,7 @@ std::optional<std::string> readConfigurationBytes(const Options& options, const 
     return std::move(*bytes);
 }
 
-void printOpenError(const Options& options, const std::string& path, const std::string& reason) {
+void printOpenError(const CommonOptions& options, const std::string& path, const std::string& reason) {
     std::size_t start = 0;
     do {
         const std::size_t end = std::min(reason.find('\n', start), reason.size());
@@ -49,8 +49,9 @@ void printOpenError(const Options& options, const std::string& path, const std::
     } while (start < reason.size());
 }
 
-bool saveConfiguration(const Options& options, const std::string& path, const PickleWriteResult& cfgBytes) {
-    const auto bytes = configfile::bytesForPath(path, cfgBytes, {.redactKey = options.redactKey});
+bool saveConfiguration(const CommonOptions& options, const std::string& path, const PickleWriteResult& cfgBytes,
+                       bool redactKey) {
+    const auto bytes = configfile::bytesForPath(path, cfgBytes, {.redactKey = redactKey});
     if (!bytes) {
         printError(options, "cannot save current data in file '" + path + "': " + bytes.error);
         return false;
@@ -75,12 +76,12 @@ bool saveConfiguration(const Options& options, const std::string& path, const Pi
     return true;
 }
 
-std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path) {
+std::optional<ConfigurationDocument> openConfiguration(const CommonOptions& options, const std::string& path) {
     return openDecoded(options, path,
                        [&path](std::string_view bytes) { return configfile::configurationFromBytes(path, bytes); });
 }
 
-std::optional<ProjectDocument> openProject(const Options& options, const std::string& path) {
+std::optional<ProjectDocument> openProject(const CommonOptions& options, const std::string& path) {
     auto configuration = openConfiguration(options, path);
     if (!configuration) return std::nullopt;
     if (auto* project = std::get_if<ProjectDocument>(&*configuration)) return std::move(*project);
@@ -94,7 +95,7 @@ std::string radioNames(const ProjectDocument& project) {
     return names.empty() ? std::string("none") : names;
 }
 
-const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
+const ProjectRadio* findRadio(const CommonOptions& options, const std::string& path, const ProjectDocument& project,
                               const std::string& name) {
     for (const auto& radio : project.radios)
         if (radio.name == name) return &radio;
@@ -102,7 +103,7 @@ const ProjectRadio* findRadio(const Options& options, const std::string& path, c
     return nullptr;
 }
 
-std::optional<FileConfiguration> chooseConfiguration(const Options& options, const std::string& path,
+std::optional<FileConfiguration> chooseConfiguration(const CommonOptions& options, const std::string& path,
                                                      const std::optional<std::string>& radio, int& status,
                                                      std::string_view radioOption) {
     status = kFailure;
@@ -128,7 +129,7 @@ std::optional<FileConfiguration> chooseConfiguration(const Options& options, con
     return FileConfiguration{chosen->configurazione, chosen->model, chosen->modello.modelName};
 }
 
-void printFindings(const Options& options, const std::string& path,
+void printFindings(const CommonOptions& options, const std::string& path,
                    const std::vector<project::ProjectFinding>& findings,
                    const std::map<std::string, std::size_t>* lines) {
     ErrorLines out(options);

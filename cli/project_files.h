@@ -23,17 +23,17 @@ inline constexpr std::string_view kStandardStream = "-";
 bool isStandardStream(std::string_view path);
 /// A file to be written on standard output ("-") leaves no room there for
 /// --json: false, with the error printed, when both are asked for.
-bool standardOutputFree(const Options& options, const std::string& path);
+bool standardOutputFree(const CommonOptions& options, const std::string& path);
 
 /// The bytes of a configuration file (read through the bounded reader, as is
 /// standard input for "-"), or
 /// nothing with "cannot open file '...': reason" printed.
-std::optional<std::string> readConfigurationBytes(const Options& options, const std::string& path);
+std::optional<std::string> readConfigurationBytes(const CommonOptions& options, const std::string& path);
 
 /// The file's bytes made into a value by `decode` (which gives a Result), or
 /// nothing with "cannot open file '...': reason" printed, whichever step failed.
 template <class Decode>
-auto openDecoded(const Options& options, const std::string& path, Decode decode)
+auto openDecoded(const CommonOptions& options, const std::string& path, Decode decode)
     -> std::optional<std::decay_t<decltype(*decode(std::string_view{}))>> {
     const auto bytes = readConfigurationBytes(options, path);
     if (!bytes) return std::nullopt;
@@ -48,24 +48,25 @@ auto openDecoded(const Options& options, const std::string& path, Decode decode)
 /// Writes a configuration file atomically in the form its name gives (.cfg or
 /// .toml, files/config_format.h), from the document's .cfg bytes; false with
 /// the reason printed. A file this program would refuse to open again is not written.
-bool saveConfiguration(const Options& options, const std::string& path, const PickleWriteResult& cfgBytes);
+bool saveConfiguration(const CommonOptions& options, const std::string& path, const PickleWriteResult& cfgBytes,
+                       bool redactKey = false);
 
 /// Prints "cannot open file 'PATH': reason"; a reason of several lines (the
 /// faults of a text file) gives one message per line.
-void printOpenError(const Options& options, const std::string& path, const std::string& reason);
+void printOpenError(const CommonOptions& options, const std::string& path, const std::string& reason);
 
 /// The configuration in the file, or nothing with "cannot open file '...': reason" printed.
-std::optional<ConfigurationDocument> openConfiguration(const Options& options, const std::string& path);
+std::optional<ConfigurationDocument> openConfiguration(const CommonOptions& options, const std::string& path);
 
 /// The project in the file; nothing, with the reason printed, when the file
 /// cannot be opened or holds a single radio.
-std::optional<ProjectDocument> openProject(const Options& options, const std::string& path);
+std::optional<ProjectDocument> openProject(const CommonOptions& options, const std::string& path);
 
 /// The names of a project's radios as messages list them: 'a', 'b' (or none).
 std::string radioNames(const ProjectDocument& project);
 
 /// The radio of that name (the first, should two share it), or nothing with "the project '...' has no radio '...' (radios: ...)" printed.
-const ProjectRadio* findRadio(const Options& options, const std::string& path, const ProjectDocument& project,
+const ProjectRadio* findRadio(const CommonOptions& options, const std::string& path, const ProjectDocument& project,
                               const std::string& name);
 
 /// A configuration taken from a file: the single radio, or the named radio of a project.
@@ -81,13 +82,13 @@ struct FileConfiguration {
 /// says whether the command line was at fault (kUsage: --radio given for a
 /// single radio or missing for a project) or the file (kFailure).
 /// `radioOption` names the option in messages ("--radio").
-std::optional<FileConfiguration> chooseConfiguration(const Options& options, const std::string& path,
+std::optional<FileConfiguration> chooseConfiguration(const CommonOptions& options, const std::string& path,
                                                      const std::optional<std::string>& radio, int& status,
                                                      std::string_view radioOption = "--radio");
 
 /// Prints each finding on stderr as "PATH: error [RULE]: message"; `lines`, when
 /// given, adds the plan lines of the radios concerned.
-void printFindings(const Options& options, const std::string& path,
+void printFindings(const CommonOptions& options, const std::string& path,
                    const std::vector<project::ProjectFinding>& findings,
                    const std::map<std::string, std::size_t>* lines = nullptr);
 

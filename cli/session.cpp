@@ -13,7 +13,7 @@ std::string familyName(bool uhf) { return uhf ? "an 868 MHz (UHF)" : "a 169 MHz 
 
 std::string modelText(int model) { return modelDisplayText(model); }
 
-DeviceSession::DeviceSession(const Options& options) : options_(options), model_(options.model.value_or(0)) {}
+DeviceSession::DeviceSession(const CommonOptions& options) : options_(options), model_(options.model.value_or(0)) {}
 
 DeviceSession::~DeviceSession() { disconnect(); }
 

@@ -14,7 +14,7 @@ namespace ondaris::cli {
 
 class DeviceSession {
 public:
-    explicit DeviceSession(const Options& options);
+    explicit DeviceSession(const CommonOptions& options);
     /// Disconnects when still connected.
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
@@ -53,7 +53,7 @@ public:
     std::string radioKindText() const;
 
 private:
-    const Options& options_;
+    const CommonOptions& options_;
     int model_;
     commands link_;
     ModemSession modem_;

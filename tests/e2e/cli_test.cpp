@@ -224,6 +224,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndOneLine) {
         {{"diff", "a.cfg"}, "missing --port"},
         {{"diff", "a.cfg", "b.cfg", "--port", "/x"}, "--port does not apply to diff with B.cfg"},
         {{"diff", "a.cfg", "b.cfg", "--model", "K88-A"}, "--model does not apply to diff with B.cfg"},
+        // The subcommand may come after "--", but "--" names none.
+        {{"--", "--"}, "no subcommand given"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
