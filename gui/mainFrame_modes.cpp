@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
+#include "files/routing_csv.h"
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
 
@@ -18,7 +19,6 @@ using namespace layout;
 
 namespace {
 
-constexpr int kRoutingColumns = 11;
 /// Lines a routing column title may take: two keep "Repeater 8" (and the
 /// longer Italian titles) narrow enough for all the columns to fit the page.
 constexpr int kTitleLines = 2;
@@ -200,7 +200,7 @@ wxPanel* mainFrame::buildRoutingPanel(wxWindow* parent) {
     modbusRoutingPanel = new wxPanel(parent, wxID_ANY);
     auto* routingSizer = new wxBoxSizer(wxVERTICAL);
     routingTable = new wxGrid(modbusRoutingPanel, wxID_ANY);
-    routingTable->CreateGrid(0, kRoutingColumns);
+    routingTable->CreateGrid(0, static_cast<int>(kRoutingColumns));
     routingTable->EnableEditing(true);
     routingTable->EnableGridLines(true);
     routingTable->EnableDragGridSize(false);
