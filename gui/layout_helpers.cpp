@@ -125,6 +125,13 @@ wxPanel* borderedPanel(wxWindow* parent) {
                        wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
 }
 
+wxBoxSizer* borderedColumn(wxWindow* parent, wxPanel*& panel) {
+    panel = borderedPanel(parent);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(column);
+    return column;
+}
+
 wxStaticBoxSizer* box(wxWindow* parent, const wxString& title, int orient) {
     return new wxStaticBoxSizer(orient, parent, title);
 }
@@ -152,7 +159,7 @@ wxBoxSizer* frequencyStepper(wxWindow* parent, wxWindowID id, const wxString& va
     return row;
 }
 
-wxStaticBoxSizer* digipeaterBox(wxWindow* parent, std::array<wxTextCtrl*, 8>& out, bool byColumns) {
+wxStaticBoxSizer* digipeaterBox(wxWindow* parent, const std::array<wxTextCtrl**, 8>& out, bool byColumns) {
     auto* sizer = box(parent, _("Digipeaters"), wxHORIZONTAL);
     wxWindow* inner = sizer->GetStaticBox();
     // byColumns: 4 rows of (label, field, label, field) with 1-4 left and 5-8
@@ -163,10 +170,10 @@ wxStaticBoxSizer* digipeaterBox(wxWindow* parent, std::array<wxTextCtrl*, 8>& ou
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < pairsPerRow; ++c) {
             const int index = byColumns ? c * 4 + r : r * 4 + c;
-            out[index] = textField(inner, "0");
+            *out[index] = textField(inner, "0");
             grid->Add(label(inner, wxString::Format(_("Digipeater %d :"), index + 1)), 0,
                       wxALIGN_CENTER_VERTICAL | (c > 0 ? wxLEFT : 0), c > 0 ? 3 * kGap : 0);
-            grid->Add(out[index], 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(*out[index], 0, wxALIGN_CENTER_VERTICAL);
         }
     }
     sizer->Add(grid, 0, wxALL, kGap);

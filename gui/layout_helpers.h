@@ -81,6 +81,9 @@ wxCheckBox* checkBox(wxWindow* parent, const wxString& text, bool checked, bool 
 
 /// A panel with a simple border.
 wxPanel* borderedPanel(wxWindow* parent);
+/// One box of a page: a bordered panel (into `panel`) whose sizer, a column,
+/// is given back for its controls.
+wxBoxSizer* borderedColumn(wxWindow* parent, wxPanel*& panel);
 
 /// A static box sizer; its controls are made children of box->GetStaticBox().
 wxStaticBoxSizer* box(wxWindow* parent, const wxString& title, int orient = wxVERTICAL);
@@ -97,9 +100,10 @@ wxBoxSizer* frequencyStepper(wxWindow* parent, wxWindowID id, const wxString& va
                              FrequencyStepper& out);
 
 /// The box "Digipeaters" with the fields "Digipeater 1 :" .. "Digipeater 8 :"
-/// (value "0", 3 characters). byColumns: two columns of four (1-4 left, 5-8
-/// right); otherwise two rows of four (1-4 above, 5-8 below).
-wxStaticBoxSizer* digipeaterBox(wxWindow* parent, std::array<wxTextCtrl*, 8>& out, bool byColumns);
+/// (value "0", 3 characters), each put into its member of `out` (1 to 8).
+/// byColumns: two columns of four (1-4 left, 5-8 right); otherwise two rows of
+/// four (1-4 above, 5-8 below).
+wxStaticBoxSizer* digipeaterBox(wxWindow* parent, const std::array<wxTextCtrl**, 8>& out, bool byColumns);
 
 /// Gives every label the width of the widest, so that stacked rows line up.
 void alignLabels(std::initializer_list<wxStaticText*> labels);

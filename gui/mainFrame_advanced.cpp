@@ -3,7 +3,7 @@
 // the channel extras of the VHF and UHF models, the RTU panel and the
 // digipeater path.
 #include <string_view>
-#include <tuple>
+#include <initializer_list>
 
 #include <wx/intl.h>
 
@@ -17,16 +17,16 @@ using namespace layout;
 
 namespace {
 
-/// The three controls of one safety timer.
+/// The members that hold the three controls of one safety timer.
 struct SafetyTimer {
-    wxTextCtrl* time = nullptr;
-    wxRadioButton* minutes = nullptr;
-    wxRadioButton* hours = nullptr;
+    wxTextCtrl*& time;
+    wxRadioButton*& minutes;
+    wxRadioButton*& hours;
 };
 
 /// "Time : [0]" above "(o) Minutes ( ) Hours". Minutes is selected and both
 /// buttons are disabled until the time is above 0.
-wxSizer* safetyTimerRows(wxWindow* parent, wxWindowID id, SafetyTimer& out) {
+wxSizer* safetyTimerRows(wxWindow* parent, wxWindowID id, const SafetyTimer& out) {
     out.time = textField(parent, "0");
     out.time->SetToolTip(
         _("sets the value of the safety timer whose time base is selectable between minutes and hours. If "
@@ -67,12 +67,58 @@ wxRadioBox* relayStatusBox(wxWindow* parent, wxWindowID id, std::string_view key
 
 /// A relay timer: the time rows and "Relays to" in one panel's sizer.
 wxSizer* relaySafety(wxWindow* parent, wxWindowID timerId, wxWindowID statusId, std::string_view polarityKey,
-                     SafetyTimer& timer, wxRadioBox*& status) {
+                     const SafetyTimer& timer, wxRadioBox*& status) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(safetyTimerRows(parent, timerId, timer), 0, wxALL, kGap);
     status = relayStatusBox(parent, statusId, polarityKey);
     column->Add(status, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
     return column;
+}
+
+/// A titled box on a panel of its own, which the page shows and hides as one:
+/// the box's sizer (already the panel's) and the box, parent of its controls.
+struct PanelBox {
+    wxStaticBoxSizer* sizer;
+    wxWindow* inner;
+};
+PanelBox panelBox(wxWindow* parent, wxPanel*& panel, const wxString& title) {
+    panel = new wxPanel(parent, wxID_ANY);
+    auto* sizer = box(panel, title);
+    panel->SetSizer(sizer);
+    return {sizer, sizer->GetStaticBox()};
+}
+
+/// The members that hold the controls of one agility channel of the UHF box.
+struct UhfAgilityRow {
+    wxPanel*& enablePanel;
+    wxCheckBox*& enable;
+    wxStaticText*& title;
+    wxPanel*& stepperPanel;
+    wxTextCtrl*& field;
+    wxButton*& plus;
+    wxButton*& minus;
+};
+
+/// A channel's enable box (on a panel of its own), then its title and
+/// stepper, both hidden until the channel is enabled; added to `sizer`.
+void buildUhfAgilityRow(wxWindow* inner, wxSizer* sizer, const UhfAgilityRow& row, const wxString& text,
+                        bool enabled, const wxString& tip, wxWindowID id, const wxString& frequency) {
+    row.enablePanel = new wxPanel(inner, wxID_ANY);
+    row.enable = checkBox(row.enablePanel, text, false, enabled);
+    row.enable->SetToolTip(tip);
+    row.enablePanel->SetSizer(new wxBoxSizer(wxVERTICAL));
+    row.enablePanel->GetSizer()->Add(row.enable);
+    row.title = label(inner, _("Select Frequency :"));
+    row.stepperPanel = new wxPanel(inner, wxID_ANY);
+    FrequencyStepper stepper;
+    row.stepperPanel->SetSizer(frequencyStepper(row.stepperPanel, id, frequency, stepper));
+    row.field = stepper.field;
+    row.plus = stepper.plus;
+    row.minus = stepper.minus;
+    for (wxWindow* part : std::initializer_list<wxWindow*>{row.enablePanel, row.title, row.stepperPanel})
+        sizer->Add(part, 0, wxLEFT | wxRIGHT | wxTOP, kGap);
+    row.title->Hide();
+    row.stepperPanel->Hide();
 }
 
 }  // namespace
@@ -154,9 +200,7 @@ wxSizer* mainFrame::buildAdvancedAddressingRow(wxWindow* common) {
 
 /// The "Options" box: the addressing flags.
 wxPanel* mainFrame::buildOptionsBox(wxWindow* common) {
-    optionsPanel = new wxPanel(common, wxID_ANY);
-    auto* sizer = box(optionsPanel, _("Options"));
-    wxWindow* inner = sizer->GetStaticBox();
+    const auto [sizer, inner] = panelBox(common, optionsPanel, _("Options"));
     rxAddressForTxCheckBox = checkBox(inner, _("Rx address for Tx"), false);
     rxAddressForTxCheckBox->SetToolTip(
         _("if enabled, the radiomodem stores the full address (digipeaters and target address) of the "
@@ -188,15 +232,12 @@ wxPanel* mainFrame::buildOptionsBox(wxWindow* common) {
                           addressToDTECheckBox, k3ModeCheckBox}) {
         sizer->Add(c, 0, wxALL, kGap);
     }
-    optionsPanel->SetSizer(sizer);
     return optionsPanel;
 }
 
 /// The "Acknowledge" box: ACK, its retries and the NAK to the DTE.
 wxPanel* mainFrame::buildAcknowledgeBox(wxWindow* common) {
-    ackPanel = new wxPanel(common, wxID_ANY);
-    auto* sizer = box(ackPanel, _("Acknowledge"));
-    wxWindow* inner = sizer->GetStaticBox();
+    const auto [sizer, inner] = panelBox(common, ackPanel, _("Acknowledge"));
     ackCheckBox = checkBox(inner, _("Enable ACK"), false, false);
     ackCheckBox->SetToolTip(
         _("if enabled, the radiomodem that sent a packet waits for the acknowledge from the target "
@@ -218,15 +259,12 @@ wxPanel* mainFrame::buildAcknowledgeBox(wxWindow* common) {
     sizer->Add(label(inner, _("Retry number")), 0, wxLEFT | wxRIGHT | wxTOP, kGap);
     sizer->Add(retryNumberBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
     sizer->Add(nakToDTECheckBox, 0, wxALL, kGap);
-    ackPanel->SetSizer(sizer);
     return ackPanel;
 }
 
 /// The "Power Save" box: the off and on periods.
 wxPanel* mainFrame::buildPowerSaveBox(wxWindow* common) {
-    powerSavePanel = new wxPanel(common, wxID_ANY);
-    auto* sizer = box(powerSavePanel, _("Power Save"));
-    wxWindow* inner = sizer->GetStaticBox();
+    const auto [sizer, inner] = panelBox(common, powerSavePanel, _("Power Save"));
     auto* grid = fieldGrid();
     pwSavOff = textField(inner, "0");
     pwSavOff->SetToolTip(
@@ -251,7 +289,6 @@ wxPanel* mainFrame::buildPowerSaveBox(wxWindow* common) {
     addFieldRow(grid, inner, _("PwSavOff :"), pwSavOff, _("x10 ms"));
     addFieldRow(grid, inner, _("PwSava :"), pwSava, _("x100 ms"));
     sizer->Add(grid, 0, wxALL, kGap);
-    powerSavePanel->SetSizer(sizer);
     return powerSavePanel;
 }
 
@@ -274,12 +311,10 @@ wxSizer* mainFrame::buildAesBox(wxWindow* common) {
 /// The "Analog" page of the RTU safety notebook: its timer and the two output currents.
 wxPanel* mainFrame::buildAnalogSafetyPage(wxWindow* book) {
     analog = new wxPanel(book, wxID_ANY);
-    SafetyTimer analogTimer;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(safetyTimerRows(analog, ID_SAFETY_ANALOG, analogTimer), 0, wxALL, kGap);
-    safetyValueAnalog = analogTimer.time;
-    safetyMinutesRadioBoxA = analogTimer.minutes;
-    safetyHoursRadioBoxA = analogTimer.hours;
+    column->Add(
+        safetyTimerRows(analog, ID_SAFETY_ANALOG, {safetyValueAnalog, safetyMinutesRadioBoxA, safetyHoursRadioBoxA}), 0,
+        wxALL, kGap);
     analogOut1 = textField(analog, "0", 30, 2, wxTE_CENTRE, "20");
     analogOut2 = textField(analog, "0", 30, 2, wxTE_CENTRE, "20");
     analogOut1->Disable();
@@ -299,28 +334,19 @@ wxSizer* mainFrame::buildSafetyBox(wxWindow* common) {
     wxWindow* inner = safetyBox->GetStaticBox();
 
     safetyOptionsPanel = new wxPanel(inner, wxID_ANY);
-    SafetyTimer plain;
-    safetyOptionsPanel->SetSizer(relaySafety(safetyOptionsPanel, ID_SAFETY, ID_RELE_STATO, "safe_polarity", plain,
+    safetyOptionsPanel->SetSizer(relaySafety(safetyOptionsPanel, ID_SAFETY, ID_RELE_STATO, "safe_polarity",
+                                             {safetyValue, safetyMinutesRadioBox, safetyHoursRadioBox},
                                              safetyReleStatus));
-    safetyValue = plain.time;
-    safetyMinutesRadioBox = plain.minutes;
-    safetyHoursRadioBox = plain.hours;
     safetyBox->Add(safetyOptionsPanel, 0, wxEXPAND);
 
     safetyOptionsRTUPanel = new wxNotebook(inner, wxID_ANY);
     Rele1 = new wxPanel(safetyOptionsRTUPanel, wxID_ANY);
-    SafetyTimer relay1;
-    Rele1->SetSizer(relaySafety(Rele1, ID_SAFETY_RL1, ID_RELE1_STATO, "safe_polarity", relay1, safetyReleStatus1));
-    safetyValue1 = relay1.time;
-    safetyMinutesRadioBox1 = relay1.minutes;
-    safetyHoursRadioBox1 = relay1.hours;
+    Rele1->SetSizer(relaySafety(Rele1, ID_SAFETY_RL1, ID_RELE1_STATO, "safe_polarity",
+                                {safetyValue1, safetyMinutesRadioBox1, safetyHoursRadioBox1}, safetyReleStatus1));
 
     rele2 = new wxPanel(safetyOptionsRTUPanel, wxID_ANY);
-    SafetyTimer relay2;
-    rele2->SetSizer(relaySafety(rele2, ID_SAFETY_RL2, ID_RELE2_STATO, "safe_polarity2", relay2, safetyReleStatus2));
-    safetyValue2 = relay2.time;
-    safetyMinutesRadioBox2 = relay2.minutes;
-    safetyHoursRadioBox2 = relay2.hours;
+    rele2->SetSizer(relaySafety(rele2, ID_SAFETY_RL2, ID_RELE2_STATO, "safe_polarity2",
+                                {safetyValue2, safetyMinutesRadioBox2, safetyHoursRadioBox2}, safetyReleStatus2));
 
     buildAnalogSafetyPage(safetyOptionsRTUPanel);
     safetyOptionsRTUPanel->AddPage(Rele1, _("Rele 1"), true);
@@ -359,9 +385,7 @@ wxSizer* mainFrame::buildRfPowerColumn(wxWindow* common) {
 
 /// The VHF "Agility" box: the six channels, the main one ticked and locked.
 wxPanel* mainFrame::buildVhfAgilityBox(wxWindow* common) {
-    VHF_advancedPanel = new wxPanel(common, wxID_ANY);
-    auto* sizer = box(VHF_advancedPanel, _("Agility"));
-    wxWindow* inner = sizer->GetStaticBox();
+    const auto [sizer, inner] = panelBox(common, VHF_advancedPanel, _("Agility"));
     auto* grid = new wxGridSizer(2, kGap, 4 * kGap);
     wxCheckBox** boxes[] = {&checkFrequency_1, &checkFrequency_2, &checkFrequency_3,
                             &checkFrequency_4, &checkFrequency_5, &checkFrequency_6};
@@ -379,60 +403,30 @@ wxPanel* mainFrame::buildVhfAgilityBox(wxWindow* common) {
     checkFrequency_1->SetValue(true);
     checkFrequency_1->Disable();
     sizer->Add(grid, 0, wxALL, kGap);
-    VHF_advancedPanel->SetSizer(sizer);
     return VHF_advancedPanel;
 }
 
 /// The UHF "Agility" box: CH2 and CH3, each with its enable box and stepper.
 wxPanel* mainFrame::buildUhfAgilityBox(wxWindow* common) {
-    UHF_advancedPanel = new wxPanel(common, wxID_ANY);
-    auto* sizer = box(UHF_advancedPanel, _("Agility"));
-    wxWindow* inner = sizer->GetStaticBox();
+    const auto [sizer, inner] = panelBox(common, UHF_advancedPanel, _("Agility"));
 
-    // CH2: enable box, then its label and stepper (both hidden until enabled)
-    UHF_enableCH2_panel = new wxPanel(inner, wxID_ANY);
-    UHF_EnableCH2 = checkBox(UHF_enableCH2_panel, _("Enable CH2"), false);
-    UHF_EnableCH2->SetToolTip(_("Enable a second channel that the radio will use for agility"));
-    UHF_enableCH2_panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-    UHF_enableCH2_panel->GetSizer()->Add(UHF_EnableCH2);
-    freq_ch2 = label(inner, _("Select Frequency :"));
-    UHF_CH2_panel = new wxPanel(inner, wxID_ANY);
-    FrequencyStepper ch2;
-    UHF_CH2_panel->SetSizer(frequencyStepper(UHF_CH2_panel, ID_CH2, "869.46250", ch2));
-    freq_CH2 = ch2.field;
-    UHF_plusCH1_Button1 = ch2.plus;
-    UHF_minusCH1_Button1 = ch2.minus;
-
-    UHF_enableCH3_panel = new wxPanel(inner, wxID_ANY);
-    UHF_EnableCH3 = checkBox(UHF_enableCH3_panel, _("Enable CH3"), false, false);
-    UHF_EnableCH3->SetToolTip(_("Enable a third channel that the radio will use for agility"));
-    UHF_enableCH3_panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-    UHF_enableCH3_panel->GetSizer()->Add(UHF_EnableCH3);
-    freq_ch3 = label(inner, _("Select Frequency :"));
-    UHF_CH3_panel = new wxPanel(inner, wxID_ANY);
-    FrequencyStepper ch3;
-    UHF_CH3_panel->SetSizer(frequencyStepper(UHF_CH3_panel, ID_CH3, "869.51250", ch3));
-    freq_CH3 = ch3.field;
-    UHF_plusCH1_Button2 = ch3.plus;
-    UHF_minusCH1_Button2 = ch3.minus;
-
-    for (auto [enable, text, stepper] : {std::tuple{UHF_enableCH2_panel, freq_ch2, UHF_CH2_panel},
-                                         std::tuple{UHF_enableCH3_panel, freq_ch3, UHF_CH3_panel}}) {
-        sizer->Add(enable, 0, wxLEFT | wxRIGHT | wxTOP, kGap);
-        sizer->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, kGap);
-        sizer->Add(stepper, 0, wxLEFT | wxRIGHT | wxTOP, kGap);
-        text->Hide();
-        stepper->Hide();
-    }
+    buildUhfAgilityRow(inner, sizer,
+                       {UHF_enableCH2_panel, UHF_EnableCH2, freq_ch2, UHF_CH2_panel, freq_CH2, UHF_plusCH1_Button1,
+                        UHF_minusCH1_Button1},
+                       _("Enable CH2"), true, _("Enable a second channel that the radio will use for agility"), ID_CH2,
+                       "869.46250");
+    buildUhfAgilityRow(inner, sizer,
+                       {UHF_enableCH3_panel, UHF_EnableCH3, freq_ch3, UHF_CH3_panel, freq_CH3, UHF_plusCH1_Button2,
+                        UHF_minusCH1_Button2},
+                       _("Enable CH3"), false, _("Enable a third channel that the radio will use for agility"), ID_CH3,
+                       "869.51250");
     sizer->AddSpacer(kGap);
-    UHF_advancedPanel->SetSizer(sizer);
     return UHF_advancedPanel;
 }
 
 /// The RTU panel: analog supply, LED logic and the pulse counter.
 wxPanel* mainFrame::buildRtuPanel(wxWindow* common) {
-    RTU_panel = borderedPanel(common);
-    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* column = borderedColumn(common, RTU_panel);
     analogSupplyRadioBox = radioBox(RTU_panel, wxID_ANY, _("Analog supply"), schemaChoices("analogOnOff"), 1,
                                     Orientation::Row);
     analogSupplyRadioBox->SetToolTip(
@@ -458,23 +452,16 @@ wxPanel* mainFrame::buildRtuPanel(wxWindow* common) {
     counterSizer->Add(counterRow, 0, wxALL, kGap);
     counterPanel->SetSizer(counterSizer);
     column->Add(counterPanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-    RTU_panel->SetSizer(column);
     return RTU_panel;
 }
 
 /// The digipeater path: eight address fields.
 wxPanel* mainFrame::buildDigipeaterPanel(wxWindow* common) {
     digipeatersPanel = borderedPanel(common);
-    std::array<wxTextCtrl*, 8> fields{};
-    auto* sizer = digipeaterBox(digipeatersPanel, fields, true);
-    digipeater1 = fields[0];
-    digipeater2 = fields[1];
-    digipeater3 = fields[2];
-    digipeater4 = fields[3];
-    digipeater5 = fields[4];
-    digipeater6 = fields[5];
-    digipeater7 = fields[6];
-    digipeater8 = fields[7];
+    auto* sizer = digipeaterBox(digipeatersPanel,
+                                {&digipeater1, &digipeater2, &digipeater3, &digipeater4, &digipeater5, &digipeater6,
+                                 &digipeater7, &digipeater8},
+                                true);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(sizer, 0, wxALL, kGap);
     digipeatersPanel->SetSizer(outer);

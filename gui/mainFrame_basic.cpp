@@ -167,8 +167,7 @@ wxPanel* mainFrame::buildModeLinePanel(wxWindow* parent) {
 
 /// The radio's own serial port towards the user's equipment.
 wxPanel* mainFrame::buildRadioSerialPanel(wxWindow* page) {
-    serialPanel = borderedPanel(page);
-    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* column = borderedColumn(page, serialPanel);
     column->Add(boldLabel(serialPanel, _("Radio Serial settings :")), 0, wxALL, 2 * kGap);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
 
@@ -199,7 +198,6 @@ wxPanel* mainFrame::buildRadioSerialPanel(wxWindow* page) {
     row->Add(lastColumn, 0, wxALIGN_CENTER_VERTICAL);
 
     column->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
-    serialPanel->SetSizer(column);
     return serialPanel;
 }
 

@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
+#include "files/routing_csv.h"
 #include "gui/layout_helpers.h"
 #include "gui/mainFrame.h"
 
@@ -18,7 +19,6 @@ using namespace layout;
 
 namespace {
 
-constexpr int kRoutingColumns = 11;
 /// Lines a routing column title may take: two keep "Repeater 8" (and the
 /// longer Italian titles) narrow enough for all the columns to fit the page.
 constexpr int kTitleLines = 2;
@@ -132,21 +132,18 @@ wxPanel* mainFrame::buildModePage(wxWindow* book) {
 
 /// Box 1: Master or Slave.
 wxPanel* mainFrame::buildMasterSlavePanel(wxWindow* page) {
-    generalOptions = borderedPanel(page);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = borderedColumn(page, generalOptions);
     masterSlaveBox = radioBox(generalOptions, wxID_ANY, _("Mode"), schemaChoices("slaveMaster"), 1,
                               Orientation::Column);
     masterSlaveBox->SetToolTip(
         _("allows you to select the functionality of the radiomodem between Master and Slave."));
     sizer->Add(masterSlaveBox, 0, wxALL, kGap);
-    generalOptions->SetSizer(sizer);
     return generalOptions;
 }
 
 /// Box 2: the cycle update time, with the two Mirror extras under it.
 wxPanel* mainFrame::buildCycleUpdatePanel(wxWindow* page) {
-    cycleUpdatePanel = borderedPanel(page);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = borderedColumn(page, cycleUpdatePanel);
     cycleUpdateBox = textField(cycleUpdatePanel, "60");
     cycleUpdateBox->SetToolTip(
         _("in this field is set the time of the periodical transmission. The time base is selectable "
@@ -181,17 +178,14 @@ wxPanel* mainFrame::buildCycleUpdatePanel(wxWindow* page) {
     mirrorEventReceiveFromSlavePanel->SetSizer(new wxBoxSizer(wxVERTICAL));
     mirrorEventReceiveFromSlavePanel->GetSizer()->Add(mirrorEventReceiveFromSlave);
     sizer->Add(mirrorEventReceiveFromSlavePanel, 0, wxALL, kGap);
-    cycleUpdatePanel->SetSizer(sizer);
     return cycleUpdatePanel;
 }
 
 /// Box 3: the Mirror slave's events.
 wxPanel* mainFrame::buildMirrorSlavePanel(wxWindow* page) {
-    mirrorSlavePanel = borderedPanel(page);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = borderedColumn(page, mirrorSlavePanel);
     mirrorSlaveSendEvent = checkBox(mirrorSlavePanel, _("Enable slave send event"), false);
     sizer->Add(mirrorSlaveSendEvent, 0, wxALL, kGap);
-    mirrorSlavePanel->SetSizer(sizer);
     return mirrorSlavePanel;
 }
 
@@ -200,7 +194,7 @@ wxPanel* mainFrame::buildRoutingPanel(wxWindow* parent) {
     modbusRoutingPanel = new wxPanel(parent, wxID_ANY);
     auto* routingSizer = new wxBoxSizer(wxVERTICAL);
     routingTable = new wxGrid(modbusRoutingPanel, wxID_ANY);
-    routingTable->CreateGrid(0, kRoutingColumns);
+    routingTable->CreateGrid(0, static_cast<int>(kRoutingColumns));
     routingTable->EnableEditing(true);
     routingTable->EnableGridLines(true);
     routingTable->EnableDragGridSize(false);
@@ -242,8 +236,7 @@ wxPanel* mainFrame::buildRoutingPanel(wxWindow* parent) {
 
 /// Box 4: ModBus, the node addresses and the routing table.
 wxPanel* mainFrame::buildModBusPanel(wxWindow* page) {
-    modBusPanel = borderedPanel(page);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = borderedColumn(page, modBusPanel);
     auto* first = new wxBoxSizer(wxHORIZONTAL);
     internalNodeBox = textField(modBusPanel, "1");
     internalNodeBox->SetToolTip(
@@ -261,14 +254,12 @@ wxPanel* mainFrame::buildModBusPanel(wxWindow* page) {
     sizer->Add(first, 0, wxALL, kGap);
 
     sizer->Add(buildRoutingPanel(modBusPanel), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-    modBusPanel->SetSizer(sizer);
     return modBusPanel;
 }
 
 /// Box 5: Low Energy, the external node the modem reads on its own.
 wxPanel* mainFrame::buildLowEnergyPanel(wxWindow* page) {
-    lowEnergyPanel = borderedPanel(page);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = borderedColumn(page, lowEnergyPanel);
     masterUnitQuantityBox = textField(lowEnergyPanel, "1");
     masterUnitQuantityBox->SetToolTip(
         _("defines the number of the Master radiomodems present in the network. The allowed values are "
@@ -312,7 +303,6 @@ wxPanel* mainFrame::buildLowEnergyPanel(wxWindow* page) {
     lowEnergyReleEnable = checkBox(lowEnergyPanel, _("Turn on Rele 1 when radio is on"), false);
     lowEnergyReleEnable->Hide();
     sizer->Add(lowEnergyReleEnable, 0, wxLEFT | wxRIGHT | wxBOTTOM, kGap);
-    lowEnergyPanel->SetSizer(sizer);
     return lowEnergyPanel;
 }
 

@@ -85,16 +85,11 @@ wxPanel* mainFrame::buildLinkTestPage(wxWindow* book) {
 
     digipeatersPanelLinkTest = new wxPanel(page, wxID_ANY);
     {
-        std::array<wxTextCtrl*, 8> fields{};
-        auto* sizer = digipeaterBox(digipeatersPanelLinkTest, fields, false);
-        digipeater1LinkTest = fields[0];
-        digipeater2LinkTest = fields[1];
-        digipeater3LinkTest = fields[2];
-        digipeater4LinkTest = fields[3];
-        digipeater5LinkTest = fields[4];
-        digipeater6LinkTest = fields[5];
-        digipeater7LinkTest = fields[6];
-        digipeater8LinkTest = fields[7];
+        auto* sizer = digipeaterBox(digipeatersPanelLinkTest,
+                                    {&digipeater1LinkTest, &digipeater2LinkTest, &digipeater3LinkTest,
+                                     &digipeater4LinkTest, &digipeater5LinkTest, &digipeater6LinkTest,
+                                     &digipeater7LinkTest, &digipeater8LinkTest},
+                                    false);
         digipeatersPanelLinkTest->SetSizer(sizer);
         digipeatersPanelLinkTest->Hide();
     }

@@ -221,9 +221,29 @@ int currentMode(const mainFrameGui& w) {
     return mode == wxNOT_FOUND ? radiomodem : mode;
 }
 
-// ---- Showing -----------------------------------------------------------------
+// ---- The steps of showing and collecting ----------------------------------------
 
 namespace {
+
+/// When a step applies, by the model or by the mode. Showing asks for the mode
+/// shown by then: the set's own, shown a few steps before the steps that ask.
+enum class When { all, uhf, vhf, rtu, modBus, notModBus, lowEnergy, specialMode, never };
+
+bool applies(When when, const mainFrameGui& w) {
+    const int model = w.radioModel.internalModelNumber;
+    switch (when) {
+        case When::all: return true;
+        case When::uhf: return isUhfModel(model);
+        case When::vhf: return isVhfModel(model);
+        case When::rtu: return isRtuModel(model);
+        case When::modBus: return currentMode(w) == modBus;
+        case When::notModBus: return currentMode(w) != modBus;
+        case When::lowEnergy: return currentMode(w) == lowEnergy;
+        case When::specialMode: return currentMode(w) < radiomodem;
+        case When::never: return false;
+    }
+    return false;
+}
 
 /// What the hooks of showing work with.
 struct Showing {
@@ -232,33 +252,17 @@ struct Showing {
     wxCommandEvent& event;
 };
 
-/// When a step of showing applies.
-enum class ShownFor { all, uhf, notUhf, rtu, specialMode };
-
-/// One step of showing a set: a plain key shown through its binding, or a
-/// named hook for what no plain binding shows; then the interlock the step
-/// runs, if any, exactly as a user's change of that control would.
-struct ShowStep {
-    std::string_view key;
-    ShownFor when = ShownFor::all;
-    void (*hook)(Showing&) = nullptr;
-    void (mainFrameGui::*interlock)(wxCommandEvent&) = nullptr;
+/// What the hooks of collecting work with.
+struct Collecting {
+    mainFrameGui& w;
+    Collector& c;
+    bool uhf;
+    bool vhf;
+    bool rtu;
+    int mode;
 };
 
-bool applies(ShownFor when, const mainFrameGui& w) {
-    const int model = w.radioModel.internalModelNumber;
-    switch (when) {
-        case ShownFor::all: return true;
-        case ShownFor::uhf: return isUhfModel(model);
-        case ShownFor::notUhf: return !isUhfModel(model);
-        case ShownFor::rtu: return isRtuModel(model);
-        // the mode shown by then: the set's own, shown a few steps before
-        case ShownFor::specialMode: return currentMode(w) < radiomodem;
-    }
-    return false;
-}
-
-// ---- hooks of the steps that are no plain binding
+// ---- hooks of showing where no plain binding shows the key
 
 // The link rule runs before the transmit frequency is set, so a separate
 // transmit frequency is shown as stored.
@@ -308,6 +312,11 @@ void vhfChannels(Showing& x) {
     }
 }
 
+void channels(Showing& x) {
+    if (isUhfModel(x.w.radioModel.internalModelNumber)) uhfChannels(x);
+    else vhfChannels(x);
+}
+
 void aesKey(Showing& x) {
     if (const Value* key = x.shown.usable("AES_KEY")) x.w.aesKey->SetValue(bytesToText(key->text()));
 }
@@ -321,15 +330,19 @@ void relayOne(Showing& x, wxTextCtrl* time, void (mainFrameGui::*timeRule)(wxCom
     if (shown.usable("safe_Tbase")) (shown.flag("safe_Tbase") ? hours : minutes)->SetValue(true);
     if (const Value* polarity = shown.usable("safe_polarity")) state->SetSelection(static_cast<int>(*polarity->toInt()));
 }
-void relayOnePage(Showing& x) {
+// The two views touch none of each other's controls.
+void relayOnes(Showing& x) {
     mainFrameGui& w = x.w;
-    relayOne(x, w.safetyValue1, &mainFrameGui::OnSafetyValueChangeRL1, w.safetyHoursRadioBox1, w.safetyMinutesRadioBox1,
-             w.safetyReleStatus1);
-}
-void relayOnePlain(Showing& x) {
-    mainFrameGui& w = x.w;
+    if (isRtuModel(w.radioModel.internalModelNumber))
+        relayOne(x, w.safetyValue1, &mainFrameGui::OnSafetyValueChangeRL1, w.safetyHoursRadioBox1,
+                 w.safetyMinutesRadioBox1, w.safetyReleStatus1);
     relayOne(x, w.safetyValue, &mainFrameGui::OnSafetyValueChange, w.safetyHoursRadioBox, w.safetyMinutesRadioBox,
              w.safetyReleStatus);
+}
+
+void bootTimeField(Showing& x, wxTextCtrl* field) {
+    if (const Value* boot = x.shown.usable("externalNodeBootTime"))
+        field->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
 }
 
 // Only a set that carries a routing table shows the ModBus page's fields.
@@ -338,16 +351,14 @@ void modBusRouting(Showing& x) {
     if (!table || !table->isRoutingTable()) return;
     x.w.SetRoutingTableRow(table->routingTable());
     x.shown.show("internalNodeAddress");
-    if (const Value* boot = x.shown.usable("externalNodeBootTime"))
-        x.w.externalNodeBootTimeBox->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
+    bootTimeField(x, x.w.externalNodeBootTimeBox);
 }
 
-void bootTimeField(Showing& x, wxTextCtrl* field) {
-    if (const Value* boot = x.shown.usable("externalNodeBootTime"))
-        field->SetValue(numberText("externalNodeBootTime", *boot->toInt()));
+// The Low Energy and the Mirror page show the boot time in fields of their own.
+void bootTimes(Showing& x) {
+    bootTimeField(x, x.w.externalNodeBootTime);
+    bootTimeField(x, x.w.externalBootTime_Mirror);
 }
-void lowEnergyBootTime(Showing& x) { bootTimeField(x, x.w.externalNodeBootTime); }
-void mirrorBootTime(Showing& x) { bootTimeField(x, x.w.externalBootTime_Mirror); }
 
 // "Turn on Rele 1 when radio is on" exists with new firmware only.
 void lowEnergyRelay(Showing& x) {
@@ -380,143 +391,8 @@ void digipeaters(Showing& x) {
     }
 }
 
-namespace show_order {
-
-using enum ShownFor;
-
-/// The steps of showing a set, in their order: a rule that a step runs may
-/// force options that the later steps put back to the set's values.
-const ShowStep kShowSteps[] = {
-    {"", uhf, uhfChannels},
-    {"", notUhf, vhfChannels},
-    {"baudDte"},
-    {"parity"},
-    {"use485", all, nullptr, &mainFrameGui::SerialTypeChange},
-    {"flowControl"},
-    {"timeDTX"},
-    // the mode's rule forces several options that the next steps put back
-    {"deviceMode", all, nullptr, &mainFrameGui::OnRadioSelectionMode},
-    {"systemCode"},
-    {"deviceAddress"},
-    {"targetAddress"},
-    {"broadcasting"},
-    {"rxAddressForTx", all, nullptr, &mainFrameGui::OnRxAddressForTxSelection},
-    {"addressFromDTE", all, nullptr, &mainFrameGui::OnAddressFromDTESelection},
-    {"", all, nullptr, &mainFrameGui::OnBroadcastingSelection},
-    {"addressToDTE"},
-    {"K3Mode"},
-    {"ACK", all, nullptr, &mainFrameGui::OnACKSelection},
-    {"repetitionNumber"},
-    {"NAKtoDTE"},
-    {"pwsavoff", all, nullptr, &mainFrameGui::OnChangeValuePwSavOff},
-    {"pwsava"},
-    {"AES", all, nullptr, &mainFrameGui::OnAESSelection},
-    {"AES_KEY", all, aesKey},
-    // RTU models: relay 1, relay 2 and the analog outputs
-    {"safeOutTimer", rtu, relayOnePage},
-    {"safeOutTimer2", rtu, nullptr, &mainFrameGui::OnSafetyValueChangeRL2},
-    {"safe_Tbase2", rtu},
-    {"safe_polarity2", rtu},
-    {"safeOutTimerAnalog", rtu},
-    {"safe_TbaseAnalog", rtu},
-    {"safeAnalogOut1", rtu},
-    {"safeAnalogOut2", rtu},
-    // every model: the plain safety panel
-    {"safeOutTimer", all, relayOnePlain},
-    {"powerLevel"},
-    {"LBT"},
-    {"modBus_routingTable", all, modBusRouting},
-    {"slaveMaster", specialMode, nullptr, &mainFrameGui::OnMasterSlaveModeSelection},
-    {"cycleUpdate"},
-    {"cycleUpdateStep"},
-    {"unitQuantity"},
-    {"addressExternalNode"},
-    {"startReadingAddress"},
-    {"numberReadingAddress"},
-    {"externalNodeBootTime", all, lowEnergyBootTime},
-    {"modBusTimeOut"},
-    {"externalNodeCommand"},
-    {"lowEnergyEnableRL1", all, lowEnergyRelay},
-    {"externalNodeBootTime", all, mirrorBootTime},
-    {"receiveEventFromSlave", all, slaveEvents},
-    {"digipeater_1 ... digipeater_8", all, digipeaters},
-    {"analogOnOff", rtu},
-    {"ledOnOff", rtu},
-    {"counter", rtu},
-};
-
-}  // namespace show_order
-
-}  // namespace
-
-bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxCommandEvent& event) {
-    const Shower shown(*this, set, editor::unusableKeysForShow(set, radioModel.internalModelNumber, currentMode(*this)));
-    Showing x{*this, shown, event};
-    for (const ShowStep& step : show_order::kShowSteps) {
-        if (!applies(step.when, *this)) continue;
-        if (step.hook) step.hook(x);
-        else if (!step.key.empty()) shown.show(step.key);
-        if (step.interlock) (this->*step.interlock)(event);
-    }
-
-    // The pages take the sizes of what they show now.
-    advancedPanel->Layout();
-    basicPanel->Layout();
-
-    if (shown.unusable().empty()) return true;
-    wxString keys;
-    for (const auto& key : shown.unusable())
-        keys += wxString::Format("\n%s (%s)", labelText(schema::find(key)->label), wxString::FromUTF8(key));
-    wxMessageBox(_("The configuration is incomplete: these settings are missing or hold values that cannot be "
-                   "shown, and were left as they were:") +
-                     keys,
-                 _("An error occurred"), wxOK | wxICON_ERROR, this);
-    return false;
-}
-
-// ---- Collecting --------------------------------------------------------------
-
-dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& /*event*/) { return collectEditor(nullptr); }
-
-namespace {
-
-/// What the hooks of collecting work with.
-struct Collecting {
-    mainFrameGui& w;
-    Collector& c;
-    bool uhf;
-    bool vhf;
-    bool rtu;
-    int mode;
-};
-
-/// When a step of collecting applies.
-enum class CollectedFor { all, vhf, uhf, rtu, modBus, notModBus, lowEnergy };
-
-/// One key of the collected set (or, for the digipeater path, a run of keys):
-/// when it is collected, and the hook that collects it where the key is no
-/// plain binding or depends on the model, the mode or the panel shown (none:
-/// its plain binding).
-struct CollectStep {
-    std::string_view key;
-    CollectedFor when = CollectedFor::all;
-    void (*hook)(Collecting&) = nullptr;
-};
-
-bool applies(CollectedFor when, const Collecting& x) {
-    switch (when) {
-        case CollectedFor::all: return true;
-        case CollectedFor::vhf: return x.vhf;
-        case CollectedFor::uhf: return x.uhf;
-        case CollectedFor::rtu: return x.rtu;
-        case CollectedFor::modBus: return x.mode == modBus;
-        case CollectedFor::notModBus: return x.mode != modBus;
-        case CollectedFor::lowEnergy: return x.mode == lowEnergy;
-    }
-    return false;
-}
-
-// ---- hooks of the steps that are no plain binding
+// ---- hooks of collecting where the key is no plain binding or depends on the
+// model, the mode or the panel shown
 
 void canalization(Collecting& x) {
     if (x.vhf) x.c.put("canalization", x.w.canalizationChoice->GetSelection());
@@ -596,79 +472,140 @@ void receiveEventFromSlave(Collecting& x) {
 // The modem reports diagnostics exactly in Low Energy mode.
 void diagnosticData(Collecting& x) { x.c.put("diagnosticData", x.mode == lowEnergy); }
 
-namespace collect_order {
-
-using enum CollectedFor;
-
-/// The collected set, key by key, in the order a set from the window (and so
-/// a file saved from it) holds its keys.
-const CollectStep kCollectOrder[] = {
-    {"canalization", all, canalization},
-    {"activeChannels", all, activeChannels},
-    {"bandInUse", uhf, bandInUse},
-    {"freq_A_rx", uhf, mainRx},
-    {"freq_A_tx", uhf, mainTx},
-    {"freq_B_rx", uhf, secondRx},
-    {"freq_B_tx", uhf, secondTx},
-    {"freq_C_rx", uhf, thirdRx},
-    {"freq_C_tx", uhf, thirdTx},
-    {"baudDte"},
-    {"parity"},
-    {"use485", all, use485},
-    {"flowControl", all, flowControl},
-    {"timeDTX"},
-    {"deviceMode"},
-    {"systemCode"},
-    {"deviceAddress"},
-    {"targetAddress"},
-    {"rxAddressForTx"},
-    {"addressFromDTE"},
-    {"broadcasting"},
-    {"addressToDTE"},
-    {"K3Mode"},
-    {"ACK"},
-    {"repetitionNumber"},
-    {"NAKtoDTE"},
-    {"pwsavoff"},
-    {"pwsava"},
-    {"AES"},
-    {"AES_KEY", all, aesKey},
-    {"safeOutTimer", all, relayOneTime},
-    {"safe_Tbase", all, relayOneBase},
-    {"safe_polarity", all, relayOnePolarity},
-    {"safeOutTimer2", rtu},
-    {"safe_Tbase2", rtu},
-    {"safe_polarity2", rtu},
-    {"safeOutTimerAnalog", rtu},
-    {"safe_TbaseAnalog", rtu},
-    {"safeAnalogOut1", rtu},
-    {"safeAnalogOut2", rtu},
-    {"powerLevel"},
-    {"LBT"},
-    {"digipeater_1 ... digipeater_8", all, digipeaterPath},
-    {"slaveMaster", all, slaveMaster},
-    {"modBus_routingTable", modBus, routingTable},
-    {"internalNodeAddress", modBus},
-    {"externalNodeBootTime", modBus, externalNodeBootTime},
-    {"cycleUpdate", notModBus},
-    {"cycleUpdateStep", notModBus},
-    {"unitQuantity", notModBus},
-    {"addressExternalNode", notModBus},
-    {"startReadingAddress", notModBus},
-    {"numberReadingAddress", notModBus},
-    {"externalNodeBootTime", notModBus, externalNodeBootTime},
-    {"modBusTimeOut", notModBus},
-    {"lowEnergyEnableRL1", notModBus},
-    {"receiveEventFromSlave", notModBus, receiveEventFromSlave},
-    {"diagnosticData", all, diagnosticData},
-    {"externalNodeCommand", lowEnergy},
-    {"analogOnOff", rtu},
-    {"ledOnOff", rtu},
+/// One key of a set from the window (or, for the digipeater path, a run of
+/// keys). Collecting: when the key is collected, and the hook that collects it
+/// (none: its plain binding). Showing: when it is shown, the hook that shows it
+/// (none: its plain binding), and then the interlock that runs, exactly as a
+/// user's change of that control would. A key that an interlock before its own
+/// place reads is shown `shownBefore` that key; its interlock runs at its place.
+struct Step {
+    std::string_view key;
+    When collectedFor = When::all;
+    void (*collect)(Collecting&) = nullptr;
+    When shownFor = When::all;
+    void (*show)(Showing&) = nullptr;
+    void (mainFrameGui::*interlock)(wxCommandEvent&) = nullptr;
+    std::string_view shownBefore = {};
 };
 
-}  // namespace collect_order
+namespace steps {
+
+using enum When;
+
+/// The steps in the order a set from the window (and so a file saved from it)
+/// holds its keys, which is also the order of showing: a rule that a step runs
+/// may force options that the later steps put back to the set's values.
+const Step kSteps[] = {
+    // the channels: one hook shows them all, in the order their rules need
+    {.key = "canalization", .collect = canalization, .show = channels},
+    {.key = "activeChannels", .collect = activeChannels, .shownFor = never},
+    {.key = "bandInUse", .collectedFor = uhf, .collect = bandInUse, .shownFor = never},
+    {.key = "freq_A_rx", .collectedFor = uhf, .collect = mainRx, .shownFor = never},
+    {.key = "freq_A_tx", .collectedFor = uhf, .collect = mainTx, .shownFor = never},
+    {.key = "freq_B_rx", .collectedFor = uhf, .collect = secondRx, .shownFor = never},
+    {.key = "freq_B_tx", .collectedFor = uhf, .collect = secondTx, .shownFor = never},
+    {.key = "freq_C_rx", .collectedFor = uhf, .collect = thirdRx, .shownFor = never},
+    {.key = "freq_C_tx", .collectedFor = uhf, .collect = thirdTx, .shownFor = never},
+    {.key = "baudDte"},
+    {.key = "parity"},
+    {.key = "use485", .collect = use485, .interlock = &mainFrameGui::SerialTypeChange},
+    {.key = "flowControl", .collect = flowControl},
+    {.key = "timeDTX"},
+    // the mode's rule forces several options that the next steps put back
+    {.key = "deviceMode", .interlock = &mainFrameGui::OnRadioSelectionMode},
+    {.key = "systemCode"},
+    {.key = "deviceAddress"},
+    {.key = "targetAddress"},
+    {.key = "rxAddressForTx", .interlock = &mainFrameGui::OnRxAddressForTxSelection},
+    {.key = "addressFromDTE", .interlock = &mainFrameGui::OnAddressFromDTESelection},
+    // the two interlocks above read whether the radio broadcasts
+    {.key = "broadcasting", .interlock = &mainFrameGui::OnBroadcastingSelection, .shownBefore = "rxAddressForTx"},
+    {.key = "addressToDTE"},
+    {.key = "K3Mode"},
+    {.key = "ACK", .interlock = &mainFrameGui::OnACKSelection},
+    {.key = "repetitionNumber"},
+    {.key = "NAKtoDTE"},
+    {.key = "pwsavoff", .interlock = &mainFrameGui::OnChangeValuePwSavOff},
+    {.key = "pwsava"},
+    {.key = "AES", .interlock = &mainFrameGui::OnAESSelection},
+    {.key = "AES_KEY", .collect = aesKey, .show = aesKey},
+    // relay 1: one hook shows its time, time base and state in both its views
+    {.key = "safeOutTimer", .collect = relayOneTime, .show = relayOnes},
+    {.key = "safe_Tbase", .collect = relayOneBase, .shownFor = never},
+    {.key = "safe_polarity", .collect = relayOnePolarity, .shownFor = never},
+    // RTU models: relay 2 and the analog outputs
+    {.key = "safeOutTimer2", .collectedFor = rtu, .shownFor = rtu, .interlock = &mainFrameGui::OnSafetyValueChangeRL2},
+    {.key = "safe_Tbase2", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "safe_polarity2", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "safeOutTimerAnalog", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "safe_TbaseAnalog", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "safeAnalogOut1", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "safeAnalogOut2", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "powerLevel"},
+    {.key = "LBT"},
+    // the digipeaters' panel opens once the mode pages have taken their shape
+    {.key = "digipeater_1 ... digipeater_8", .collect = digipeaterPath, .show = digipeaters, .shownBefore = "analogOnOff"},
+    {.key = "slaveMaster", .collect = slaveMaster, .shownFor = specialMode,
+     .interlock = &mainFrameGui::OnMasterSlaveModeSelection},
+    // the grid holds its rows before the Master or Slave rule lays its page out
+    {.key = "modBus_routingTable", .collectedFor = modBus, .collect = routingTable, .show = modBusRouting,
+     .shownBefore = "slaveMaster"},
+    // the ModBus page's node address and boot time show with its routing table
+    {.key = "internalNodeAddress", .collectedFor = modBus, .shownFor = never},
+    {.key = "externalNodeBootTime", .collectedFor = modBus, .collect = externalNodeBootTime, .shownFor = never},
+    {.key = "cycleUpdate", .collectedFor = notModBus},
+    {.key = "cycleUpdateStep", .collectedFor = notModBus},
+    {.key = "unitQuantity", .collectedFor = notModBus},
+    {.key = "addressExternalNode", .collectedFor = notModBus},
+    {.key = "startReadingAddress", .collectedFor = notModBus},
+    {.key = "numberReadingAddress", .collectedFor = notModBus},
+    {.key = "externalNodeBootTime", .collectedFor = notModBus, .collect = externalNodeBootTime, .show = bootTimes},
+    {.key = "modBusTimeOut", .collectedFor = notModBus},
+    {.key = "lowEnergyEnableRL1", .collectedFor = notModBus, .show = lowEnergyRelay},
+    {.key = "receiveEventFromSlave", .collectedFor = notModBus, .collect = receiveEventFromSlave, .show = slaveEvents},
+    {.key = "diagnosticData", .collect = diagnosticData, .shownFor = never},
+    {.key = "externalNodeCommand", .collectedFor = lowEnergy},
+    {.key = "analogOnOff", .collectedFor = rtu, .shownFor = rtu},
+    {.key = "ledOnOff", .collectedFor = rtu, .shownFor = rtu},
+    // the modem counts; a set from the window holds no counter
+    {.key = "counter", .collectedFor = never, .shownFor = rtu},
+};
+
+}  // namespace steps
 
 }  // namespace
+
+bool mainFrameGui::ShowConfigurationFromDict(const dizionarioParametri& set, wxCommandEvent& event) {
+    const Shower shown(*this, set, editor::unusableKeysForShow(set, radioModel.internalModelNumber, currentMode(*this)));
+    Showing x{*this, shown, event};
+    const auto showValue = [&](const Step& step) {
+        if (step.show) step.show(x);
+        else shown.show(step.key);
+    };
+    for (const Step& step : steps::kSteps) {
+        for (const Step& early : steps::kSteps)
+            if (early.shownBefore == step.key && applies(early.shownFor, *this)) showValue(early);
+        if (!applies(step.shownFor, *this)) continue;
+        if (step.shownBefore.empty()) showValue(step);
+        if (step.interlock) (this->*step.interlock)(event);
+    }
+
+    // The pages take the sizes of what they show now.
+    advancedPanel->Layout();
+    basicPanel->Layout();
+
+    if (shown.unusable().empty()) return true;
+    wxString keys;
+    for (const auto& key : shown.unusable())
+        keys += wxString::Format("\n%s (%s)", labelText(schema::find(key)->label), wxString::FromUTF8(key));
+    wxMessageBox(_("The configuration is incomplete: these settings are missing or hold values that cannot be "
+                   "shown, and were left as they were:") +
+                     keys,
+                 _("An error occurred"), wxOK | wxICON_ERROR, this);
+    return false;
+}
+
+dizionarioParametri mainFrameGui::SaveConfigurationToDict(wxCommandEvent& /*event*/) { return collectEditor(nullptr); }
 
 dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField>* numberFields) {
     const int model = radioModel.internalModelNumber;
@@ -681,9 +618,9 @@ dizionarioParametri mainFrameGui::collectEditor(std::vector<CollectedNumberField
     }
 
     Collecting x{*this, c, isUhfModel(model), isVhfModel(model), isRtuModel(model), currentMode(*this)};
-    for (const CollectStep& step : collect_order::kCollectOrder) {
-        if (!applies(step.when, x)) continue;
-        if (step.hook) step.hook(x);
+    for (const Step& step : steps::kSteps) {
+        if (!applies(step.collectedFor, *this)) continue;
+        if (step.collect) step.collect(x);
         else c.take({step.key});
     }
     return std::move(c.set);

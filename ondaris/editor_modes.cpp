@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "files/routing_csv.h"
 #include "rules/connected_modem.h"
 #include "listaModelli/listaModelli.h"
 #include "rules/editor_rules.h"
@@ -18,22 +19,17 @@ wxString modePageTitle(int mode) {
 
 namespace {
 
-constexpr int kRoutingColumns = 11;
 /// What "Add Node" puts in a new row: node 1, target 2, system code 1, no repeaters.
 constexpr const char* kNewNodeCells[kRoutingColumns] = {"1", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0"};
 
 /// The node-record fields in the grid's column order (Node, Target, System Code, Repeater 1-8).
-std::int64_t& fieldOfColumn(NodeRecord& record, int column) {
+std::int64_t& fieldOfColumn(NodeRecord& record, std::size_t column) {
     switch (column) {
         case 0: return record.idNodo;
         case 1: return record.idTarget;
         case 2: return record.systemId;
-        default: return record.digipeater[static_cast<std::size_t>(column - 3)];
+        default: return record.digipeater[column - 3];
     }
-}
-
-std::int64_t fieldOfColumn(const NodeRecord& record, int column) {
-    return fieldOfColumn(const_cast<NodeRecord&>(record), column);
 }
 
 }  // namespace
@@ -204,8 +200,8 @@ void mainFrameGui::OnAddNode(wxCommandEvent& event) {
     (void)event;
     routingTable->AppendRows(1);
     const int row = routingTable->GetNumberRows() - 1;
-    for (int column = 0; column < kRoutingColumns; ++column)
-        routingTable->SetCellValue(row, column, kNewNodeCells[column]);
+    for (std::size_t column = 0; column < kRoutingColumns; ++column)
+        routingTable->SetCellValue(row, static_cast<int>(column), kNewNodeCells[column]);
 }
 
 void mainFrameGui::OnDeleteNode(wxCommandEvent& event) {
@@ -228,12 +224,11 @@ void mainFrameGui::OnClearTable(wxCommandEvent& event) {
 void mainFrameGui::SetRoutingTableRow(const RoutingTable& table) {
     if (routingTable->IsCellEditControlEnabled()) routingTable->DisableCellEditControl();
     if (routingTable->GetNumberRows() > 0) routingTable->DeleteRows(0, routingTable->GetNumberRows());
-    for (const auto& [number, record] : table.rows) {
-        (void)number;
+    for (const RoutingRowCells& cells : routingTableCells(table)) {
         routingTable->AppendRows(1);
         const int row = routingTable->GetNumberRows() - 1;
-        for (int column = 0; column < kRoutingColumns; ++column)
-            routingTable->SetCellValue(row, column, wxString::Format("%lld", static_cast<long long>(fieldOfColumn(record, column))));
+        for (std::size_t column = 0; column < kRoutingColumns; ++column)
+            routingTable->SetCellValue(row, static_cast<int>(column), wxString::FromUTF8(cells[column]));
     }
 }
 
@@ -241,9 +236,9 @@ RoutingTable mainFrameGui::GetRoutingTableDict() const {
     RoutingTable table;
     for (int row = 0; row < routingTable->GetNumberRows(); ++row) {
         NodeRecord record;
-        for (int column = 0; column < kRoutingColumns; ++column)
+        for (std::size_t column = 0; column < kRoutingColumns; ++column)
             fieldOfColumn(record, column) =
-                editor::parseWholeNumber(routingTable->GetCellValue(row, column).utf8_string()).value_or(0);
+                editor::parseWholeNumber(routingTable->GetCellValue(row, static_cast<int>(column)).utf8_string()).value_or(0);
         table.rows.emplace_back(row, record);
     }
     return table;

@@ -19,6 +19,7 @@
 
 #include "app_base/BaseApp.h"
 #include "app_base/app_const.h"
+#include "listaModelli/listaModelli.h"
 #include "comunication/protocol.h"
 
 extern char** environ;
@@ -221,6 +222,43 @@ PortFactory recordingPortFactory(std::shared_ptr<PortLog> log) {
     return [log]() -> std::unique_ptr<SerialPort> {
         return std::make_unique<RecordingPort>(makeSystemSerialPort(), log);
     };
+}
+
+void useLanguage(const std::string& language) {
+    writeSettings({{"Language", language}});
+    theBaseApp()->updateLanguage(language);
+}
+
+mainFrameGui* openWindowIn(const std::string& language, const wxSize& size) {
+    useLanguage(language);
+    auto* window = new mainFrameGui(nullptr);
+    if (size != wxDefaultSize) window->SetSize(size);
+    window->Show();
+    pump();
+    return window;
+}
+
+ProjectRadio plantRadio(const std::string& name, int address, int target, int mode) {
+    ParameterSet parameters = defaultParameters(K88_A);
+    parameters.set("systemCode", 7);
+    parameters.set("deviceAddress", address);
+    parameters.set("targetAddress", target);
+    parameters.set("deviceMode", mode);
+    return {name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
+}
+
+ProjectRadio gatewayRadio(const std::vector<int>& targets) {
+    ProjectRadio gateway = plantRadio("gateway", 1, 9, 2);
+    RoutingTable table;
+    for (int target : targets) {
+        NodeRecord node;
+        node.idNodo = 5;
+        node.systemId = 7;
+        node.idTarget = target;
+        table.rows.emplace_back(static_cast<std::int64_t>(table.rows.size()), node);
+    }
+    gateway.configurazione.set("modBus_routingTable", table);
+    return gateway;
 }
 
 }  // namespace ondaris::testing

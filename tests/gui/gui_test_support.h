@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "files/config_document.h"
 #include "ondaris/mainFrameGui.h"
 #include "tests/support/sim_process.h"
 
@@ -47,6 +48,18 @@ void chooseMenu(mainFrameGui* window, int id);
 void chooseModelInDropDown(mainFrameGui* window, const wxString& text);
 /// The notebook set to page `index` through the page-changed event.
 void choosePage(mainFrameGui* window, size_t index);
+
+/// The settings file (its only key) and the interface set to `language`.
+void useLanguage(const std::string& language);
+/// The settings file and the interface set to `language`, then a main window
+/// opened and shown, `size` given before it is shown unless it is the default.
+mainFrameGui* openWindowIn(const std::string& language, const wxSize& size = wxDefaultSize);
+
+/// A K88-A radio of system code 7 (its model's defaults otherwise) for a project file.
+ProjectRadio plantRadio(const std::string& name, int address, int target, int mode = 3);
+/// The ModBus gateway of a plant: radio 1 to 9, whose routing table holds node 5
+/// of system code 7 once for each of `targets`, as rows 0, 1, ...
+ProjectRadio gatewayRadio(const std::vector<int>& targets);
 
 /// Every top-level window is destroyed and deleted; the interface is English again.
 void closeAllWindows();

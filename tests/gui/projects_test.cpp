@@ -54,15 +54,6 @@ protected:
         pump();
     }
 
-    /// A K88-A radio of system code 7 (its model's defaults otherwise) for a project file.
-    static ProjectRadio plantRadio(const std::string& name, int address, int target, int mode = 3) {
-        ParameterSet parameters = defaultParameters(K88_A);
-        parameters.set("systemCode", 7);
-        parameters.set("deviceAddress", address);
-        parameters.set("targetAddress", target);
-        parameters.set("deviceMode", mode);
-        return {name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
-    }
     /// Opens the project through File > "Open Configuration".
     void openProject(const ProjectDocument& project) {
         const std::string file = path("project.cfg");
@@ -530,16 +521,7 @@ TEST_F(ProjectTest, CheckProjectListsTheFindingsAndActivatingOneShowsItsRadioAnd
 // its tool tip, and the chosen line is shown wrapped under the list.
 TEST_F(ProjectTest, CheckProjectShowsWholeMessagesInTheWindowsWords) {
     chooseModel(K88_A);
-    ProjectRadio gateway = plantRadio("gateway", 1, 9, 2);
-    RoutingTable table;
-    NodeRecord node;
-    node.idNodo = 5;
-    node.systemId = 7;
-    node.idTarget = 2;
-    table.rows = {{0, node}, {1, node}};
-    table.rows[1].second.idTarget = 44;
-    gateway.configurazione.set("modBus_routingTable", table);
-    openProject({"Plant", {gateway, plantRadio("pump", 2, 1, 2)}});
+    openProject({"Plant", {gatewayRadio({2, 44}), plantRadio("pump", 2, 1, 2)}});
 
     click(window->checkProjectButton);
     ASSERT_TRUE(window->projectCheckWindow);

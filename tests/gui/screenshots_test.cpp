@@ -40,11 +40,7 @@ void capture(wxWindow* window, const std::string& name) {
 }
 
 void photograph(const std::string& language, const std::string& modelCode, int model, bool withModem) {
-    writeSettings({{"Language", language}});
-    theBaseApp()->updateLanguage(language);
-    auto* window = new mainFrameGui(nullptr);
-    window->Show();
-    pump();
+    auto* window = openWindowIn(language);
     const std::string prefix = language + "_" + modelCode;
     if (model == 0) {
         capture(window, prefix + "_start");
@@ -128,17 +124,13 @@ TEST(Screenshots, DISABLED_Window) {
         photograph(language, "K88-T", K88_T, modem);
     }
     for (const std::string language : {"en", "it"}) {
-        writeSettings({{"Language", language}});
-        theBaseApp()->updateLanguage(language);
-        auto* window = new mainFrameGui(nullptr);
-        window->Show();
+        auto* window = openWindowIn(language);
         chooseMenu(window, ID_SERIAL_CONFIGURATION);
         for (wxWindow* top : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<serialFrameMain*>(top)) capture(dialog, language + "_serial_dialog");
         closeAllWindows();
     }
-    writeSettings({{"Language", "en"}});
-    theBaseApp()->updateLanguage("en");
+    useLanguage("en");
 }
 
 // The serial dialog with adapters it can tell apart (a made-up list: a build
@@ -164,8 +156,7 @@ TEST(Screenshots, DISABLED_SerialDialog) {
         capture(dialog, language + "_serial_dialog_adapters");
         closeAllWindows();
     }
-    writeSettings({{"Language", "en"}});
-    theBaseApp()->updateLanguage("en");
+    useLanguage("en");
 }
 
 // The Link Test page after a minute of a test against a simulated modem whose
@@ -176,12 +167,7 @@ TEST(Screenshots, DISABLED_LinkTestPage) {
     if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     for (const std::string language : {"en", "it"}) {
-        writeSettings({{"Language", language}});
-        theBaseApp()->updateLanguage(language);
-        auto* window = new mainFrameGui(nullptr);
-        window->SetSize(wxSize(1000, 860));
-        window->Show();
-        pump();
+        auto* window = openWindowIn(language, wxSize(1000, 860));
         ModemSimulator modem("K88-A", "new", {"--rssi-walk", "7", "--loss", "4", "--seed", "3", "--latency", "30,20"});
         window->gestioneParametri->SetParameter("SerialPort", wxString::FromUTF8(modem.link()));
         window->gestioneParametri->SetParameter("BaudRate", "115200");
@@ -204,8 +190,7 @@ TEST(Screenshots, DISABLED_LinkTestPage) {
         click(window->connectButton);
         closeAllWindows();
     }
-    writeSettings({{"Language", "en"}});
-    theBaseApp()->updateLanguage("en");
+    useLanguage("en");
 }
 
 /// The whole screen as the window manager shows it (title bars included), saved as <name>.png.
@@ -216,16 +201,6 @@ void captureScreen(const std::string& name) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-/// A K88-A radio of system code 7 for a project file.
-ProjectRadio plantRadio(const std::string& name, int address, int target, int mode) {
-    ParameterSet parameters = defaultParameters(K88_A);
-    parameters.set("systemCode", 7);
-    parameters.set("deviceAddress", address);
-    parameters.set("targetAddress", target);
-    parameters.set("deviceMode", mode);
-    return {name, parameters, {modelDisplayText(K88_A), K88_A}, K88_A};
-}
-
 // The window's dialogs, title and status bar on a whole screen with a window
 // manager, for looking at them as a user would:
 //   Xvfb :5 -screen 0 1366x768x24 & DISPLAY=:5 openbox &
@@ -234,26 +209,14 @@ ProjectRadio plantRadio(const std::string& name, int address, int target, int mo
 TEST(Screenshots, DISABLED_DialogsOnScreen) {
     if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
     for (const std::string language : {"en", "it"}) {
-        writeSettings({{"Language", language}});
-        theBaseApp()->updateLanguage(language);
-        auto* window = new mainFrameGui(nullptr);
-        window->Show();
-        pump();
+        auto* window = openWindowIn(language);
         chooseModelInDropDown(window, wxString::FromUTF8(modelDisplayText(K88_A)));
 
-        ProjectRadio gateway = plantRadio("gateway", 1, 9, 2);
-        RoutingTable table;
-        NodeRecord node;
-        node.idNodo = 5;
-        node.systemId = 7;
-        node.idTarget = 44;
-        table.rows = {{0, node}, {1, node}};
-        gateway.configurazione.set("modBus_routingTable", table);
         const std::string file = std::string(std::getenv("ONDARIS_SCREENSHOT_DIR")) + "/compressor station north.cfg";
         {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out << *encodeProjectFile({"Compressor station north, plant A",
-                                       {gateway, plantRadio("pump", 2, 1, 2), plantRadio("valve", 3, 1, 1)}});
+                                       {gatewayRadio({44, 44}), plantRadio("pump", 2, 1, 2), plantRadio("valve", 3, 1, 1)}});
         }
         window->OpenConfigurationFile(wxString::FromUTF8(file));
         pump();
@@ -305,11 +268,7 @@ TEST(Screenshots, DISABLED_StationDialog) {
     if (!std::getenv("ONDARIS_SCREENSHOT_DIR")) GTEST_SKIP() << "set ONDARIS_SCREENSHOT_DIR";
     if (!ModemSimulator::available()) GTEST_SKIP() << "ondaris-modem-sim has not been built";
     for (const std::string language : {"en", "it"}) {
-        writeSettings({{"Language", language}});
-        theBaseApp()->updateLanguage(language);
-        auto* window = new mainFrameGui(nullptr);
-        window->Show();
-        pump();
+        auto* window = openWindowIn(language);
         ModemSimulator first("K88-A", "new"), second("K88-A", "new"), third("K88-A", "new");
         const auto folder = std::filesystem::temp_directory_path() / ("ondaris-station-shot-" + language);
         std::filesystem::remove_all(folder);
