@@ -2,6 +2,7 @@
 // new-firmware modem, over the fake line.
 #include <gtest/gtest.h>
 
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 #include "support/link_fixture.h"
 
@@ -9,9 +10,6 @@ using namespace ondaris;
 using namespace ondaris::fakes;
 
 namespace {
-
-constexpr int kModBus = 2;
-constexpr int kRadiomodem = 3;
 
 ParameterSet settingsIn(int model, int deviceMode) {
     ParameterSet set = defaultParameters(model);
@@ -69,7 +67,7 @@ protected:
 
     /// Puts a configuration in ModBus mode with the given nodes into the modem.
     void storeModBus(const std::vector<NodeRecord>& nodes) {
-        const Bytes block = newFirmwareBlock(K88_A, kModBus);
+        const Bytes block = newFirmwareBlock(K88_A, Mode::modBus);
         std::copy(block.begin(), block.end(), modem.internal.begin());
         modem.internal[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY] = static_cast<std::uint8_t>(nodes.size());
         for (std::size_t k = 0; k < nodes.size(); ++k) {
@@ -91,7 +89,7 @@ protected:
 }  // namespace
 
 TEST_F(MemoryTest, ReadOutsideModBusIsTwoExchanges) {
-    const Bytes block = newFirmwareBlock(K88_A, kRadiomodem);
+    const Bytes block = newFirmwareBlock(K88_A, Mode::radiomodem);
     std::copy(block.begin(), block.end(), modem.internal.begin());
     const Bytes counter = {0x78, 0x56, 0x34, 0x12};
     std::copy(counter.begin(), counter.end(), modem.internal.begin() + wire::ADDRESS_COUNTER);
@@ -99,7 +97,7 @@ TEST_F(MemoryTest, ReadOutsideModBusIsTwoExchanges) {
     const auto read = link.GetConfiguration();
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(exchanges(modem), (std::vector<std::string>{"4@0 len 74", "4@106 len 4"}));
-    EXPECT_EQ(read->intOr("deviceMode", -1), kRadiomodem);
+    EXPECT_EQ(read->intOr("deviceMode", -1), Mode::radiomodem);
     EXPECT_EQ(read->intOr("systemCode", -1), 42);
     EXPECT_EQ(read->intOr("counter", -1), 0x12345678);
     EXPECT_EQ(*read, link.parametriDict()) << "the read fills the device-side set";
@@ -154,7 +152,7 @@ TEST_F(MemoryTest, WriteInModBusModeStoresRowsInAscendingIdNodo) {
         modem.received.clear();
         std::vector<NodeRecord> rows;
         for (std::size_t i = 0; i < c.ids.size(); ++i) rows.push_back(node(c.ids[i], 10 * static_cast<std::int64_t>(i + 1)));
-        const ParameterSet set = withTable(kModBus, rows);
+        const ParameterSet set = withTable(Mode::modBus, rows);
 
         EXPECT_TRUE(link.SetConfiguration(set));
 
@@ -178,17 +176,17 @@ TEST_F(MemoryTest, WriteInModBusModeStoresRowsInAscendingIdNodo) {
 TEST_F(MemoryTest, WriteOutsideModBusStoresNoNodes) {
     modem.internal[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY] = 7;
     // A table left in the set does not reach the modem outside ModBus mode.
-    EXPECT_TRUE(link.SetConfiguration(withTable(kRadiomodem, {node(4, 1)})));
+    EXPECT_TRUE(link.SetConfiguration(withTable(Mode::radiomodem, {node(4, 1)})));
     const auto seen = exchanges(modem);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], "5@255 len 1 [00]");
     EXPECT_EQ(modem.internal[wire::ADDRESS_INTERNAL_EEPROM_MODBUS_NODE_QUANTITY], 0);
-    const Bytes block = link.DictToString(withTable(kRadiomodem, {})).block;
+    const Bytes block = link.DictToString(withTable(Mode::radiomodem, {})).block;
     EXPECT_TRUE(std::equal(block.begin(), block.end(), modem.internal.begin()));
 }
 
 TEST_F(MemoryTest, WriteStopsAtTheFirstUnansweredExchangeAndReportsIt) {
-    const ParameterSet set = withTable(kModBus, {node(9, 1), node(2, 2), node(5, 3)});
+    const ParameterSet set = withTable(Mode::modBus, {node(9, 1), node(2, 2), node(5, 3)});
     const std::size_t total = 2 * 3 + 2;
     for (std::size_t failing = 0; failing < total; ++failing) {
         modem.received.clear();
@@ -205,7 +203,7 @@ TEST_F(MemoryTest, WriteStopsAtTheFirstUnansweredExchangeAndReportsIt) {
 // A stop asked for between exchanges ends the write there: what went out is the
 // first part of the whole write, byte for byte, and nothing follows.
 TEST_F(MemoryTest, WriteStopsBetweenExchangesWhenAsked) {
-    const ParameterSet set = withTable(kModBus, {node(9, 1), node(2, 2), node(5, 3)});
+    const ParameterSet set = withTable(Mode::modBus, {node(9, 1), node(2, 2), node(5, 3)});
     modem.received.clear();
     ASSERT_TRUE(link.SetConfiguration(set, [] { return false; }));
     const auto whole = exchanges(modem);
@@ -227,16 +225,16 @@ TEST_F(MemoryTest, WriteRefusesWhatTheModemCannotStoreBeforeSendingAnything) {
     };
     std::vector<NodeRecord> tooMany;
     for (int i = 0; i < 256; ++i) tooMany.push_back(node(i % 256, 1));
-    ParameterSet missingKey = settingsIn(K88_A, kRadiomodem);
+    ParameterSet missingKey = settingsIn(K88_A, Mode::radiomodem);
     missingKey.erase("powerLevel");
     NodeRecord badDigipeater = node(1, 1);
     badDigipeater.digipeater[7] = 300;
     const Case cases[] = {
         {"required key missing", missingKey},
-        {"idNodo above 255", withTable(kModBus, {node(256, 1)})},
-        {"negative systemId", withTable(kModBus, {node(1, -1)})},
-        {"digipeater above 255", withTable(kModBus, {badDigipeater})},
-        {"256 rows", withTable(kModBus, tooMany)},
+        {"idNodo above 255", withTable(Mode::modBus, {node(256, 1)})},
+        {"negative systemId", withTable(Mode::modBus, {node(1, -1)})},
+        {"digipeater above 255", withTable(Mode::modBus, {badDigipeater})},
+        {"256 rows", withTable(Mode::modBus, tooMany)},
     };
     for (const auto& c : cases) {
         line->events.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "comunication/crc.h"
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 #include "support/link_fixture.h"
 
@@ -10,9 +11,6 @@ using namespace ondaris;
 using namespace ondaris::fakes;
 
 namespace {
-
-constexpr int kModBus = 2;
-constexpr int kRadiomodem = 3;
 
 ParameterSet settingsIn(int model, int deviceMode) {
     ParameterSet set = defaultParameters(model);
@@ -83,8 +81,8 @@ TEST_F(OldFirmwareTest, ReadDecodesBlockCounterAndRoutingEntries) {
         std::size_t blockLength;
     };
     const Case cases[] = {
-        {"VHF radiomodem", K85_A, kRadiomodem, {}, 54},
-        {"UHF ModBus, two entries", K88_A, kModBus, {9, 4}, 74 + 22},
+        {"VHF radiomodem", K85_A, Mode::radiomodem, {}, 54},
+        {"UHF ModBus, two entries", K88_A, Mode::modBus, {9, 4}, 74 + 22},
     };
     for (const auto& c : cases) {
         connectOld(modem, c.model);
@@ -102,7 +100,7 @@ TEST_F(OldFirmwareTest, ReadDecodesBlockCounterAndRoutingEntries) {
         EXPECT_EQ(read->intOr("deviceAddress", -1), 17) << c.name;
         const Value* table = read->find("modBus_routingTable");
         ASSERT_NE(table, nullptr);
-        if (c.deviceMode == kModBus) {
+        if (c.deviceMode == Mode::modBus) {
             ASSERT_TRUE(table->isRoutingTable()) << c.name;
             ASSERT_EQ(table->routingTable().size(), c.ids.size());
             for (std::size_t k = 0; k < c.ids.size(); ++k) {
@@ -127,7 +125,7 @@ TEST_F(OldFirmwareTest, ALongReplyIsReadToItsEnd) {
         entries.push_back(entry(id));
         ids.push_back(id);
     }
-    const Bytes whole = configReply(16, oldBlock(K88_A, kModBus), entries);
+    const Bytes whole = configReply(16, oldBlock(K88_A, Mode::modBus), entries);
     ASSERT_EQ(whole.size(), 256u);
     modem.restPerByteUs = 521;  // ten bits a byte at 19200 baud
     modem.configReply = whole;
@@ -148,8 +146,8 @@ TEST_F(OldFirmwareTest, ALongReplyIsReadToItsEnd) {
 
 TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
     connectOld(modem, K85_A);
-    const Bytes modBusBlock = oldBlock(K85_A, kModBus);
-    const Bytes radiomodemBlock = oldBlock(K85_A, kRadiomodem);
+    const Bytes modBusBlock = oldBlock(K85_A, Mode::modBus);
+    const Bytes radiomodemBlock = oldBlock(K85_A, Mode::radiomodem);
     const Bytes whole = configReply(0, radiomodemBlock, {});
     struct Case {
         const char* name;
@@ -176,7 +174,7 @@ TEST_F(OldFirmwareTest, ShortOrTruncatedRepliesFailAndLeaveTheDeviceSet) {
 // when a second one agrees with it, and a third settles two that differ.
 TEST_F(OldFirmwareTest, AReplyIsTakenOnlyWhenAnotherAgreesWithIt) {
     connectOld(modem, K85_A);
-    const Bytes good = configReply(0, oldBlock(K85_A, kRadiomodem), {});
+    const Bytes good = configReply(0, oldBlock(K85_A, Mode::radiomodem), {});
     const std::size_t addressByte = 4 + 7;  // block byte 7: deviceAddress, 17
     Bytes flipped = good;
     flipped[addressByte] ^= 0x01;  // one bit spoiled on the line; the sum stays as sent
@@ -235,9 +233,9 @@ TEST_F(OldFirmwareTest, WriteFrameCarriesBlockSumAndEntries) {
         const char* lineTime;  // the frame's time on the line at 19200 baud, ten bits a byte
     };
     const Case cases[] = {
-        {"VHF radiomodem", K85_A, kRadiomodem, "38 00 11", 0, "pause 31"},
-        {"UHF radiomodem", K88_B, kRadiomodem, "4C 00 11", 0, "pause 42"},
-        {"UHF ModBus", K88_A, kModBus, "62 00 11", 2, "pause 53"},
+        {"VHF radiomodem", K85_A, Mode::radiomodem, "38 00 11", 0, "pause 31"},
+        {"UHF radiomodem", K88_B, Mode::radiomodem, "4C 00 11", 0, "pause 42"},
+        {"UHF ModBus", K88_A, Mode::modBus, "62 00 11", 2, "pause 53"},
     };
     for (const auto& c : cases) {
         connectOld(modem, c.model);
@@ -287,7 +285,7 @@ TEST_F(OldFirmwareTest, WriteSucceedsOnlyWhenTheAnswerIsAnAck) {
     for (const Case c : {Case{"06", true}, Case{"15 06", false}, Case{"06 06", false}, Case{"A7 06 3C", false},
                          Case{"15", false}, Case{"", false}}) {
         modem.writeAnswer = bytesFromHex(c.answer);
-        EXPECT_EQ(link.SetConfiguration(settingsIn(K85_A, kRadiomodem)), c.ok) << c.answer;
+        EXPECT_EQ(link.SetConfiguration(settingsIn(K85_A, Mode::radiomodem)), c.ok) << c.answer;
     }
 }
 
@@ -298,7 +296,7 @@ TEST_F(OldFirmwareTest, AWriteOfManyRoutingRowsWaitsForItsTimeOnTheLine) {
     connectOld(modem, K88_A);
     for (const int rows : {80, 255}) {
         SCOPED_TRACE(rows);
-        ParameterSet set = settingsIn(K88_A, kModBus);
+        ParameterSet set = settingsIn(K88_A, Mode::modBus);
         RoutingTable table;
         for (int k = 0; k < rows; ++k) {
             NodeRecord node;
@@ -348,6 +346,6 @@ TEST_F(OldFirmwareTest, PortGoneMidExchange) {
     connectOld(modem, K85_A);
     line->failWrites = true;
     EXPECT_FALSE(link.GetConfiguration().has_value());
-    EXPECT_FALSE(link.SetConfiguration(settingsIn(K85_A, kRadiomodem)));
+    EXPECT_FALSE(link.SetConfiguration(settingsIn(K85_A, Mode::radiomodem)));
     EXPECT_FALSE(link.ConnectionIsOpen());
 }

@@ -16,12 +16,11 @@
 #include "comunication/frames.h"
 #include "comunication/old_firmware_reply.h"
 #include "comunication/parameters.h"
+#include "comunication/parameter_schema.h"
 #include "listaModelli/listaModelli.h"
 
 namespace {
 
-constexpr int kModBus = 2;
-constexpr int kRadiomodem = 3;
 constexpr std::size_t kEntrySize = 11;
 
 }  // namespace
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes reply(data + 1, data + size);
     constexpr std::size_t kModeByte = kOldReplyHeaderSize + 1;  // block byte 1, bits 2-3
     if (reply.size() > kModeByte && (forcedMode == 1 || forcedMode == 2)) {
-        const int mode = forcedMode == 1 ? kModBus : kRadiomodem;
+        const int mode = forcedMode == 1 ? Mode::modBus : Mode::radiomodem;
         reply[kModeByte] = static_cast<std::uint8_t>((reply[kModeByte] & ~0x0C) | (mode << 2));
     }
 
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t nodes = reply.empty() ? 0 : reply[0];
     const std::size_t entriesAt = static_cast<std::size_t>(isUhfModel(model) ? LEN_CONF_UHF : LEN_CONF_VHF);
     const bool enough = framed && blockSize >= kShortestOldBlock &&
-                        (mode != kModBus || blockSize >= entriesAt + kEntrySize * nodes);
+                        (mode != Mode::modBus || blockSize >= entriesAt + kEntrySize * nodes);
     if (read.has_value() != enough) std::abort();
     if (!read) return 0;
 
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Value* table = read->find("modBus_routingTable");
     if (!table) std::abort();
-    if (mode == kModBus) {
+    if (mode == Mode::modBus) {
         if (!table->isRoutingTable() || table->routingTable().size() != nodes) std::abort();
         for (std::size_t k = 0; k < nodes; ++k) {
             const NodeRecord& node = table->routingTable().rows[k].second;
