@@ -1,5 +1,7 @@
 #include "ondaris/network_view_dialog.h"
 
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
@@ -7,6 +9,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "ondaris/keyboard_access.h"
 #include "ondaris/tool_dialog.h"
@@ -18,6 +22,140 @@ wxBitmap bitmapOfPng(std::string_view png) {
     wxMemoryInputStream stream(png.data(), png.size());
     const wxImage image(stream, wxBITMAP_TYPE_PNG);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+namespace {
+
+/// Graphviz's margin around its bounding box, in points.
+constexpr double kMarginPoints = 4;
+/// The largest side of the drawn network, in points (40 inches).
+constexpr double kLargestSidePoints = 40 * 72;
+
+wxColour colourOf(const project::DrawingColour& colour) {
+    return wxColour(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+/// Draws the operations with Graphviz's points turned into the bitmap's pixels.
+class DrawingPainter {
+public:
+    DrawingPainter(wxGraphicsContext& gc, const project::Drawing& drawing, double scale, const wxFont& font)
+        : gc_(gc), drawing_(drawing), scale_(scale), face_(font.GetFaceName()) {}
+
+    void paint(const project::DrawingOperation& op) {
+        using project::DrawingShape;
+        if (op.shape == DrawingShape::text) return paintText(op);
+        gc_.SetPen(penOf(op));
+        gc_.SetBrush(op.filled && op.fill.alpha > 0 ? wxBrush(colourOf(op.fill)) : *wxTRANSPARENT_BRUSH);
+        if (op.points.empty()) return;
+        switch (op.shape) {
+            case DrawingShape::ellipse: {
+                const wxPoint2DDouble centre = at(op.points[0]);
+                const double rx = op.radiusX * scale_, ry = op.radiusY * scale_;
+                gc_.DrawEllipse(centre.m_x - rx, centre.m_y - ry, 2 * rx, 2 * ry);
+                break;
+            }
+            case DrawingShape::polygon: {
+                wxGraphicsPath path = gc_.CreatePath();
+                path.MoveToPoint(at(op.points[0]));
+                for (std::size_t i = 1; i < op.points.size(); ++i) path.AddLineToPoint(at(op.points[i]));
+                path.CloseSubpath();
+                gc_.DrawPath(path);
+                break;
+            }
+            case DrawingShape::polyline: {
+                wxGraphicsPath path = gc_.CreatePath();
+                path.MoveToPoint(at(op.points[0]));
+                for (std::size_t i = 1; i < op.points.size(); ++i) path.AddLineToPoint(at(op.points[i]));
+                gc_.StrokePath(path);
+                break;
+            }
+            case DrawingShape::bezier: {
+                wxGraphicsPath path = gc_.CreatePath();
+                path.MoveToPoint(at(op.points[0]));
+                for (std::size_t i = 1; i + 2 < op.points.size(); i += 3)
+                    path.AddCurveToPoint(at(op.points[i]), at(op.points[i + 1]), at(op.points[i + 2]));
+                if (op.filled) {
+                    path.CloseSubpath();
+                    gc_.DrawPath(path);
+                } else {
+                    gc_.StrokePath(path);
+                }
+                break;
+            }
+            case DrawingShape::text: break;
+        }
+    }
+
+private:
+    wxPoint2DDouble at(const project::DrawingPoint& p) const {
+        return {(p.x - drawing_.lowerLeft.x + kMarginPoints) * scale_,
+                (drawing_.upperRight.y - p.y + kMarginPoints) * scale_};
+    }
+
+    wxGraphicsPen penOf(const project::DrawingOperation& op) const {
+        if (op.pen.alpha == 0 || op.penWidth <= 0) return gc_.CreatePen(wxGraphicsPenInfo(wxColour(), 0, wxPENSTYLE_TRANSPARENT));
+        const wxPenStyle style = op.line == project::DrawingLine::dashed  ? wxPENSTYLE_SHORT_DASH
+                                 : op.line == project::DrawingLine::dotted ? wxPENSTYLE_DOT
+                                                                           : wxPENSTYLE_SOLID;
+        return gc_.CreatePen(wxGraphicsPenInfo(colourOf(op.pen), op.penWidth * scale_, style));
+    }
+
+    wxGraphicsFont fontOf(const project::DrawingOperation& op, double pixels) const {
+        int flags = wxFONTFLAG_DEFAULT;
+        if (op.bold) flags |= wxFONTFLAG_BOLD;
+        if (op.italic) flags |= wxFONTFLAG_ITALIC;
+        return gc_.CreateFont(pixels, face_, flags, colourOf(op.pen));
+    }
+
+    void paintText(const project::DrawingOperation& op) {
+        if (op.text.empty() || op.points.empty() || op.pen.alpha == 0) return;
+        const wxString text = wxString::FromUTF8(op.text);
+        double pixels = op.fontSize * scale_;
+        if (pixels <= 0) return;
+        gc_.SetFont(fontOf(op, pixels));
+        double width = 0, height = 0, descent = 0, leading = 0;
+        gc_.GetTextExtent(text, &width, &height, &descent, &leading);
+        // Graphviz made room for the text as its own font measures it; a wider
+        // family is drawn smaller so that the label stays inside its node.
+        const double room = op.textWidth * scale_;
+        if (room > 0 && width > room * 1.02) {
+            pixels *= room / width;
+            gc_.SetFont(fontOf(op, pixels));
+            gc_.GetTextExtent(text, &width, &height, &descent, &leading);
+        }
+        const wxPoint2DDouble anchor = at(op.points[0]);
+        const double left = op.align == project::DrawingAlign::left    ? anchor.m_x
+                            : op.align == project::DrawingAlign::right ? anchor.m_x - width
+                                                                       : anchor.m_x - width / 2;
+        gc_.DrawText(text, left, anchor.m_y - (height - descent));
+    }
+
+    wxGraphicsContext& gc_;
+    const project::Drawing& drawing_;
+    double scale_;
+    wxString face_;
+};
+
+}  // namespace
+
+wxBitmap bitmapOfDrawing(const project::Drawing& drawing, const wxFont& font) {
+    const double width = drawing.upperRight.x - drawing.lowerLeft.x + 2 * kMarginPoints;
+    const double height = drawing.upperRight.y - drawing.lowerLeft.y + 2 * kMarginPoints;
+    if (!(width > 2 * kMarginPoints && height > 2 * kMarginPoints)) return wxBitmap();
+    const double scale = std::min(kPixelsPerPoint, kLargestSidePoints * kPixelsPerPoint / std::max(width, height));
+    wxBitmap bitmap(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil(height * scale)), 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    {
+        const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (!gc) return wxBitmap();
+        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+        DrawingPainter painter(*gc, drawing, scale, font);
+        for (const project::DrawingOperation& op : drawing.operations) painter.paint(op);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
 }
 
 networkViewDialog::networkViewDialog(wxWindow* parent, const wxString& projectName, const wxBitmap& bitmap, Save save,
