@@ -166,6 +166,9 @@ Result<std::string> renderDot(std::string_view dot, std::string_view format) {
 }
 
 Result<Drawing> drawDot(std::string_view dot) {
+    // An edge's path, its tail and head arrows, then its labels.
+    static const std::initializer_list<const char*> kEdgeDrawing = {"_draw_",   "_tdraw_",  "_hdraw_",
+                                                                    "_ldraw_",  "_tldraw_", "_hldraw_"};
     Drawing drawing;
     const Outcome read = withLayout(dot, "xdot", [&](GVC_t* context, Agraph_t* graph) {
         // Without a file the xdot renderer only writes its attributes into the graph.
@@ -180,9 +183,7 @@ Result<Drawing> drawDot(std::string_view dot) {
             if (Outcome added = addDrawing(node, {"_draw_", "_ldraw_"}, ops); !added) return added;
         for (Agnode_t* node = agfstnode(graph); node; node = agnxtnode(graph, node))
             for (Agedge_t* edge = agfstout(graph, node); edge; edge = agnxtout(graph, edge))
-                if (Outcome added = addDrawing(edge, {"_draw_", "_tdraw_", "_hdraw_", "_ldraw_", "_tldraw_", "_hldraw_"}, ops);
-                    !added)
-                    return added;
+                if (Outcome added = addDrawing(edge, kEdgeDrawing, ops); !added) return added;
         return Outcome::success({});
     });
     if (!read) return Result<Drawing>::failure(read.error);

@@ -224,7 +224,8 @@ TEST(ProjectGraph, TheLayoutIsReadAsShapesTextsAndColours) {
         EXPECT_EQ(box->points.size(), 4u) << "a box";
         const Box area = boxOf(box->points);
         bool holdsAddress = false, holdsMode = false;
-        for (const DrawingOperation* line : textsOf(*drawing, radio.address)) holdsAddress |= area.holds(line->points[0]);
+        for (const DrawingOperation* line : textsOf(*drawing, radio.address))
+            holdsAddress |= area.holds(line->points[0]);
         for (const DrawingOperation* line : textsOf(*drawing, radio.mode)) holdsMode |= area.holds(line->points[0]);
         EXPECT_TRUE(holdsAddress);
         EXPECT_TRUE(holdsMode);
