@@ -32,7 +32,7 @@ inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
 /// wider or taller than 40 inches, so that its bitmap stays a few megabytes),
 /// with a margin of 4 points as Graphviz leaves; Graphviz's y, which grows
 /// upwards, turned to the bitmap's. Texts are in `font`'s family at the size the
-/// layout gives, made narrower only where the family is wider than the layout's
+/// layout gives, made smaller only where the family is wider than the layout's
 /// room for them. Not IsOk() for an empty box.
 wxBitmap bitmapOfDrawing(const project::Drawing& drawing, const wxFont& font);
 
