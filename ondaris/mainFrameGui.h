@@ -448,11 +448,13 @@ private:
     /// See projectPath().
     std::filesystem::path projectPath_;
     /// The network view's "Save...": asks for a file and writes the picture of
-    /// `dot` in the format its extension names (.png, .svg or .dot).
+    /// `dot` in the format its extension names (.svg or .dot; .png: the bitmap
+    /// the view shows).
     void Project_SaveNetworkPicture(const std::string& dot);
-    /// The picture of a layout that ran off the window's thread: shown in the
-    /// view of request `run`, dropped when that view was cancelled or replaced.
-    void Project_NetworkLaidOut(unsigned run, const Result<std::string>& png);
+    /// The layout of request `run` (laid out at once or off the window's
+    /// thread): drawn and shown in its view, dropped when that view was
+    /// cancelled or replaced.
+    void Project_NetworkLaidOut(unsigned run, const Result<project::Drawing>& drawing);
     /// Layouts started off the window's thread, joined when the window goes.
     std::vector<std::thread> networkLayouts;
     /// The Network View request whose picture is awaited; 0 when none is.

@@ -1,5 +1,7 @@
 #include "ondaris/network_view_dialog.h"
 
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
@@ -7,6 +9,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "ondaris/keyboard_access.h"
 #include "ondaris/tool_dialog.h"
@@ -18,6 +22,139 @@ wxBitmap bitmapOfPng(std::string_view png) {
     wxMemoryInputStream stream(png.data(), png.size());
     const wxImage image(stream, wxBITMAP_TYPE_PNG);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+namespace {
+
+/// Graphviz's margin around its bounding box, in points.
+constexpr double kMarginPoints = 4;
+/// The largest side of the drawn network, in points (40 inches).
+constexpr double kLargestSidePoints = 40 * 72;
+
+wxColour colourOf(const project::DrawingColour& colour) {
+    return wxColour(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+/// Graphviz's points as the bitmap's pixels.
+struct DrawingPixels {
+    const project::Drawing& drawing;
+    double scale;
+
+    wxPoint2DDouble at(const project::DrawingPoint& p) const {
+        return {(p.x - drawing.lowerLeft.x + kMarginPoints) * scale, (drawing.upperRight.y - p.y + kMarginPoints) * scale};
+    }
+};
+
+/// Draws the shapes (everything but texts) with smoothed lines and curves.
+class ShapePainter {
+public:
+    ShapePainter(wxGraphicsContext& gc, DrawingPixels pixels) : gc_(gc), pixels_(pixels) {}
+
+    void paint(const project::DrawingOperation& op) {
+        using project::DrawingShape;
+        if (op.shape == DrawingShape::text || op.points.empty()) return;
+        gc_.SetPen(penOf(op));
+        gc_.SetBrush(op.filled && op.fill.alpha > 0 ? wxBrush(colourOf(op.fill)) : *wxTRANSPARENT_BRUSH);
+        if (op.shape == DrawingShape::ellipse) {
+            const wxPoint2DDouble centre = at(op.points[0]);
+            const double rx = op.radiusX * pixels_.scale, ry = op.radiusY * pixels_.scale;
+            gc_.DrawEllipse(centre.m_x - rx, centre.m_y - ry, 2 * rx, 2 * ry);
+            return;
+        }
+        wxGraphicsPath path = gc_.CreatePath();
+        path.MoveToPoint(at(op.points[0]));
+        if (op.shape == DrawingShape::bezier) {
+            for (std::size_t i = 1; i + 2 < op.points.size(); i += 3)
+                path.AddCurveToPoint(at(op.points[i]), at(op.points[i + 1]), at(op.points[i + 2]));
+        } else {
+            for (std::size_t i = 1; i < op.points.size(); ++i) path.AddLineToPoint(at(op.points[i]));
+        }
+        const bool closed = op.shape == DrawingShape::polygon || (op.shape == DrawingShape::bezier && op.filled);
+        if (closed) {
+            path.CloseSubpath();
+            gc_.DrawPath(path);
+        } else {
+            gc_.StrokePath(path);
+        }
+    }
+
+private:
+    wxPoint2DDouble at(const project::DrawingPoint& p) const { return pixels_.at(p); }
+
+    wxGraphicsPen penOf(const project::DrawingOperation& op) const {
+        if (op.pen.alpha == 0 || op.penWidth <= 0)
+            return gc_.CreatePen(wxGraphicsPenInfo(wxColour(), 0, wxPENSTYLE_TRANSPARENT));
+        const wxPenStyle style = op.line == project::DrawingLine::dashed  ? wxPENSTYLE_SHORT_DASH
+                                 : op.line == project::DrawingLine::dotted ? wxPENSTYLE_DOT
+                                                                           : wxPENSTYLE_SOLID;
+        return gc_.CreatePen(wxGraphicsPenInfo(colourOf(op.pen), op.penWidth * pixels_.scale, style));
+    }
+
+    wxGraphicsContext& gc_;
+    DrawingPixels pixels_;
+};
+
+/// Draws a text on the bitmap's device context, in the window's font family,
+/// its em `op.fontSize` points of the drawing. The device context, not the
+/// graphics context: the Windows graphics renderer (GDI+) drew no text at all
+/// on this memory bitmap under Wine, while the device context draws it on both.
+void paintText(wxDC& dc, const DrawingPixels& pixels, const project::DrawingOperation& op, const wxFont& family) {
+    if (op.text.empty() || op.points.empty() || op.pen.alpha == 0 || op.fontSize <= 0) return;
+    const wxString text = wxString::FromUTF8(op.text);
+    wxFont font(family);
+    font.SetWeight(op.bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    font.SetStyle(op.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    font.SetUnderlined(false);
+    // Sized in pixels to the em (both toolkits take a font's pixel size so),
+    // not in points, which each toolkit turns into pixels at its own resolution.
+    const auto sizedTo = [&](double pixelsToTheEm) {
+        font.SetPixelSize(wxSize(0, std::max(1, wxRound(pixelsToTheEm))));
+        dc.SetFont(font);
+    };
+    double size = op.fontSize * pixels.scale;
+    sizedTo(size);
+    wxCoord width = 0, height = 0, descent = 0;
+    dc.GetTextExtent(text, &width, &height, &descent);
+    // Graphviz made room for the text as its own font measures it; a wider
+    // family is drawn smaller so that the label stays inside its node.
+    const double room = op.textWidth * pixels.scale;
+    if (room > 0 && width > room * 1.02) {
+        sizedTo(size * room / width);
+        dc.GetTextExtent(text, &width, &height, &descent);
+    }
+    dc.SetTextForeground(colourOf(op.pen));
+    const wxPoint2DDouble anchor = pixels.at(op.points[0]);
+    const double left = op.align == project::DrawingAlign::left    ? anchor.m_x
+                        : op.align == project::DrawingAlign::right ? anchor.m_x - width
+                                                                   : anchor.m_x - width / 2.0;
+    dc.DrawText(text, wxRound(left), wxRound(anchor.m_y - (height - descent)));
+}
+
+}  // namespace
+
+wxBitmap bitmapOfDrawing(const project::Drawing& drawing, const wxFont& font) {
+    const double width = drawing.upperRight.x - drawing.lowerLeft.x + 2 * kMarginPoints;
+    const double height = drawing.upperRight.y - drawing.lowerLeft.y + 2 * kMarginPoints;
+    if (!(width > 2 * kMarginPoints && height > 2 * kMarginPoints)) return wxBitmap();
+    const DrawingPixels pixels{drawing,
+                               std::min(kPixelsPerPoint, kLargestSidePoints * kPixelsPerPoint / std::max(width, height))};
+    wxBitmap bitmap(static_cast<int>(std::ceil(width * pixels.scale)), static_cast<int>(std::ceil(height * pixels.scale)),
+                    24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    {
+        const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (!gc) return wxBitmap();
+        ShapePainter painter(*gc, pixels);
+        for (const project::DrawingOperation& op : drawing.operations) painter.paint(op);
+    }
+    // The labels over the shapes, once the graphics context has put its shapes on the bitmap.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const project::DrawingOperation& op : drawing.operations)
+        if (op.shape == project::DrawingShape::text) paintText(dc, pixels, op, font);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
 }
 
 networkViewDialog::networkViewDialog(wxWindow* parent, const wxString& projectName, const wxBitmap& bitmap, Save save,

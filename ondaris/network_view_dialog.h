@@ -7,6 +7,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/gauge.h>
 #include <wx/scrolwin.h>
 #include <wx/statbmp.h>
@@ -16,10 +17,24 @@
 #include <functional>
 #include <string_view>
 
+#include "rules/graph_drawing.h"
+
 namespace ondaris {
 
 /// The bitmap of PNG bytes; not IsOk() when they are no PNG picture.
 wxBitmap bitmapOfPng(std::string_view png);
+
+/// Screen pixels per Graphviz point (1/72 inch) at 96 pixels an inch, as
+/// Graphviz's own bitmaps are drawn.
+inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+/// The laid-out network drawn on white, at kPixelsPerPoint (less for a network
+/// wider or taller than 40 inches, so that its bitmap stays a few megabytes),
+/// with a margin of 4 points as Graphviz leaves; Graphviz's y, which grows
+/// upwards, turned to the bitmap's. Texts are in `font`'s family at the size the
+/// layout gives, made smaller only where the family is wider than the layout's
+/// room for them. Not IsOk() for an empty box.
+wxBitmap bitmapOfDrawing(const project::Drawing& drawing, const wxFont& font);
 
 class networkViewDialog : public wxDialog {
 public:

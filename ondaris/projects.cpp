@@ -10,6 +10,7 @@
 #include "listaModelli/listaModelli.h"
 #include "ondaris/MyDialog.h"
 #include "ondaris/editor_widgets.h"
+#include "ondaris/link_test_chart.h"
 #include "ondaris/mainFrameGui.h"
 #include "ondaris/project_check_dialog.h"
 #include "rules/commissioning_log.h"
@@ -433,27 +434,29 @@ void mainFrameGui::Project_OnNetworkView(wxCommandEvent& /*event*/) {
     networkViewWindow = new networkViewDialog(this, projectManager->GetItemText(projectRoot), wxBitmap(),
                                               [this, dot] { Project_SaveNetworkPicture(dot); },
                                               [this] { networkLayoutRun = 0; });
+    // Graphviz only lays the network out and says what to draw; the window
+    // draws it, on every system alike (Graphviz may have no bitmap renderer).
     if (document.radios.size() <= kDrawnAtOnce) {
-        Project_NetworkLaidOut(run, project::renderDot(dot, "png"));
+        Project_NetworkLaidOut(run, project::drawDot(dot));
         if (networkViewWindow) networkViewWindow->Show();
         return;
     }
     networkViewWindow->Show();
-    // Graphviz takes one layout at a time (renderDot waits its turn); the
-    // result comes back through the window's event loop.
+    // Graphviz takes one layout at a time (drawDot waits its turn); the
+    // result comes back through the window's event loop, where it is drawn.
     networkLayouts.emplace_back([this, run, dot] {
-        auto png = project::renderDot(dot, "png");
-        CallAfter([this, run, png] { Project_NetworkLaidOut(run, png); });
+        auto drawing = project::drawDot(dot);
+        CallAfter([this, run, drawing] { Project_NetworkLaidOut(run, drawing); });
     });
 }
 
-void mainFrameGui::Project_NetworkLaidOut(unsigned run, const Result<std::string>& png) {
+void mainFrameGui::Project_NetworkLaidOut(unsigned run, const Result<project::Drawing>& drawing) {
     if (run != networkLayoutRun || !networkViewWindow) return;  // cancelled, closed or replaced
     networkLayoutRun = 0;
-    const wxBitmap bitmap = png ? bitmapOfPng(*png) : wxBitmap();
+    const wxBitmap bitmap = drawing ? bitmapOfDrawing(*drawing, GetFont()) : wxBitmap();
     if (!bitmap.IsOk()) {
         networkViewWindow->Destroy();
-        const wxString why = png ? wxString("Graphviz gave no PNG picture") : wxString::FromUTF8(png.error);
+        const wxString why = drawing ? _("Graphviz gave an empty picture.") : wxString::FromUTF8(drawing.error);
         wxMessageBox(_("The network of the project cannot be drawn.") + "\n" + why, _("An error occurred"),
                      wxOK | wxICON_ERROR, this);
         return;
@@ -478,7 +481,16 @@ void mainFrameGui::Project_SaveNetworkPicture(const std::string& dot) {
                      this);
         return;
     }
-    const auto bytes = project::pictureBytes(dot, format);
+    // A PNG is the picture the view shows, as the window drew it: the same on
+    // every system, whether or not Graphviz has a bitmap renderer of its own.
+    Result<std::string> bytes = Result<std::string>::failure("the picture could not be encoded as PNG");
+    if (format == "png") {
+        if (std::string png = networkViewWindow ? pngBytes(networkViewWindow->picture->GetBitmap()) : std::string();
+            !png.empty())
+            bytes = Result<std::string>::success(std::move(png));
+    } else {
+        bytes = project::pictureBytes(dot, format);
+    }
     if (!bytes) {
         logSaveFailure(path, bytes.error);
         return;

@@ -5,6 +5,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -683,6 +684,69 @@ TEST_F(ProjectTest, NetworkViewShowsTheDrawnProjectAndSavesItInTheFormatOfTheFil
     EXPECT_FALSE(window->networkView->IsEnabled());
     pump();
     EXPECT_FALSE(window->networkViewWindow);
+}
+
+// The view draws Graphviz's layout itself (at 96 pixels an inch, Graphviz's
+// margin of 4 points, its y turned downwards): each radio's box is outlined and
+// holds dark text, the title is at the top, and the rest is white.
+TEST_F(ProjectTest, NetworkViewDrawsEachRadioWithItsLabelInsideItsBox) {
+    chooseModel(K88_A);
+    openProject({"Plant", {plantRadio("radio 1", 1, 2), plantRadio("radio 2", 2, 3), plantRadio("radio 3", 3, 1)}});
+    click(window->networkViewButton);
+    ASSERT_TRUE(window->networkViewWindow);
+    networkViewDialog* view = window->networkViewWindow.get();
+    const wxImage shown = view->picture->GetBitmap().ConvertToImage();
+    ASSERT_TRUE(shown.IsOk());
+    answerPath(path("plant.dot"));
+    click(view->saveButton);
+    const auto layout = project::drawDot(readBytes(path("plant.dot")));
+    ASSERT_TRUE(layout) << layout.error;
+
+    const double scale = 96.0 / 72.0, margin = 4;
+    const auto pixel = [&](const project::DrawingPoint& p) {
+        return wxPoint(static_cast<int>((p.x - layout->lowerLeft.x + margin) * scale),
+                       static_cast<int>((layout->upperRight.y - p.y + margin) * scale));
+    };
+    EXPECT_EQ(shown.GetWidth(),
+              static_cast<int>(std::ceil((layout->upperRight.x - layout->lowerLeft.x + 2 * margin) * scale)));
+    EXPECT_EQ(shown.GetHeight(),
+              static_cast<int>(std::ceil((layout->upperRight.y - layout->lowerLeft.y + 2 * margin) * scale)));
+    // Pixels darker than `level` (0 black, 255 white) in an area; lines and
+    // glyphs are smoothed, so a thin line is grey across two pixels.
+    const auto darkIn = [&](wxRect area, int level = 110) {
+        area.Intersect(wxRect(shown.GetSize()));
+        int count = 0;
+        for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+            for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
+                count += shown.GetRed(x, y) + shown.GetGreen(x, y) + shown.GetBlue(x, y) < 3 * level;
+        return count;
+    };
+
+    int radioBoxes = 0;
+    for (const project::DrawingOperation& op : layout->operations) {
+        // A radio's box: four corners, outlined, around one radio's name (the
+        // system code's frame holds them all).
+        if (op.shape != project::DrawingShape::polygon || op.filled || op.points.size() != 4) continue;
+        wxRect box(pixel(op.points[0]), wxSize(1, 1));
+        for (const project::DrawingPoint& corner : op.points) box.Union(wxRect(pixel(corner), wxSize(1, 1)));
+        int names = 0;
+        for (const project::DrawingOperation& text : layout->operations)
+            names += text.shape == project::DrawingShape::text && text.text.rfind("radio ", 0) == 0 &&
+                     box.Contains(pixel(text.points[0]));
+        if (names != 1) continue;
+        ++radioBoxes;
+        SCOPED_TRACE("box at " + std::to_string(box.x) + "," + std::to_string(box.y));
+        const wxRect inside = wxRect(box).Deflate(4);  // Deflate changes the rectangle it is called on
+        EXPECT_GT(darkIn(inside), inside.GetWidth() * inside.GetHeight() / 50) << "the label's text";
+        EXPECT_LT(darkIn(inside), inside.GetWidth() * inside.GetHeight() / 2) << "text, not a filled box";
+        EXPECT_GE(darkIn(wxRect(box.x + box.width / 4, box.y - 1, box.width / 2, 3), 200), box.width / 2)
+            << "the outline's top";
+    }
+    EXPECT_EQ(radioBoxes, 3);
+    EXPECT_GT(darkIn(wxRect(0, 0, shown.GetWidth(), static_cast<int>(24 * scale))), 20) << "the title at the top";
+    const int everything = darkIn(wxRect(shown.GetSize()));
+    EXPECT_GT(everything, 200) << "not blank";
+    EXPECT_LT(everything, shown.GetWidth() * shown.GetHeight() / 4) << "on white";
 }
 
 // The dialogs beside the window close by their "Close" button, by Escape and by
