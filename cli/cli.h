@@ -94,8 +94,7 @@ Run withoutOwnOptions(CLI::App&, CommonOptions&) {
     return run;
 }
 
-/// Every subcommand, in the order the overview lists them.
-std::span<const Subcommand* const> subcommands();
+/// The subcommand of this name; null for none.
 const Subcommand* findSubcommand(std::string_view name);
 
 /// The whole number a text spells (decimal, no sign but '-'), if it is from min to max.

@@ -142,8 +142,6 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t
     return value;
 }
 
-std::span<const Subcommand* const> subcommands() { return kSubcommands; }
-
 const Subcommand* findSubcommand(std::string_view name) {
     for (const Subcommand* sub : kSubcommands)
         if (sub->name == name) return sub;
